@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs one of them.
+#   scripts/fuzz.sh TARGET [SECONDS]     e.g. scripts/fuzz.sh pack_archive 300
+# Without TARGET it builds them and lists what there is.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+dir=build-fuzz
+cmake -S . -B "$dir" -G Ninja -DVELNORA_FUZZ=ON -DVELNORA_TESTS=ON -DVELNORA_BENCHMARKS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$dir" -j "$(nproc)"
+if [ $# -lt 1 ]; then
+  find "$dir" -maxdepth 3 -type f -name 'fuzz_*' -executable -printf '%f\n' | sed 's/^fuzz_//' | sort
+  exit 0
+fi
+target=$1
+seconds=${2:-60}
+bin=$(find "$dir" -type f -name "fuzz_$target" -executable | head -n 1)
+seeds=$(find fuzz -type d -path "*/$target*" -name 'corpus*' | head -n 1)
+work="$dir/corpus-$target"
+mkdir -p "$work"
+"$bin" -max_total_time="$seconds" -rss_limit_mb=2048 "$work" ${seeds:+"$seeds"}
