@@ -20,7 +20,10 @@ enum class CONVERT {
 };
 
 // Converts `text` from one code page to another. With STRICT, returns nullopt
-// when some input does not convert; with REPLACE, never fails.
+// when some input is invalid, truncated or has no equivalent in `to`; with
+// REPLACE, each such character becomes one "?" and the call fails only when
+// the platform lacks one of the code pages. Thread-safe; no state carries over
+// from one call to the next.
 std::optional<std::string> convert(std::string_view text, CODEPAGE from, CODEPAGE to,
                                    CONVERT mode = CONVERT::STRICT);
 
