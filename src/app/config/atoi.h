@@ -1,0 +1,13 @@
+#pragma once
+// The number reading shared by settings and parameters.
+#include <cstdint>
+#include <string_view>
+
+namespace velnora {
+
+// The leading decimal integer of `text` as atoi reads it: leading white space,
+// an optional sign, digits; 0 when there are none. Values beyond 32 bits
+// saturate at INT32_MIN / INT32_MAX instead of being undefined.
+int32_t atoi32(std::string_view text);
+
+} // namespace velnora
