@@ -48,4 +48,36 @@ bool isLeadByte(uint8_t byte, ENCODING encoding, int& trailing)
     }
 }
 
+os::CODEPAGE codePage(ENCODING encoding)
+{
+    switch (encoding) {
+    case ENCODING_SJIS: return os::CODEPAGE::CP932;
+    case ENCODING_EUCJP: return os::CODEPAGE::EUCJP;
+    case ENCODING_UTF8: break;
+    }
+    return os::CODEPAGE::UTF8;
+}
+
+std::optional<std::string> convertText(std::string_view text, ENCODING from, ENCODING to, os::CONVERT mode)
+{
+    if (codePage(from) == codePage(to))
+        return std::string(text);
+    return os::convert(text, codePage(from), codePage(to), mode);
+}
+
+std::optional<std::string> engineToUtf8(std::string_view text, os::CONVERT mode)
+{
+    return convertText(text, engineEncoding(), ENCODING_UTF8, mode);
+}
+
+std::optional<std::string> utf8ToEngine(std::string_view utf8, os::CONVERT mode)
+{
+    return convertText(utf8, ENCODING_UTF8, engineEncoding(), mode);
+}
+
+std::string engineText(std::string_view utf8)
+{
+    return utf8ToEngine(utf8, os::CONVERT::REPLACE).value_or(std::string(utf8));
+}
+
 } // namespace velnora

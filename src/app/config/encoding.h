@@ -1,7 +1,11 @@
 #pragma once
 // Encoding kinds and the multibyte stepping rule every text walker shares.
+#include "platform/os/charset.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace velnora {
@@ -33,5 +37,19 @@ inline size_t charLength(std::string_view text, size_t pos, ENCODING encoding)
     size_t length = 1 + static_cast<size_t>(trailing);
     return pos + length <= text.size() ? length : text.size() - pos;
 }
+
+// The code page that carries an encoding kind (CP932 for Shift-JIS).
+os::CODEPAGE codePage(ENCODING encoding);
+
+// Converts between encoding kinds; same kinds pass the text through unchanged,
+// unchecked. STRICT gives nullopt on an unconvertible character, REPLACE puts
+// "?" in its place.
+std::optional<std::string> convertText(std::string_view text, ENCODING from, ENCODING to,
+                                       os::CONVERT mode = os::CONVERT::STRICT);
+std::optional<std::string> engineToUtf8(std::string_view text, os::CONVERT mode = os::CONVERT::STRICT);
+std::optional<std::string> utf8ToEngine(std::string_view utf8, os::CONVERT mode = os::CONVERT::STRICT);
+
+// An engine message, written in UTF-8 in our sources, in the engine encoding.
+std::string engineText(std::string_view utf8);
 
 } // namespace velnora
