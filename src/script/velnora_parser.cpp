@@ -1,0 +1,306 @@
+#include "script/velnora_parser.h"
+
+#include "script/parser_messages.h"
+
+#include <cstring>
+
+namespace velnora {
+
+namespace {
+
+// atoi semantics without overflow: leading blanks, a sign, then digits.
+int32_t leadingInt(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        if (value <= INT32_MAX)
+            value = value * 10 + (text[i] - '0');
+    if (negative)
+        value = -value;
+    return static_cast<int32_t>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+}
+
+const std::string* find(const CScriptBlock::PARAMS& params, const char* key)
+{
+    auto it = params.find(key);
+    return it == params.end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+CVelnoraParser::CVelnoraParser(TAG_TABLE tags)
+    : m_tags(std::move(tags))
+{
+    m_markers.add('@');
+    m_lineCommands.add('*');
+    setBracket('[', ']');
+    setComments({"//", ";"}, {{"/*", "*/"}});
+}
+
+void CVelnoraParser::parseText(const char* start, const char* end)
+{
+    setText(start, end);
+    parse();
+}
+
+void CVelnoraParser::reportMessage(std::string_view text)
+{
+    m_data.messages.push_back("(" + std::to_string(m_line) + "): " + std::string(text));
+}
+
+void CVelnoraParser::append(std::string name, CScriptBlock::PARAMS params, int32_t line)
+{
+    m_data.blocks.emplace_back(std::move(name), std::move(params), line);
+}
+
+void CVelnoraParser::appendJump(int32_t target)
+{
+    append(GOTO_BLOCK, {{INDEX_KEY, std::to_string(target)}}, 0);
+}
+
+void CVelnoraParser::setTarget(int32_t block, int32_t target)
+{
+    m_data.blocks[static_cast<size_t>(block)].set(INDEX_KEY, std::to_string(target));
+}
+
+void CVelnoraParser::markerFound(char marker)
+{
+    append(std::string(1, marker), {}, m_line);
+}
+
+void CVelnoraParser::lineCommandDone(char prefix, const std::string& name, const ARGS& args)
+{
+    if (prefix == '*')
+        m_data.labels[name] = blockCount();
+    else
+        lineTag(name, args);
+}
+
+void CVelnoraParser::lineTag(const std::string& name, const ARGS& args)
+{
+    if (!args.empty() && !m_tags) {
+        reportMessage(parser_message::localise(parser_message::LINETAG_NO_TABLE, m_encoding));
+        return;
+    }
+    CScriptBlock::PARAMS params;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string key = m_tags(name, std::to_string(i));
+        if (key.empty()) {
+            reportMessage(parser_message::localise(parser_message::LINETAG_NO_SETTING, m_encoding));
+            return;
+        }
+        params[std::move(key)] = args[i];
+    }
+    tagDone('[', ']', name, params);
+}
+
+void CVelnoraParser::tagDone(char, char, const std::string& name, const CScriptBlock::PARAMS& params)
+{
+    if (!name.empty() && name[0] == '&') {
+        directive(name, params);
+    } else if (name == "if") {
+        m_ifStack.push_back(blockCount());
+        m_branchEnds.emplace_back();
+        append(name, params, m_line);
+    } else if (name == "elseif") {
+        elseIf(name, params);
+    } else if (name == "else") {
+        elseBranch();
+    } else if (name == "/if") {
+        endIf();
+    } else if (name == "loop") {
+        m_loopStack.push_back(blockCount());
+        append(name, params, m_line);
+    } else if (name == "/loop") {
+        endLoop();
+    } else if (name == "lua") {
+        luaSection(name, params);
+    } else {
+        append(name, params, m_line);
+    }
+}
+
+void CVelnoraParser::elseIf(const std::string& name, const CScriptBlock::PARAMS& params)
+{
+    if (m_ifStack.empty())
+        return reportMessage(parser_message::localise(parser_message::ELSEIF_WITHOUT_IF, m_encoding));
+    if (m_ifStack.back() == -1)
+        return reportMessage(parser_message::localise(parser_message::ELSEIF_AFTER_ELSE, m_encoding));
+    const int32_t n = blockCount();
+    m_branchEnds.back().push_back(n);
+    appendJump(0);
+    setTarget(m_ifStack.back(), n + 1);
+    m_ifStack.back() = n + 1;
+    append(name, params, m_line);
+}
+
+void CVelnoraParser::elseBranch()
+{
+    if (m_ifStack.empty())
+        return reportMessage(parser_message::localise(parser_message::ELSE_WITHOUT_IF, m_encoding));
+    if (m_ifStack.back() == -1)
+        return reportMessage(parser_message::localise(parser_message::ELSE_AFTER_ELSE, m_encoding));
+    const int32_t n = blockCount();
+    m_branchEnds.back().push_back(n);
+    appendJump(0);
+    setTarget(m_ifStack.back(), n + 1);
+    m_ifStack.back() = -1;
+}
+
+void CVelnoraParser::endIf()
+{
+    if (m_ifStack.empty())
+        return reportMessage(parser_message::localise(parser_message::ENDIF_WITHOUT_IF, m_encoding));
+    const int32_t n = blockCount();
+    if (m_ifStack.back() != -1)
+        setTarget(m_ifStack.back(), n);
+    for (int32_t jump : m_branchEnds.back())
+        setTarget(jump, n);
+    m_ifStack.pop_back();
+    m_branchEnds.pop_back();
+}
+
+void CVelnoraParser::endLoop()
+{
+    if (m_loopStack.empty())
+        return reportMessage(parser_message::localise(parser_message::ENDLOOP_WITHOUT_LOOP, m_encoding));
+    const int32_t n = blockCount();
+    appendJump(m_loopStack.back());
+    setTarget(m_loopStack.back(), n + 1);
+    m_loopStack.pop_back();
+}
+
+void CVelnoraParser::luaSection(const std::string& name, CScriptBlock::PARAMS params)
+{
+    static constexpr char closer[] = "[/lua]";
+    static constexpr size_t closerLength = sizeof closer - 1;
+    std::string script;
+    bool closed = false;
+    while (current() != '\0') {
+        if (static_cast<size_t>(m_end - m_pos) >= closerLength && std::memcmp(m_pos, closer, closerLength) == 0) {
+            for (size_t i = 0; i < closerLength; ++i)
+                consume();
+            closed = true;
+            break;
+        }
+        consumeChar(&script);
+    }
+    if (closed)
+        params["script"] = std::move(script);
+    append(name, std::move(params), m_line);
+}
+
+void CVelnoraParser::directive(const std::string& name, const CScriptBlock::PARAMS& params)
+{
+    if (name == "&linetag")
+        lineTagDirective(params);
+    else if (name == "&scpsupport")
+        scpSupport(params);
+    else if (name == "&autoinsert")
+        autoInsert(params);
+    else
+        reportMessage(parser_message::localise(parser_message::UNKNOWN_DIRECTIVE_HEAD, m_encoding) + name
+                      + parser_message::localise(parser_message::UNKNOWN_DIRECTIVE_TAIL, m_encoding));
+}
+
+void CVelnoraParser::lineTagDirective(const CScriptBlock::PARAMS& params)
+{
+    const std::string* allow = find(params, "allow");
+    const std::string* prefix = find(params, "prefix");
+    if (allow && leadingInt(*allow) != 0 && prefix && !prefix->empty()) {
+        m_lineCommands.add((*prefix)[0]);
+        m_lineTag = 0;
+        return;
+    }
+    m_lineCommands.clear();
+    m_lineCommands.add('*');
+    m_lineTag = allow && leadingInt(*allow) != 0 ? 1 : 0;
+}
+
+void CVelnoraParser::scpSupport(const CScriptBlock::PARAMS& params)
+{
+    if (params.empty()) {
+        m_lineEndTable.clear();
+        return;
+    }
+    const std::string* mode = find(params, "mode");
+    if (mode && *mode == "init") {
+        m_lineEndTable.clear();
+    } else if (mode && (*mode == "add" || *mode == "addsp")) {
+        const std::string* command = find(params, "command");
+        const std::string* key = find(params, "char");
+        std::string text = command && !command->empty() && (*command)[0] == '@' ? std::string("@")
+                                                                                : "[" + (command ? *command : "") + "]";
+        m_lineEndTable[key ? *key : std::string()] += text;
+    } else {
+        reportMessage(parser_message::localise(parser_message::SCPSUPPORT_BAD_MODE, m_encoding));
+    }
+}
+
+void CVelnoraParser::autoInsert(const CScriptBlock::PARAMS& params)
+{
+    const std::string* target = find(params, "target");
+    const std::string* command = find(params, "command");
+    std::string text = command ? *command : std::string();
+    if (!target)
+        return;
+    if (*target == "blankline")
+        m_blankLineText = std::move(text);
+    else if (*target == "linehead")
+        m_lineHeadText = std::move(text);
+    else if (*target == "lineend")
+        m_lineEndText = std::move(text);
+}
+
+void CVelnoraParser::textLineStart()
+{
+    if (!m_lineHeadText.empty())
+        parseInserted(m_lineHeadText);
+}
+
+void CVelnoraParser::textDone(const std::string& text)
+{
+    // Drop the leading blanks, unless an escaped blank follows them.
+    const char* source = runSource();
+    size_t blanks = 0;
+    while (source + blanks < runSourceEnd() && source[blanks] == ' ')
+        ++blanks;
+    size_t drop = blanks;
+    const bool escapedBlank = source + blanks + 1 < runSourceEnd() && source[blanks] == m_escape
+        && source[blanks + 1] == ' ';
+    if (!escapedBlank) {
+        drop = text.find_first_not_of(' ');
+        if (drop == std::string::npos)
+            return;
+    }
+    if (drop >= text.size())
+        return;
+    append("print", {{"data", text.substr(drop)}}, m_line);
+}
+
+void CVelnoraParser::lineEnd(const std::string& last)
+{
+    if (inserting())
+        return;
+    auto it = m_lineEndTable.find(last);
+    if (it == m_lineEndTable.end())
+        it = m_lineEndTable.find(std::string());
+    if (it != m_lineEndTable.end())
+        parseInserted(it->second);
+    if (!m_lineEndText.empty())
+        parseInserted(m_lineEndText);
+}
+
+void CVelnoraParser::emptyLine()
+{
+    if (!m_blankLineText.empty())
+        parseInserted(m_blankLineText);
+}
+
+} // namespace velnora
