@@ -1,0 +1,67 @@
+#include "fs/file_system.h"
+
+#include "fs/host_path.h"
+#include "fs/loose_names.h"
+#include "platform/os/files.h"
+
+#include <algorithm>
+#include <string>
+
+namespace velnora {
+
+namespace {
+
+// The host path of an existing file, letter case folded when need be.
+std::string existingHostPath(std::string_view path, ENCODING encoding)
+{
+    std::string host = hostPath(path, encoding);
+    if (!os::fileStatus(host)) {
+        if (auto matched = matchLooseName(host))
+            return *matched;
+    }
+    return host;
+}
+
+} // namespace
+
+bool createPathFile(std::string_view path, std::FILE** stream, ENCODING encoding)
+{
+    if (stream)
+        *stream = nullptr;
+    std::string name(path);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    for (size_t i = 0; i < name.size();) {
+        size_t length = charLength(name, i, encoding);
+        if (length == 1 && name[i] == '\\' && i > 0)
+            os::makeDirectory(hostPath(std::string_view(name).substr(0, i), encoding)); // existing folders are fine
+        i += std::max<size_t>(length, 1);
+    }
+    std::FILE* file = os::openFile(hostPath(name, encoding), "wb");
+    if (!file)
+        return true;
+    if (stream)
+        *stream = file;
+    else
+        std::fclose(file);
+    return false;
+}
+
+bool removeFile(std::string_view path, ENCODING encoding)
+{
+    return os::removeFile(existingHostPath(path, encoding));
+}
+
+bool setCurrentDirectory(std::string_view path, ENCODING encoding)
+{
+    return os::changeDirectory(existingHostPath(path, encoding));
+}
+
+int64_t fileTime(std::string_view path, ENCODING encoding)
+{
+    auto status = os::fileStatus(existingHostPath(path, encoding));
+    return status && !status->directory ? status->modified : 0;
+}
+
+std::tm localCalendarTime(int64_t seconds) { return os::localTime(seconds); }
+
+} // namespace velnora

@@ -1,0 +1,49 @@
+#include "fs/host_path.h"
+
+#include "platform/os/charset.h"
+
+#include <algorithm>
+
+namespace velnora {
+
+namespace {
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+
+// '\' to '/', stepping over multibyte characters so that a trail byte 0x5C stays.
+std::string slashes(std::string_view name, ENCODING encoding)
+{
+    std::string out(name);
+    for (size_t i = 0; i < out.size();) {
+        size_t length = charLength(out, i, encoding);
+        if (length == 1 && out[i] == '\\')
+            out[i] = '/';
+        i += length;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string hostPath(std::string_view name, ENCODING encoding)
+{
+    if (encoding == ENCODING_UTF8 || isAscii(name))
+        return slashes(name, ENCODING_UTF8);
+    if (auto utf8 = os::convert(name, os::CODEPAGE::CP932, os::CODEPAGE::UTF8))
+        return slashes(*utf8, ENCODING_UTF8);
+    return slashes(name, encoding);
+}
+
+std::string guestName(std::string_view hostName, ENCODING encoding)
+{
+    if (encoding == ENCODING_UTF8 || isAscii(hostName))
+        return std::string(hostName);
+    if (auto sjis = os::convert(hostName, os::CODEPAGE::UTF8, os::CODEPAGE::CP932))
+        return *sjis;
+    return std::string(hostName);
+}
+
+} // namespace velnora

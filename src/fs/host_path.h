@@ -1,0 +1,14 @@
+#pragma once
+// Game names to host paths and back. Game names use '\' and, unless the engine
+// encoding is UTF-8, Shift-JIS; the host file system wants UTF-8 and '/'.
+#include "app/config/encoding.h"
+
+#include <string>
+#include <string_view>
+
+namespace velnora {
+
+std::string hostPath(std::string_view name, ENCODING encoding);
+std::string guestName(std::string_view hostName, ENCODING encoding);
+
+} // namespace velnora

@@ -1,0 +1,138 @@
+#include "fs/loose_names.h"
+
+#include "platform/os/files.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace velnora {
+
+namespace {
+
+// A listing younger than this may miss entries added within the same tick of
+// the file-system clock, so a miss in it triggers one fresh listing.
+constexpr int64_t RACY_NS = 100'000'000;
+
+std::string folded(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+struct SListing {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modifiedNs = 0;
+    bool racy = false;
+    std::unordered_map<std::string, std::vector<std::string>> names; // folded -> actual, sorted
+};
+
+class CLooseNames {
+public:
+    static CLooseNames& instance()
+    {
+        static CLooseNames names;
+        return names;
+    }
+
+    std::optional<std::string> match(const std::string& path, int depth)
+    {
+        if (path.empty() || depth > 64)
+            return std::nullopt;
+        size_t slash = path.rfind('/');
+        std::string parent = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+        std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (leaf.empty() || leaf == "." || leaf == "..")
+            return std::nullopt;
+        std::string dir = parent;
+        auto status = os::fileStatus(dir.empty() ? "." : dir);
+        if (!status || !status->directory) {
+            if (parent.empty() || parent == "/")
+                return std::nullopt;
+            auto resolved = match(parent, depth + 1);
+            if (!resolved)
+                return std::nullopt;
+            dir = *resolved;
+            status = os::fileStatus(dir);
+            if (!status || !status->directory)
+                return std::nullopt;
+        }
+        auto actual = lookup(dir.empty() ? "." : dir, *status, leaf);
+        if (!actual)
+            return std::nullopt;
+        if (dir.empty())
+            return *actual;
+        return dir == "/" ? "/" + *actual : dir + "/" + *actual;
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_listings.clear();
+    }
+
+private:
+    std::optional<std::string> lookup(const std::string& dir, const os::SFileStatus& status, const std::string& leaf)
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_listings.find(dir);
+        bool fresh = false;
+        if (it == m_listings.end() || it->second.device != status.device || it->second.inode != status.inode
+            || it->second.modifiedNs != status.modifiedNs) {
+            if (!rebuild(dir, status))
+                return std::nullopt;
+            it = m_listings.find(dir);
+            fresh = true;
+        }
+        if (auto found = find(it->second, leaf))
+            return found;
+        if (!it->second.racy || fresh || !rebuild(dir, status))
+            return std::nullopt;
+        return find(m_listings.find(dir)->second, leaf);
+    }
+
+    static std::optional<std::string> find(const SListing& listing, const std::string& leaf)
+    {
+        auto it = listing.names.find(folded(leaf));
+        if (it == listing.names.end())
+            return std::nullopt;
+        if (std::find(it->second.begin(), it->second.end(), leaf) != it->second.end())
+            return leaf;
+        return it->second.front();
+    }
+
+    bool rebuild(const std::string& dir, const os::SFileStatus& status)
+    {
+        auto names = os::listDirectory(dir);
+        if (!names) {
+            m_listings.erase(dir);
+            return false;
+        }
+        SListing listing;
+        listing.device = status.device;
+        listing.inode = status.inode;
+        listing.modifiedNs = status.modifiedNs;
+        listing.racy = os::fileClockNs() - status.modifiedNs < RACY_NS;
+        std::sort(names->begin(), names->end());
+        for (std::string& name : *names)
+            listing.names[folded(name)].push_back(std::move(name));
+        m_listings[dir] = std::move(listing);
+        return true;
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, SListing> m_listings;
+};
+
+} // namespace
+
+std::optional<std::string> matchLooseName(const std::string& path) { return CLooseNames::instance().match(path, 0); }
+
+void clearLooseNameCache() { CLooseNames::instance().clear(); }
+
+} // namespace velnora

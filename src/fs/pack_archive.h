@@ -1,0 +1,79 @@
+#pragma once
+// The index of one loaded pack archive: entry names to positions, plus the
+// content key when its entries are enciphered. Patches merged into a main
+// archive keep their own index, which their entries point at.
+#include "fs/buffer/memory.h"
+#include "fs/pack_format.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace velnora {
+
+// Random access to the bytes of an archive file.
+class IArchiveSource {
+public:
+    virtual ~IArchiveSource() = default;
+    virtual uint64_t size() = 0;
+    // True on failure or short read.
+    virtual bool readAt(uint64_t offset, void* buffer, size_t length) = 0;
+};
+
+class CMemoryArchiveSource final : public IArchiveSource {
+public:
+    explicit CMemoryArchiveSource(CMemory bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+    uint64_t size() override { return m_bytes.size(); }
+    bool readAt(uint64_t offset, void* buffer, size_t length) override;
+
+private:
+    CMemory m_bytes;
+};
+
+class CPackArchive : public std::enable_shared_from_this<CPackArchive> {
+public:
+    struct SEntry {
+        uint32_t offset = 0; // in the archive file
+        uint32_t size = 0;
+        uint32_t source = 0; // 0: this archive, n: the n-th merged patch
+    };
+
+    // Reads the archive in `source`; null when it is not a usable archive.
+    static std::shared_ptr<CPackArchive> load(std::string path, IArchiveSource& source);
+
+    const std::string& path() const { return m_path; }
+    int version() const { return m_version; }
+    bool enciphered() const { return m_enciphered; }
+    const PACK_KEY& key() const { return m_key; }
+    size_t entryCount() const { return m_entries.size(); }
+
+    const SEntry* find(const std::string& name) const;
+    // The archive that holds the bytes of `entry`: this one or a patch.
+    std::shared_ptr<const CPackArchive> holder(const SEntry& entry) const;
+    // Entry names in byte order.
+    std::vector<std::string> names() const;
+    // Every entry of `patch` replaces the entry of the same name.
+    void merge(std::shared_ptr<const CPackArchive> patch);
+
+private:
+    bool readRecords(IArchiveSource& source, uint32_t count, uint32_t base);
+    bool readIndex(CMemory index);
+    bool readSequential(CMemory index);
+    bool readKeyed(CMemory index);
+    void add(std::string name, uint32_t offset, uint32_t size);
+
+    std::string m_path;
+    int m_version = 0;
+    uint64_t m_fileSize = 0;
+    bool m_enciphered = false;
+    PACK_KEY m_key {};
+    std::unordered_map<std::string, SEntry> m_entries;
+    std::vector<std::shared_ptr<const CPackArchive>> m_patches;
+};
+
+} // namespace velnora

@@ -1,0 +1,30 @@
+#include "fs/velnora_pack_file.h"
+
+#include "fs/archive_tables.h"
+
+namespace velnora {
+
+std::shared_ptr<CFile> CVelnoraPackFile::clone(bool copy) const
+{
+    return copy ? std::make_shared<CVelnoraPackFile>(*this) : std::make_shared<CVelnoraPackFile>();
+}
+
+bool CVelnoraPackFile::open(std::string_view name)
+{
+    if (name.empty() || name[0] != ':')
+        return CPackFile::open(name);
+    close();
+    size_t end = name.find_first_of("\\/", 1);
+    if (end == 1 || name.size() == 1)
+        return true;
+    std::string_view alias = name.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+    auto directory = magicPath(alias);
+    if (!directory)
+        return true;
+    std::string resolved = *directory;
+    if (end != std::string_view::npos)
+        resolved += name.substr(end);
+    return CPackFile::open(resolved);
+}
+
+} // namespace velnora
