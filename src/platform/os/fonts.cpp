@@ -1,0 +1,32 @@
+#include "platform/os/fonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+namespace velnora::os {
+
+std::vector<std::string> installedFontFamilies(bool monospaceOnly)
+{
+    std::vector<std::string> names;
+    if (!FcInit())
+        return names;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
+    if (pattern && monospaceOnly)
+        FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+    FcFontSet* fonts = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    if (fonts) {
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcChar8* family = nullptr;
+            for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
+                names.emplace_back(reinterpret_cast<const char*>(family));
+        }
+        FcFontSetDestroy(fonts);
+    }
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    return names;
+}
+
+} // namespace velnora::os
