@@ -1,0 +1,12 @@
+#pragma once
+// [X] millisecond clock (monotonic, unaffected by changes of the wall clock)
+#include "platform/host/clock.h"
+
+namespace velnora::os {
+
+class CSystemClock : public host::IClock {
+public:
+    uint32_t timeGetTime() override;
+};
+
+} // namespace velnora::os
