@@ -13,7 +13,7 @@ namespace {
 
 // A listing younger than this may miss entries added within the same tick of
 // the file-system clock, so a miss in it triggers one fresh listing.
-constexpr int64_t RACY_NS = 100'000'000;
+constexpr int64_t RACY_NS = 20'000'000;
 
 std::string folded(std::string_view name)
 {
