@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "save/serializer/serializer.h"
+
 namespace velnora {
 
 void CKeyConfig::addKey(int32_t role, int32_t key)
@@ -110,6 +112,28 @@ void CVelnoraKeyConfig::setDefaults()
         for (int32_t key : keys)
             addKey(role, key);
     }
+}
+
+namespace {
+enum KEYCONFIG_KEY : uint32_t { KEY_ROLES = 1, KEY_WHEEL_UP_ROLES = 2, KEY_WHEEL_DOWN_ROLES = 3 };
+} // namespace
+
+void CVelnoraKeyConfig::save(CSerializer& serializer) const
+{
+    serializer.write(KEY_ROLES, roles());
+    serializer.write(KEY_WHEEL_UP_ROLES, wheelUp());
+    serializer.write(KEY_WHEEL_DOWN_ROLES, wheelDown());
+}
+
+void CVelnoraKeyConfig::load(CSerializer& serializer)
+{
+    auto loadedRoles = roles();
+    auto loadedUp = wheelUp();
+    auto loadedDown = wheelDown();
+    serializer.read(KEY_ROLES, loadedRoles);
+    serializer.read(KEY_WHEEL_UP_ROLES, loadedUp);
+    serializer.read(KEY_WHEEL_DOWN_ROLES, loadedDown);
+    replaceRoles(std::move(loadedRoles), std::move(loadedUp), std::move(loadedDown));
 }
 
 bool CVelnoraKeyConfig::isRoleDecided(int32_t role)

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "input/input_base.h"
+#include "save/serializer/serializable.h"
 
 namespace velnora {
 
@@ -44,7 +45,9 @@ private:
 
 // The engine's configuration: starts with the default roles and keeps Enter
 // from deciding a role while Alt is down (Alt+Enter toggles full screen).
-class CVelnoraKeyConfig : public CKeyConfig {
+// Saved with the system data: the role map under key 1, the wheel flags under
+// keys 2 (up) and 3 (down), so that a rebound wheel survives a restart.
+class CVelnoraKeyConfig : public CKeyConfig, public ISerializable {
 public:
     enum ROLE : int32_t {
         ROLE_ADVANCE = 0,
@@ -72,6 +75,11 @@ public:
     bool isRoleDecided(int32_t role) override;
     // Back to the default roles.
     void setDefaults();
+
+    void save(CSerializer& serializer) const override;
+    // What the data holds replaces the current roles; the wheel flags keep
+    // their values when the data has none.
+    void load(CSerializer& serializer) override;
 };
 
 } // namespace velnora
