@@ -1,5 +1,7 @@
 #include "script/script_block.h"
 
+#include "save/serializer/serializer.h"
+
 namespace velnora {
 
 const std::string& CScriptBlock::param(const std::string& key) const
@@ -21,6 +23,32 @@ std::string CScriptBlock::render() const
     }
     out += ']';
     return out;
+}
+
+namespace {
+constexpr uint32_t KEY_PARAMS = 1;
+constexpr uint32_t KEY_LINE = 2;
+constexpr uint32_t KEY_NAME = 3;
+constexpr uint32_t KEY_TEXT_MARKER = 4;
+} // namespace
+
+void CScriptBlock::save(CSerializer& serializer) const
+{
+    serializer.write(KEY_LINE, m_line);
+    serializer.write(KEY_NAME, m_name);
+    serializer.write(KEY_PARAMS, m_params);
+}
+
+void CScriptBlock::load(CSerializer& serializer)
+{
+    serializer.read(KEY_LINE, m_line);
+    serializer.read(KEY_NAME, m_name);
+    serializer.read(KEY_PARAMS, m_params);
+    uint8_t textMarker = 1;
+    if (serializer.read(KEY_TEXT_MARKER, textMarker) && textMarker == 0) {
+        m_params["data"] = std::move(m_name);
+        m_name = "print";
+    }
 }
 
 } // namespace velnora

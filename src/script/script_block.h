@@ -1,6 +1,8 @@
 #pragma once
 // One scenario element: a tag, a text run ("print" with "data") or the
 // click-wait marker "@". Tag handlers receive copies.
+#include "save/serializer/serializable.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -8,7 +10,7 @@
 
 namespace velnora {
 
-class CScriptBlock {
+class CScriptBlock : public ISerializable {
 public:
     // Keys compare bytewise; iteration order is the log and save order.
     using PARAMS = std::map<std::string, std::string>;
@@ -20,7 +22,7 @@ public:
         , m_line(line)
     {
     }
-    virtual ~CScriptBlock() = default;
+    ~CScriptBlock() override = default;
     CScriptBlock(const CScriptBlock&) = default;
     CScriptBlock& operator=(const CScriptBlock&) = default;
     CScriptBlock(CScriptBlock&&) noexcept = default;
@@ -42,6 +44,11 @@ public:
 
     // The log form: [name key="value" ...], parameters in key order.
     std::string render() const;
+
+    // Line (key 2), name (key 3), parameters (key 1). Blocks of the old form
+    // carry a zero text marker (key 4) and their text as the name.
+    void save(CSerializer& serializer) const override;
+    void load(CSerializer& serializer) override;
 
     bool operator==(const CScriptBlock& other) const
     {

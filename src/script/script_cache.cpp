@@ -1,6 +1,7 @@
 #include "script/script_cache.h"
 
 #include "script/compiled_script.h"
+#include "script/game_files.h"
 
 namespace velnora {
 
@@ -13,8 +14,15 @@ CScriptData parseScript(std::string_view bytes, CVelnoraParser::TAG_TABLE tags)
     return parser.take();
 }
 
-CScriptCache::CScriptCache(OPENER opener)
+CScriptCache::CScriptCache()
+    : m_open(readGameFile)
+    , m_tagTables([] { return loadTagTable(engineEncoding()); })
+{
+}
+
+CScriptCache::CScriptCache(OPENER opener, TAG_TABLE_SOURCE tagTables)
     : m_open(std::move(opener))
+    , m_tagTables(std::move(tagTables))
 {
 }
 
@@ -40,7 +48,10 @@ bool CScriptCache::load(std::string& name)
             return true;
         name = extended;
     }
-    CScriptData script = parseScript(*bytes, m_tagTables ? m_tagTables() : CVelnoraParser::TAG_TABLE());
+    // tag.ini is read only for text that is parsed.
+    CScriptData script = isCompiledScript(*bytes)
+        ? readCompiledScript(*bytes)
+        : parseScript(*bytes, m_tagTables ? m_tagTables() : CVelnoraParser::TAG_TABLE());
     runLua(name, script);
     std::vector<std::string> messages = std::move(script.messages);
     script.messages.clear();

@@ -28,11 +28,12 @@ public:
     // Gives the tag.ini table for a new parser (empty when there is none).
     using TAG_TABLE_SOURCE = std::function<CVelnoraParser::TAG_TABLE()>;
 
-    explicit CScriptCache(OPENER opener);
+    // Without arguments game files and tag.ini come through the file layer.
+    CScriptCache();
+    explicit CScriptCache(OPENER opener, TAG_TABLE_SOURCE tagTables = {});
 
     void setLuaRunner(LUA_RUNNER runner) { m_lua = std::move(runner); }
     void setReporter(REPORTER reporter) { m_report = std::move(reporter); }
-    void setTagTableSource(TAG_TABLE_SOURCE source) { m_tagTables = std::move(source); }
 
     // Makes `name` available; true when neither it nor name + ".iet" can be
     // opened. On success `name` is the name the script is cached under.

@@ -96,6 +96,7 @@ void CScriptParser::lineCommand(char prefix)
     static const CCharSet argDelims{',', '\r', '\n'};
     std::string name = readToken(nameDelims);
     ARGS args;
+    const int32_t line = m_line;
     if (current() != '\n') {
         skipBlanks(true, false);
         // Only blanks or a comment left: no arguments, so that CRLF lines
@@ -114,7 +115,11 @@ void CScriptParser::lineCommand(char prefix)
             }
         }
     }
+    // The hook sees the line of the command, not the next one.
+    const int32_t consumed = m_line - line;
+    m_line = line;
     lineCommandDone(prefix, name, args);
+    m_line += consumed;
 }
 
 void CScriptParser::tag(char open)
