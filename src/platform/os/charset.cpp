@@ -131,13 +131,15 @@ size_t badCharLength(std::string_view text, size_t pos, CODEPAGE page)
             return 2;
         return 1;
     case CODEPAGE::UTF8: {
+        // A lead byte with the continuation bytes that follow it (up to its
+        // length) is one bad character, truncated or not; any other byte alone.
+        if (!inRange(lead, 0xC2, 0xF4))
+            return 1;
+        const size_t expected = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
         size_t length = 1;
-        while (length < left && length < 4 && (at(length) & 0xC0) == 0x80)
+        while (length < left && length < expected && (at(length) & 0xC0) == 0x80)
             ++length;
-        // A well-formed lead with its continuations is one character (say an
-        // encoded surrogate); otherwise each stray byte is one.
-        const size_t expected = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        return lead >= 0xC0 && length == expected ? length : 1;
+        return length;
     }
     case CODEPAGE::UTF16LE:
         return left >= 2 ? 2 : left;

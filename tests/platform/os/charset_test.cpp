@@ -76,6 +76,8 @@ TEST(Charset, UnconvertibleInput)
          std::string("a\0?\0b\0", 6)},
         {"utf-8 truncated at the end", "a\xE3\x81", CODEPAGE::UTF8, CODEPAGE::CP932, "a?"},
         {"utf-8 lead before ascii", "\xE3" "ab", CODEPAGE::UTF8, CODEPAGE::CP932, "?ab"},
+        {"utf-8 cut character before ascii", "\xE3\x81" "ab", CODEPAGE::UTF8, CODEPAGE::CP932, "?ab"},
+        {"utf-8 overlong bytes one by one", "\xC0\x80", CODEPAGE::UTF8, CODEPAGE::CP932, "??"},
         {"sjis unassigned single byte", "a\xA0" "b", CODEPAGE::CP932, CODEPAGE::UTF8, "a?b"},
         {"sjis unassigned double byte", "\x85\x40" "b", CODEPAGE::CP932, CODEPAGE::UTF8, "?b"},
         {"sjis lead without trail", "\x81 a", CODEPAGE::CP932, CODEPAGE::UTF8, "? a"},
