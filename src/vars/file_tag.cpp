@@ -1,0 +1,38 @@
+#include "vars/file_tag.h"
+
+#include "vars/plain_files.h"
+
+namespace velnora {
+
+namespace {
+
+constexpr size_t kCopyBlockSize = 1048576;
+
+void copyFile(const CTagParameters& parameters, CVarTagContext& context)
+{
+    if (!context.gameFiles)
+        return;
+    std::unique_ptr<IGameFile> source = context.gameFiles->open(parameters.get("src"));
+    if (!source) {
+        context.reporter.report(ITagReporter::LEVEL_ERROR, "ファイルが見つかりません。");
+        return;
+    }
+    const auto destination = plainPath(parameters.get("dst"), context.variables.encoding());
+    if (copyToPlainFile(*source, destination, kCopyBlockSize) != COPY_RESULT::OK)
+        context.reporter.report(ITagReporter::LEVEL_ERROR, "書き込み先ファイルが作成できません。");
+}
+
+} // namespace
+
+void fileTag(const CTagParameters& parameters, CVarTagContext& context)
+{
+    const std::string& command = parameters.get("command");
+    if (command == "copy")
+        copyFile(parameters, context);
+    else if (command == "delete")
+        removePlainFile(plainPath(parameters.get("target"), context.variables.encoding()));
+    else if (command == "clear_cache" && context.gameFiles)
+        context.gameFiles->clearCaches();
+}
+
+} // namespace velnora

@@ -1,0 +1,158 @@
+// String and encoding functions of the var tag.
+#include "app/config/atoi.h"
+#include "platform/os/charset.h"
+#include "vars/digest.h"
+#include "vars/text_functions.h"
+#include "vars/var_functions.h"
+
+#include <algorithm>
+
+namespace velnora::var {
+
+namespace {
+
+constexpr int32_t kMaxImplodeElements = 1 << 20;
+
+os::CODEPAGE codePageOf(TEXT_ENCODING encoding)
+{
+    switch (encoding) {
+    case TEXT_ENCODING::SJIS: return os::CODEPAGE::CP932;
+    case TEXT_ENCODING::EUC: return os::CODEPAGE::EUCJP;
+    case TEXT_ENCODING::JIS: return os::CODEPAGE::ISO2022JP;
+    case TEXT_ENCODING::UTF8: break;
+    }
+    return os::CODEPAGE::UTF8;
+}
+
+std::string convertOrKeep(std::string_view text, os::CODEPAGE from, os::CODEPAGE to)
+{
+    if (from == to)
+        return std::string(text);
+    return os::convert(text, from, to, os::CONVERT::REPLACE).value_or(std::string(text));
+}
+
+} // namespace
+
+void length(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+{
+    const std::string& source = parameters.get("source");
+    const std::string& mode = parameters.get("mode");
+    if (!parameters.has("mode") || mode == "0")
+        context.variables.setInt(name, static_cast<int32_t>(source.size()));
+    else if (mode == "1")
+        context.variables.setInt(name, static_cast<int32_t>(characterCount(source, context.variables.encoding())));
+}
+
+void find(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+{
+    const size_t pos = parameters.get("source").find(parameters.get("string"));
+    context.variables.setInt(name, pos == std::string::npos ? -1 : static_cast<int32_t>(pos));
+}
+
+void substr(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+{
+    const std::string& source = parameters.get("source");
+    const int32_t position = atoi32(parameters.get("position"));
+    const int32_t count = atoi32(parameters.get("length"));
+    if (position < 0 || count < 0) {
+        context.reporter.report(ITagReporter::LEVEL_ERROR,
+                                "positionパラメータまたはlengthパラメータに負の値が設定されています。");
+        return;
+    }
+    if (static_cast<int64_t>(position) + count > static_cast<int64_t>(source.size())) {
+        context.reporter.report(ITagReporter::LEVEL_ERROR,
+                                "positionパラメータとlengthパラメータの合計が、sourceパラメータの長さを超えています。");
+        return;
+    }
+    context.variables.setString(name, std::string_view(source).substr(static_cast<size_t>(position),
+                                                                      static_cast<size_t>(count)));
+}
+
+void implode(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+{
+    if (!parameters.has("source"))
+        return;
+    const std::string& source = parameters.get("source");
+    const std::string delimiter = parameters.has("delimiter") ? parameters.get("delimiter") : ",";
+    // A size far beyond any real array would only build a text of delimiters.
+    const int32_t count = std::min(context.variables.getInt(source + ".size"), kMaxImplodeElements);
+    std::string joined;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0)
+            joined += delimiter;
+        joined += context.variables.getString(source + "." + std::to_string(i));
+    }
+    context.variables.setString(name, joined);
+}
+
+void explode(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+{
+    if (!parameters.has("source"))
+        return;
+    const std::string delimiter = parameters.has("delimiter") ? parameters.get("delimiter") : ",";
+    const std::string escape = parameters.has("escape") ? parameters.get("escape") : "\\";
+    storeList(context.variables, name,
+              explodeText(parameters.get("source"), delimiter, escape, context.variables.encoding()));
+}
+
+void convertEncoding(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+{
+    if (!parameters.has("to")) {
+        context.reporter.report(ITagReporter::LEVEL_ERROR, "変換先文字コード(to)の指定がありません。");
+        return;
+    }
+    if (!parameters.has("source")) {
+        context.reporter.report(ITagReporter::LEVEL_ERROR, "変換元(source)の指定がありません。");
+        return;
+    }
+    const std::optional<TEXT_ENCODING> to = encodingByName(parameters.get("to"));
+    if (!to) {
+        context.reporter.report(ITagReporter::LEVEL_ERROR, "変換先文字コード(to)の指定が不正です。");
+        return;
+    }
+    const std::string& source = parameters.get("source");
+    const TEXT_ENCODING from = encodingByName(parameters.get("from")).value_or(detectEncoding(source));
+    context.variables.setString(name, convertOrKeep(source, codePageOf(from), codePageOf(*to)));
+}
+
+void toUtf8(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+{
+    context.variables.setString(name, convertOrKeep(parameters.get("source"), os::CODEPAGE::CP932, os::CODEPAGE::UTF8));
+}
+
+void toSjis(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+{
+    context.variables.setString(name, convertOrKeep(parameters.get("source"), os::CODEPAGE::UTF8, os::CODEPAGE::CP932));
+}
+
+void characterReference(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+{
+    context.variables.setString(name, characterReferencesToUtf8(parameters.get("source")));
+}
+
+void urlEncode(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+{
+    context.variables.setString(name, velnora::urlEncode(parameters.get("source")));
+}
+
+void urlDecode(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+{
+    context.variables.setString(name, velnora::urlDecode(parameters.get("source")));
+}
+
+void base64(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+{
+    context.variables.setString(name, base64Encode(parameters.get("source")));
+}
+
+void hmacSha1Base64(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+{
+    const std::string& key = parameters.get("key");
+    if (key.size() < 20) {
+        context.variables.setString(name, "");
+        return;
+    }
+    context.variables.setString(name, base64Encode(hmacSha1(key, parameters.get("message"))));
+}
+
+} // namespace velnora::var

@@ -1,0 +1,131 @@
+#include "vars/velnora_variables.h"
+
+#include "save/serializer/serializer.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace velnora {
+
+CVelnoraVariables::CVelnoraVariables() = default;
+
+CVelnoraVariables::~CVelnoraVariables() = default;
+
+const CVariant* CVelnoraVariables::find(std::string_view name) const
+{
+    if (!m_scopes.empty()) {
+        if (const CVariant* local = m_scopes.back()->CVariables::find(name))
+            return local;
+    }
+    return CVariables::find(name);
+}
+
+int32_t CVelnoraVariables::getInt(std::string_view name) const
+{
+    const CVariant* value = find(name);
+    return value ? value->getInt() : 0;
+}
+
+std::string CVelnoraVariables::getString(std::string_view name) const
+{
+    const CVariant* value = find(name);
+    return value ? value->getString() : std::string();
+}
+
+void CVelnoraVariables::markGlobal(std::string_view name)
+{
+    if (isGlobalName(name))
+        m_globalsChanged = true;
+}
+
+void CVelnoraVariables::setInt(std::string_view name, int32_t value)
+{
+    const CVariant* current = CVariables::find(name);
+    if (current && current->equalsInt(value))
+        return;
+    markGlobal(name);
+    CVariables::setInt(name, value);
+}
+
+void CVelnoraVariables::setString(std::string_view name, std::string_view text)
+{
+    const CVariant* current = CVariables::find(name);
+    if (current && current->getString() == text)
+        return;
+    markGlobal(name);
+    CVariables::setString(name, text);
+}
+
+void CVelnoraVariables::erase(std::string_view name)
+{
+    if (name.empty())
+        eraseIf([](std::string_view key) { return !isSystemName(key); });
+    else
+        CVariables::erase(name);
+}
+
+void CVelnoraVariables::clearGameVariables()
+{
+    eraseIf([](std::string_view key) { return !isGlobalName(key) && !isSystemName(key); });
+}
+
+void CVelnoraVariables::pushScope()
+{
+    m_scopes.push_back(std::make_unique<CVelnoraVariables>());
+}
+
+void CVelnoraVariables::popScope()
+{
+    if (!m_scopes.empty())
+        m_scopes.pop_back();
+}
+
+CVelnoraVariables* CVelnoraVariables::currentScope() const
+{
+    return m_scopes.empty() ? nullptr : m_scopes.back().get();
+}
+
+void CVelnoraVariables::save(CSerializer& serializer) const
+{
+    serializer.write(KEY_QUOTES, quotes());
+    std::map<std::string, std::string> game;
+    for (const auto& [name, value] : map())
+        if (!isGlobalName(name) && !isSystemName(name) && !isTemporaryName(name))
+            game.emplace(name, value.getString());
+    serializer.write(KEY_VARIABLES, game);
+    serializer.write(KEY_SCOPES, static_cast<uint32_t>(m_scopes.size()));
+    for (const auto& scope : m_scopes)
+        serializer.write(0, *scope);
+}
+
+void CVelnoraVariables::load(CSerializer& serializer)
+{
+    loadAt(serializer, 0);
+}
+
+void CVelnoraVariables::loadAt(CSerializer& serializer, int depth)
+{
+    clearGameVariables();
+    std::set<char> quoteSet;
+    if (serializer.read(KEY_QUOTES, quoteSet))
+        setQuotes(quoteSet);
+    std::map<std::string, std::string> game;
+    if (serializer.read(KEY_VARIABLES, game))
+        for (const auto& [name, text] : game)
+            setString(name, text);
+    m_scopes.clear();
+    uint32_t count = 0;
+    if (depth >= kMaxLoadDepth || !serializer.read(KEY_SCOPES, count))
+        return;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto scope = std::make_unique<CVelnoraVariables>();
+        if (!serializer.beginObject(0))
+            break; // fewer objects than the count claims
+        scope->loadAt(serializer, depth + 1);
+        serializer.endObject();
+        m_scopes.push_back(std::move(scope));
+    }
+}
+
+} // namespace velnora
