@@ -1,6 +1,6 @@
 #include "input/key_config.h"
 
-#include <initializer_list>
+#include <vector>
 
 #include "save/serializer/serializer.h"
 
@@ -84,11 +84,11 @@ CVelnoraKeyConfig::CVelnoraKeyConfig(CInputBase& input)
 void CVelnoraKeyConfig::setDefaults()
 {
     replaceRoles({}, {}, {});
-    const std::initializer_list<int32_t> cancel { 2, 27, 139 };
+    const std::vector<int32_t> cancel { 2, 27, 139 };
     // every key that brings a hidden message window back
-    const std::initializer_list<int32_t> any { 1, 13, 2, 27, 32, 38, 40, 65, 16, 17, 139, 154, 151, 153, 143, 152, 140,
+    const std::vector<int32_t> any { 1, 13, 2, 27, 32, 38, 40, 65, 16, 17, 139, 154, 151, 153, 143, 152, 140,
                                                KEY_WHEEL_UP, KEY_WHEEL_DOWN };
-    const std::map<int32_t, std::initializer_list<int32_t>> defaults {
+    const std::map<int32_t, std::vector<int32_t>> defaults {
         { ROLE_ADVANCE, { 1, 13, KEY_WHEEL_DOWN } },
         { ROLE_RCLICK_ENTER, cancel },
         { ROLE_RCLICK_LEAVE, cancel },
