@@ -35,24 +35,27 @@ void CInput::update(uint32_t now)
 
 bool CInput::isMouseInClient()
 {
-    if (!m_source.isForeground())
-        return false;
-    getWindowMousePos(); // settles whether touch still owns the pointer
-    return m_cursorAtPlacement.has_value() || m_source.cursor().inClient;
+    getWindowMousePos(); // the position and the flag are read once a frame
+    return m_source.isForeground() && m_inClient;
 }
 
 void CInput::readMouse()
 {
+    m_inClient = false;
     if (!m_source.isForeground()) {
         setWindowMouse({ -1, -1 });
         return;
     }
     const host::CCursor cursor = m_source.cursor();
     if (m_cursorAtPlacement) {
-        if (m_cursorAtPlacement->x == cursor.x && m_cursorAtPlacement->y == cursor.y)
+        if (m_cursorAtPlacement->x == cursor.x && m_cursorAtPlacement->y == cursor.y) {
+            const TMousePoint<int32_t> placed = getWindowMousePos(); // already read: no recursion
+            m_inClient = placed.x >= 0 && placed.y >= 0; // a finger is inside the client area
             return;
+        }
         m_cursorAtPlacement.reset();
     }
+    m_inClient = cursor.inClient;
     setWindowMouse({ cursor.x, cursor.y });
 }
 
@@ -62,6 +65,7 @@ void CInput::setWindowMousePos(float x, float y)
     m_cursorAtPlacement.reset();
     const TMousePoint<int32_t> window = getWindowMousePos();
     m_source.moveCursor(window.x, window.y);
+    m_inClient = m_source.cursor().inClient;
 }
 
 bool CInput::handleEvent(const host::CHostEvent& event)

@@ -38,6 +38,7 @@ private:
     // The cursor when touch placed the pointer: until the cursor moves away
     // from it, the pointer stays where the finger put it.
     std::optional<host::CCursor> m_cursorAtPlacement;
+    bool m_inClient = false; // read with the position
     bool m_injected = false;
 };
 

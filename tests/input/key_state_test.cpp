@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "input/input_events.h"
 #include "input_rig.h"
 
 namespace velnora {
@@ -258,6 +259,31 @@ TEST(KeyState, MousePositionFollowsScaleAndOffset)
     EXPECT_EQ(rig.input.getWindowMousePos(), (CInputBase::TMousePoint<int32_t> { 212, 102 }));
     EXPECT_EQ(rig.source.cursor().x, 212);
     EXPECT_EQ(rig.source.cursor().y, 102);
+}
+
+TEST(KeyState, EitherSideMakesTheModifierDown)
+{
+    CInputRig rig;
+    rig.key(KEY_RSHIFT, true);
+    rig.key(KEY_LMENU, true);
+    rig.frame();
+    EXPECT_TRUE(rig.input.isPressed(KEY_SHIFT));
+    EXPECT_TRUE(rig.input.isDown(KEY_MENU));
+    EXPECT_FALSE(rig.input.isDown(KEY_CONTROL));
+    rig.key(KEY_RSHIFT, false);
+    rig.frame();
+    EXPECT_TRUE(rig.input.isReleased(KEY_SHIFT));
+}
+
+TEST(KeyState, RoutedEventsReachTheWheelAndTheTouch)
+{
+    CInputRig rig;
+    CMultiTouch touch;
+    EXPECT_TRUE(routeInputEvent(host::CHostEvent::wheel(-1), rig.input, touch, rig.now));
+    EXPECT_TRUE(routeInputEvent(host::CHostEvent::touch(host::EVENT::TOUCH_DOWN, 7, 1, 2), rig.input, touch, rig.now));
+    EXPECT_FALSE(routeInputEvent(host::CHostEvent::key(true, KEY_A), rig.input, touch, rig.now));
+    EXPECT_TRUE(rig.input.isDecided(KEY_WHEEL_DOWN));
+    EXPECT_TRUE(touch.isTouching());
 }
 
 TEST(KeyState, SwappedButtonsExchangeLeftAndRight)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <fstream>
+#include <iterator>
 
 #include "platform/host/controller_state.h"
 #include "platform/host/key_codes.h"
@@ -330,6 +332,32 @@ std::span<const CScriptedEvent> CInputScript::eventsBetween(int64_t first, int64
 std::string formatInputError(std::string_view fileName, const CInputScriptError& error)
 {
     return std::string(fileName) + ":" + std::to_string(error.line) + ": " + error.message;
+}
+
+bool loadInputFile(const std::string& path, CInputScript& script, std::vector<std::string>& messages)
+{
+    constexpr std::streamoff LARGEST = 64 << 20; // far beyond any hand-written run
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        messages.push_back(path + ": cannot read the input file");
+        return true;
+    }
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > LARGEST) {
+        messages.push_back(path + ": the input file is larger than 64 MiB");
+        return true;
+    }
+    std::string text(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), size)) {
+        messages.push_back(path + ": cannot read the input file");
+        return true;
+    }
+    std::vector<CInputScriptError> errors;
+    const bool failed = script.parse(text, errors);
+    for (const CInputScriptError& error : errors)
+        messages.push_back(formatInputError(path, error));
+    return failed;
 }
 
 } // namespace velnora::headless

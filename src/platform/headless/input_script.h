@@ -62,4 +62,8 @@ private:
 // "NAME:LINE: message", for reports to the author.
 std::string formatInputError(std::string_view fileName, const CInputScriptError& error);
 
+// Reads and parses an input file. Every problem lands in `messages` as a
+// line for the author ("run.txt:3: unknown event ..."); true on failure.
+bool loadInputFile(const std::string& path, CInputScript& script, std::vector<std::string>& messages);
+
 } // namespace velnora::headless

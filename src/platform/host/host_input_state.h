@@ -54,9 +54,19 @@ public:
     void setClientSize(int32_t width, int32_t height) { apply({ EVENT::WINDOW_RESIZED, 0, width, height }); }
 
     bool isForeground() const override { return m_foreground; }
+    // Shift, Ctrl and Alt also read as down while either side's key is.
     bool isKeyDown(int32_t key) const override
     {
-        return key >= 0 && key < KEY_KEYBOARD_COUNT && (m_down[key] || m_latched[key]);
+        switch (key) {
+        case KEY_SHIFT:
+            return level(KEY_SHIFT) || level(KEY_LSHIFT) || level(KEY_RSHIFT);
+        case KEY_CONTROL:
+            return level(KEY_CONTROL) || level(KEY_LCONTROL) || level(KEY_RCONTROL);
+        case KEY_MENU:
+            return level(KEY_MENU) || level(KEY_LMENU) || level(KEY_RMENU);
+        default:
+            return level(key);
+        }
     }
     CCursor cursor() const override { return m_cursor; }
     bool areMouseButtonsSwapped() const override { return false; }
@@ -70,6 +80,11 @@ public:
     }
 
 private:
+    bool level(int32_t key) const
+    {
+        return key >= 0 && key < KEY_KEYBOARD_COUNT && (m_down[key] || m_latched[key]);
+    }
+
     void setKey(int32_t key, bool down)
     {
         if (key < 0 || key >= KEY_KEYBOARD_COUNT)

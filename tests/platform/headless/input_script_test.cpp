@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/headless/input_script.h"
+#include "support/temp_dir.h"
 
 namespace velnora::headless {
 namespace {
@@ -177,6 +178,27 @@ TEST(InputScript, GoodFileHasNoErrors)
     EXPECT_TRUE(script.usesController());
     EXPECT_FALSE(script.parse("", errors));
     EXPECT_TRUE(script.events().empty());
+}
+
+TEST(InputScript, LoadInputFileNamesTheFileInItsMessages)
+{
+    test::CTempDir dir;
+    const std::string good = dir.write("good.txt", "1 key 13\n").string();
+    const std::string bad = dir.write("bad.txt", "1 key 13\n2 jump\n").string();
+    std::vector<std::string> messages;
+    CInputScript script;
+    EXPECT_FALSE(loadInputFile(good, script, messages));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(script.events().size(), 2u);
+    EXPECT_TRUE(loadInputFile(bad, script, messages));
+    EXPECT_EQ(messages, (std::vector<std::string> { bad + ":2: unknown event \"jump\"" }));
+    messages.clear();
+    const std::string missing = dir.str() + "/missing.txt";
+    EXPECT_TRUE(loadInputFile(missing, script, messages));
+    EXPECT_EQ(messages, (std::vector<std::string> { missing + ": cannot read the input file" }));
+    messages.clear();
+    EXPECT_TRUE(loadInputFile(dir.str(), script, messages));
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 } // namespace
