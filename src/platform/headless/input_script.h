@@ -7,7 +7,9 @@
 //   click X Y       left button down at FRAME, up at FRAME+1 (client pixels,
 //                   which are game pixels in a headless window)
 //   rclick X Y      the same with the right button
-//   press KEY       key code 0-319 down (256-319: the virtual controller)
+//   press KEY       key code 0-319 down (256-319: the virtual controller;
+//                   1 and 2 act where the cursor is, which is outside the
+//                   window until a move or a click places it)
 //   release KEY     key code up
 //   key KEY         down at FRAME, up at FRAME+1
 //   move X Y        cursor to X Y

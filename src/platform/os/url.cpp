@@ -33,6 +33,45 @@ bool startsWithScheme(std::string_view url, std::string_view scheme)
     return true;
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The path of a file:// address, percent-decoded; empty when it is not one
+// this opener accepts (another host, a NUL, a bad escape).
+std::string filePath(std::string_view url)
+{
+    constexpr std::string_view PREFIX = "file://";
+    if (!startsWithScheme(url, PREFIX) || url[PREFIX.size()] != '/')
+        return {};
+    std::string path;
+    for (size_t i = PREFIX.size(); i < url.size(); ++i) {
+        if (url[i] != '%') {
+            path += url[i];
+            continue;
+        }
+        const int high = i + 2 < url.size() ? hexValue(url[i + 1]) : -1;
+        const int low = i + 2 < url.size() ? hexValue(url[i + 2]) : -1;
+        if (high < 0 || low < 0 || (high == 0 && low == 0))
+            return {};
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return path;
+}
+
+bool isDocument(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    return (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0;
+}
+
 } // namespace
 
 URL_KIND classifyUrl(std::string_view url)
@@ -44,13 +83,9 @@ URL_KIND classifyUrl(std::string_view url)
         if (startsWithScheme(url, scheme))
             return URL_KIND::ADDRESS;
     }
-    const std::string path(url);
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return URL_KIND::REFUSED;
-    if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
-        return URL_KIND::REFUSED;
-    return URL_KIND::DOCUMENT;
+    if (startsWithScheme(url, "file:"))
+        return isDocument(filePath(url)) ? URL_KIND::DOCUMENT : URL_KIND::REFUSED;
+    return isDocument(std::string(url)) ? URL_KIND::DOCUMENT : URL_KIND::REFUSED;
 }
 
 CUrlOpener::~CUrlOpener() { reap(); }

@@ -1,6 +1,6 @@
 #pragma once
 // [X] web addresses (http, https, ftp, mailto) through the desktop's opener
-// [X] existing documents by path  [ ] program files (refused)
+// [X] existing documents by path or file:// address  [ ] program files (refused)
 // [X] no shell: the address is one argument, never a command line
 #include <string_view>
 #include <sys/types.h>
@@ -13,7 +13,8 @@ namespace velnora::os {
 enum class URL_KIND { ADDRESS, DOCUMENT, REFUSED };
 
 // What the opener would do with `url`: a web or mail address is handed on as
-// it stands; anything else must name an existing file that is not a program.
+// it stands; a file:// address or anything else must name an existing file
+// that is not a program.
 URL_KIND classifyUrl(std::string_view url);
 
 class CUrlOpener : public host::IUrlOpener {
