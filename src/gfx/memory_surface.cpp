@@ -1,0 +1,71 @@
+#include "gfx/memory_surface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace velnora {
+
+bool CSurface::create(int32_t width, int32_t height, int32_t format, uint32_t flags)
+{
+    m_pixels = {};
+    m_width = m_height = 0;
+    if (format < FORMAT_A8 || format > FORMAT_A8R8G8B8 || width <= 0 || height <= 0 || width > kMaxSide
+        || height > kMaxSide)
+        return true;
+    try {
+        m_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerPixel(format), 0);
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
+    m_width = width;
+    m_height = height;
+    m_format = format;
+    m_createFlags = flags;
+    return false;
+}
+
+size_t CSurface::getByteSize() const
+{
+    return static_cast<size_t>(getBytesPerPixel()) * static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+}
+
+uint8_t* CSurface::getRow(int32_t y)
+{
+    if (m_pixels.empty() || y < 0 || y >= m_height)
+        return nullptr;
+    return m_pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(getPitch());
+}
+
+int64_t CSurface::getPixel(TPointI point) const
+{
+    const uint8_t* row = getRow(point.y);
+    if (!row || point.x < 0 || point.x >= m_width)
+        return -1;
+    if (m_format == FORMAT_A8)
+        return row[point.x];
+    uint32_t value;
+    std::memcpy(&value, row + static_cast<size_t>(point.x) * 4, 4);
+    return value;
+}
+
+void CSurface::fill(uint32_t value)
+{
+    if (m_pixels.empty())
+        return;
+    if (m_format == FORMAT_A8) {
+        std::fill(m_pixels.begin(), m_pixels.end(), static_cast<uint8_t>(value));
+        return;
+    }
+    uint8_t bytes[4];
+    std::memcpy(bytes, &value, 4);
+    for (size_t i = 0; i < m_pixels.size(); i += 4)
+        std::memcpy(&m_pixels[i], bytes, 4);
+}
+
+void CSurface::clear()
+{
+    std::fill(m_pixels.begin(), m_pixels.end(), 0);
+}
+
+} // namespace velnora

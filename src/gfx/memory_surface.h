@@ -1,0 +1,45 @@
+#pragma once
+// A surface kept in main memory; storage size equals the logical size.
+#include <vector>
+
+#include "gfx/surface.h"
+
+namespace velnora {
+
+class CSurface : public ISurface {
+public:
+    CSurface() = default;
+    CSurface(const CSurface&) = delete;
+    CSurface& operator=(const CSurface&) = delete;
+
+    bool create(int32_t width, int32_t height, int32_t format = FORMAT_A8R8G8B8, uint32_t flags = 0) override;
+    int32_t getWidth() const override { return m_width; }
+    int32_t getHeight() const override { return m_height; }
+    int32_t getFormat() const override { return m_format; }
+    uint32_t getCreateFlags() const override { return m_createFlags; }
+    int32_t getStorageWidth() const override { return m_width; }
+    int32_t getStorageHeight() const override { return m_height; }
+    int32_t getBytesPerPixel() const override { return bytesPerPixel(m_format); }
+    int32_t getPitch() const override { return getBytesPerPixel() * m_width; }
+    size_t getByteSize() const override;
+    void lock() override { }
+    uint8_t* getRow(int32_t y) override;
+    int64_t getPixel(TPointI point) const override;
+    void fill(uint32_t value) override;
+    void clear() override;
+    void extendEdges() override { }
+
+    using ISurface::getRow;
+
+    // Largest side accepted by create; keeps every byte offset within 32 bits.
+    static constexpr int32_t kMaxSide = 16384;
+
+private:
+    std::vector<uint8_t> m_pixels;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_format = FORMAT_A8R8G8B8;
+    uint32_t m_createFlags = 0;
+};
+
+} // namespace velnora

@@ -1,0 +1,222 @@
+#include "gfx/soft/layer_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace velnora::soft {
+
+namespace {
+
+constexpr int64_t kOne = 65536;
+constexpr int64_t kHalf = 32768;
+constexpr int32_t kNoLimit = std::numeric_limits<int32_t>::max();
+
+int64_t toFixed(double value)
+{
+    return static_cast<int64_t>(std::llround(value * static_cast<double>(kOne)));
+}
+
+int64_t floorDiv(int64_t n, int64_t d)
+{
+    int64_t q = n / d;
+    if ((n % d != 0) && ((n < 0) != (d < 0)))
+        --q;
+    return q;
+}
+
+int64_t ceilDiv(int64_t n, int64_t d)
+{
+    return -floorDiv(-n, d);
+}
+
+// Columns x with lo <= start + x * step < hi, as [x0, x1).
+void solveRange(int64_t start, int64_t step, int64_t lo, int64_t hi, int64_t& x0, int64_t& x1)
+{
+    if (step == 0) {
+        const bool inside = start >= lo && start < hi;
+        x0 = inside ? -kNoLimit : 0;
+        x1 = inside ? kNoLimit : 0;
+    } else if (step > 0) {
+        x0 = ceilDiv(lo - start, step);
+        x1 = ceilDiv(hi - start, step);
+    } else {
+        x0 = floorDiv(hi - start, step) + 1;
+        x1 = floorDiv(lo - start, step) + 1;
+    }
+}
+
+// 24.8 sample position (relative to pixel centres) split into a pixel index and an 8-bit weight.
+inline void splitSample(int64_t pos, int32_t& index, int32_t& weight)
+{
+    const int64_t s = (pos - kHalf) >> 8;
+    index = static_cast<int32_t>(s >> 8);
+    weight = static_cast<int32_t>(s & 255);
+}
+
+inline int32_t clampIndex(int32_t i, int32_t size)
+{
+    return i < 0 ? 0 : i >= size ? size - 1 : i;
+}
+
+inline uint8_t lerp2d(int32_t p00, int32_t p10, int32_t p01, int32_t p11, int32_t fx, int32_t fy)
+{
+    const int32_t top = p00 * (256 - fx) + p10 * fx;
+    const int32_t bottom = p01 * (256 - fx) + p11 * fx;
+    return static_cast<uint8_t>((top * (256 - fy) + bottom * fy) >> 16);
+}
+
+} // namespace
+
+bool CLayerRaster::setup(const ISurface& surface, const ISurface* mask, const CLayerDrawState& state,
+                         int32_t targetWidth, int32_t targetHeight)
+{
+    m_surface = &surface;
+    m_format = surface.getFormat();
+    const int32_t sw = surface.getWidth();
+    const int32_t sh = surface.getHeight();
+    if (sw <= 0 || sh <= 0 || targetWidth <= 0 || targetHeight <= 0 || !surface.getRow(0))
+        return false;
+    m_mask = nullptr;
+    if (mask && mask->getFormat() == ISurface::FORMAT_A8 && mask->getWidth() == sw && mask->getHeight() == sh)
+        m_mask = mask;
+
+    const double clipLeft = state.hasClip() ? state.clip.left : 0.0;
+    const double clipTop = state.hasClip() ? state.clip.top : 0.0;
+    const double width = state.hasClip() ? state.clip.width : sw;
+    const double height = state.hasClip() ? state.clip.height : sh;
+
+    const CMatrix2D& w = state.world;
+    const double det = static_cast<double>(w.a) * w.d - static_cast<double>(w.b) * w.c;
+    if (det == 0.0 || !std::isfinite(det))
+        return false;
+    const double ia = w.d / det, ib = -w.b / det, ic = -w.c / det, id = w.a / det;
+    const double itx = (static_cast<double>(w.b) * w.ty - static_cast<double>(w.d) * w.tx) / det;
+    const double ity = (static_cast<double>(w.c) * w.tx - static_cast<double>(w.a) * w.ty) / det;
+
+    m_u = { toFixed(ia * 0.5 + ib * 0.5 + itx + clipLeft), toFixed(ia), toFixed(ib), toFixed(clipLeft),
+            toFixed(clipLeft + width), sw };
+    m_v = { toFixed(ic * 0.5 + id * 0.5 + ity + clipTop), toFixed(ic), toFixed(id), toFixed(clipTop),
+            toFixed(clipTop + height), sh };
+
+    m_colorKeyMode = state.layerMode == LAYER_MODE_COLORKEY;
+    m_colorKey = state.colorKey & 0xffffff;
+    m_negative = state.negative;
+    m_grayscale = state.grayscale;
+    m_colorMultiply = state.colorMultiply & 0xffffff;
+    m_opaque = m_format == ISurface::FORMAT_X8R8G8B8 && !m_mask && !m_colorKeyMode;
+    m_targetWidth = targetWidth;
+
+    m_top = targetHeight;
+    m_bottom = 0;
+    int64_t covered = 0;
+    for (int32_t y = 0; y < targetHeight; ++y) {
+        int32_t x0, x1;
+        rowSpan(y, x0, x1);
+        if (x0 >= x1)
+            continue;
+        m_top = std::min(m_top, y);
+        m_bottom = y + 1;
+        covered += x1 - x0;
+    }
+    m_coversTarget = covered == static_cast<int64_t>(targetWidth) * targetHeight;
+    return m_top < m_bottom;
+}
+
+void CLayerRaster::rowSpan(int32_t y, int32_t& x0, int32_t& x1) const
+{
+    int64_t ua, ub, va, vb;
+    solveRange(m_u.start + y * m_u.stepY, m_u.stepX, m_u.lo, m_u.hi, ua, ub);
+    solveRange(m_v.start + y * m_v.stepY, m_v.stepX, m_v.lo, m_v.hi, va, vb);
+    x0 = static_cast<int32_t>(std::clamp<int64_t>(std::max(ua, va), 0, m_targetWidth));
+    x1 = static_cast<int32_t>(std::clamp<int64_t>(std::min(ub, vb), 0, m_targetWidth));
+}
+
+CPixel CLayerRaster::texel(int32_t x, int32_t y) const
+{
+    const uint8_t* row = m_surface->getRow(y);
+    if (m_format == ISurface::FORMAT_A8)
+        return { 0, 0, 0, row[x] };
+    CPixel p;
+    std::memcpy(&p, row + static_cast<size_t>(x) * 4, 4);
+    if (m_colorKeyMode) {
+        const uint32_t rgb = p.b | (p.g << 8) | (static_cast<uint32_t>(p.r) << 16);
+        p.a = rgb == m_colorKey ? 0 : 255;
+    } else if (m_format == ISurface::FORMAT_X8R8G8B8) {
+        p.a = 255;
+    }
+    return p;
+}
+
+void CLayerRaster::sampleRow(int32_t y, int32_t x0, int32_t x1, CPixel* out) const
+{
+    const int32_t count = x1 - x0;
+    if (count <= 0)
+        return;
+    const int64_t u = m_u.start + y * m_u.stepY + x0 * m_u.stepX;
+    const int64_t v = m_v.start + y * m_v.stepY + x0 * m_v.stepX;
+    if (!sampleAligned(u, v, count, out))
+        sampleGeneric(u, v, count, out);
+    if (m_mask)
+        applyMask(u, v, count, out);
+    applyFilters(count, out);
+}
+
+// An integer translation reads source pixels one for one.
+bool CLayerRaster::sampleAligned(int64_t u, int64_t v, int32_t count, CPixel* out) const
+{
+    if (m_u.stepX != kOne || m_v.stepX != 0)
+        return false;
+    int32_t ix, fx, iy, fy;
+    splitSample(u, ix, fx);
+    splitSample(v, iy, fy);
+    if (fx != 0 || fy != 0 || ix < 0 || ix + count > m_u.size || iy < 0 || iy >= m_v.size)
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = texel(ix + i, iy);
+    return true;
+}
+
+void CLayerRaster::sampleGeneric(int64_t u, int64_t v, int32_t count, CPixel* out) const
+{
+    for (int32_t i = 0; i < count; ++i, u += m_u.stepX, v += m_v.stepX) {
+        int32_t ix, fx, iy, fy;
+        splitSample(u, ix, fx);
+        splitSample(v, iy, fy);
+        const int32_t x0 = clampIndex(ix, m_u.size), x1 = clampIndex(ix + 1, m_u.size);
+        const int32_t y0 = clampIndex(iy, m_v.size), y1 = clampIndex(iy + 1, m_v.size);
+        const CPixel p00 = texel(x0, y0), p10 = texel(x1, y0), p01 = texel(x0, y1), p11 = texel(x1, y1);
+        out[i] = { lerp2d(p00.b, p10.b, p01.b, p11.b, fx, fy), lerp2d(p00.g, p10.g, p01.g, p11.g, fx, fy),
+                   lerp2d(p00.r, p10.r, p01.r, p11.r, fx, fy), lerp2d(p00.a, p10.a, p01.a, p11.a, fx, fy) };
+    }
+}
+
+void CLayerRaster::applyMask(int64_t u, int64_t v, int32_t count, CPixel* out) const
+{
+    for (int32_t i = 0; i < count; ++i, u += m_u.stepX, v += m_v.stepX) {
+        int32_t ix, fx, iy, fy;
+        splitSample(u, ix, fx);
+        splitSample(v, iy, fy);
+        const int32_t x0 = clampIndex(ix, m_u.size), x1 = clampIndex(ix + 1, m_u.size);
+        const uint8_t* r0 = m_mask->getRow(clampIndex(iy, m_v.size));
+        const uint8_t* r1 = m_mask->getRow(clampIndex(iy + 1, m_v.size));
+        const int32_t m = lerp2d(r0[x0], r0[x1], r1[x0], r1[x1], fx, fy);
+        out[i].a = static_cast<uint8_t>(mul255(out[i].a, m));
+    }
+}
+
+void CLayerRaster::applyFilters(int32_t count, CPixel* out) const
+{
+    if (m_negative)
+        for (int32_t i = 0; i < count; ++i)
+            applyNegative(out[i]);
+    if (m_grayscale)
+        for (int32_t i = 0; i < count; ++i)
+            applyGrayscale(out[i]);
+    if (m_colorMultiply != 0)
+        for (int32_t i = 0; i < count; ++i)
+            applyColorMultiply(out[i], m_colorMultiply);
+}
+
+} // namespace velnora::soft

@@ -1,0 +1,129 @@
+#include "gfx/soft/software_renderer.h"
+
+#include <cstring>
+
+#include "gfx/soft/blitters.h"
+#include "gfx/soft/transition_mask.h"
+#include "platform/host/host_window.h"
+
+namespace velnora {
+
+using soft::CPixel;
+
+bool CSoftwareRenderer::initialize(host::IHostWindow* window)
+{
+    if (!window)
+        return true;
+    if (window->isMinimised())
+        window->restore();
+    m_window = window;
+    return initialize(window->clientWidth(), window->clientHeight());
+}
+
+bool CSoftwareRenderer::initialize(int32_t width, int32_t height)
+{
+    m_target = nullptr;
+    return m_backBuffer.create(width, height, ISurface::FORMAT_X8R8G8B8);
+}
+
+void CSoftwareRenderer::endFrame()
+{
+    if (m_present)
+        m_present(m_backBuffer);
+}
+
+void CSoftwareRenderer::clear()
+{
+    currentTarget().clear();
+}
+
+void CSoftwareRenderer::captureScreen(ISurface& surface)
+{
+    if (surface.create(m_backBuffer.getWidth(), m_backBuffer.getHeight(), ISurface::FORMAT_X8R8G8B8))
+        return;
+    for (int32_t y = 0; y < m_backBuffer.getHeight(); ++y)
+        std::memcpy(surface.getRow(y), m_backBuffer.getRow(y), static_cast<size_t>(m_backBuffer.getPitch()));
+}
+
+std::shared_ptr<ILayer> CSoftwareRenderer::createLayer()
+{
+    return m_layerFactory ? m_layerFactory(m_self.lock()) : nullptr;
+}
+
+std::shared_ptr<ISurface> CSoftwareRenderer::createSurface()
+{
+    return std::make_shared<CSurface>();
+}
+
+CPixel* CSoftwareRenderer::targetRow(ISurface& target, int32_t y, int32_t x0)
+{
+    return reinterpret_cast<CPixel*>(target.getRow(y)) + x0;
+}
+
+void CSoftwareRenderer::drawLayer(const ISurface& surface, const ISurface* mask, const CLayerDrawState& state)
+{
+    ISurface& target = currentTarget();
+    const int32_t format = target.getFormat();
+    if (format == ISurface::FORMAT_A8 || !target.getRow(0))
+        return;
+    if (mask && state.vague >= 0) {
+        if (soft::buildTransitionMask(*mask, state.vague, state.step, m_transitionMask))
+            mask = nullptr;
+        else
+            mask = &m_transitionMask;
+    }
+    soft::CLayerRaster raster;
+    const bool covered = raster.setup(surface, mask, state, target.getWidth(), target.getHeight());
+    const int32_t alpha = soft::layerAlpha255(state.alpha);
+    if (m_clearPending == 1) {
+        m_clearPending = 0;
+        if (!covered || !raster.coversTarget())
+            target.clear();
+        if (covered)
+            drawFirst(target, raster, state.layerMode, alpha);
+        return;
+    }
+    if (covered)
+        drawBlended(target, raster, state.layerMode, alpha);
+}
+
+// Onto a cleared target every mode gives the layer's own colour and alpha
+// (format 2), or its blend over black (format 1).
+void CSoftwareRenderer::drawFirst(ISurface& target, const soft::CLayerRaster& raster, int32_t layerMode,
+                                  int32_t alpha)
+{
+    if (target.getFormat() == ISurface::FORMAT_X8R8G8B8) {
+        if (raster.coversTarget())
+            target.clear();
+        drawBlended(target, raster, layerMode, alpha);
+        return;
+    }
+    m_row.resize(static_cast<size_t>(target.getWidth()));
+    for (int32_t y = raster.top(); y < raster.bottom(); ++y) {
+        int32_t x0, x1;
+        raster.rowSpan(y, x0, x1);
+        if (x0 >= x1)
+            continue;
+        raster.sampleRow(y, x0, x1, m_row.data());
+        soft::copyOntoClearedAlpha(targetRow(target, y, x0), m_row.data(), x1 - x0, alpha);
+    }
+}
+
+void CSoftwareRenderer::drawBlended(ISurface& target, const soft::CLayerRaster& raster, int32_t layerMode,
+                                   int32_t alpha)
+{
+    const soft::BlitRowFn blit = soft::selectBlitter(target.getFormat(), layerMode, raster.isOpaque(), alpha == 255);
+    if (!blit)
+        return;
+    m_row.resize(static_cast<size_t>(target.getWidth()));
+    for (int32_t y = raster.top(); y < raster.bottom(); ++y) {
+        int32_t x0, x1;
+        raster.rowSpan(y, x0, x1);
+        if (x0 >= x1)
+            continue;
+        raster.sampleRow(y, x0, x1, m_row.data());
+        blit(targetRow(target, y, x0), m_row.data(), x1 - x0, alpha);
+    }
+}
+
+} // namespace velnora

@@ -1,0 +1,67 @@
+#pragma once
+// The renderer in software: the back buffer is a memory surface of format 1;
+// layers are rasterised and blended with the 8-bit formulas. Presenting the
+// back buffer is left to a hook set by the platform. The back buffer is a
+// member rather than a base: ISurface::clear and IGraphicsRenderer::clear
+// would otherwise be one function with two meanings.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "gfx/graphics_renderer.h"
+#include "gfx/memory_surface.h"
+#include "gfx/soft/layer_raster.h"
+#include "gfx/soft/pixel_formulas.h"
+
+namespace velnora {
+
+class CSoftwareRenderer : public IGraphicsRenderer {
+public:
+    using LayerFactory = std::function<std::shared_ptr<ILayer>(const std::shared_ptr<IGraphicsRenderer>&)>;
+    using PresentHook = std::function<void(const ISurface& backBuffer)>;
+
+    CSoftwareRenderer() = default;
+
+    bool initialize(host::IHostWindow* window) override;
+    bool beginFrame() override { return false; }
+    void endFrame() override;
+    void clear() override;
+    int32_t getWidth() const override { return m_backBuffer.getWidth(); }
+    int32_t getHeight() const override { return m_backBuffer.getHeight(); }
+    ISurface* getRenderTarget() const override { return m_target; }
+    void setRenderTarget(ISurface* target) override { m_target = target; }
+    void captureScreen(ISurface& surface) override;
+    int32_t getClearPending() const override { return m_clearPending; }
+    void setClearPending(int32_t value) override { m_clearPending = value; }
+    std::shared_ptr<ILayer> createLayer() override;
+    std::shared_ptr<ISurface> createSurface() override;
+    void drawLayer(const ISurface& surface, const ISurface* mask, const CLayerDrawState& state) override;
+
+    // Without a window: an output of this size (headless runs and tests). True on failure.
+    bool initialize(int32_t width, int32_t height);
+    // The display layer registers how its layers are made; the renderer owns no layer class.
+    void setLayerFactory(LayerFactory factory) { m_layerFactory = std::move(factory); }
+    void setPresentHook(PresentHook hook) { m_present = std::move(hook); }
+    // The renderer itself as a shared handle, for the layers it creates.
+    void setSelf(const std::weak_ptr<IGraphicsRenderer>& self) { m_self = self; }
+    ISurface& backBuffer() { return m_backBuffer; }
+    const ISurface& backBuffer() const { return m_backBuffer; }
+
+private:
+    ISurface& currentTarget() { return m_target ? *m_target : m_backBuffer; }
+    void drawFirst(ISurface& target, const soft::CLayerRaster& raster, int32_t layerMode, int32_t alpha);
+    void drawBlended(ISurface& target, const soft::CLayerRaster& raster, int32_t layerMode, int32_t alpha);
+    soft::CPixel* targetRow(ISurface& target, int32_t y, int32_t x0);
+
+    CSurface m_backBuffer;
+    host::IHostWindow* m_window = nullptr;
+    ISurface* m_target = nullptr;
+    int32_t m_clearPending = 0;
+    LayerFactory m_layerFactory;
+    PresentHook m_present;
+    std::weak_ptr<IGraphicsRenderer> m_self;
+    std::vector<soft::CPixel> m_row;
+    CSurface m_transitionMask;
+};
+
+} // namespace velnora
