@@ -31,6 +31,14 @@ void CFile::setEncoding(ENCODING encoding) { m_encoding = encoding; }
 bool CFile::open(std::string_view name)
 {
     close();
+    if (!looseNameMayExist(hostPath(name, m_encoding)))
+        return true;
+    return openKnown(name);
+}
+
+bool CFile::openKnown(std::string_view name)
+{
+    close();
     std::string host = hostPath(name, m_encoding);
     bool missing = false;
     std::FILE* file = os::openFile(host, "rb", &missing);

@@ -46,6 +46,8 @@ protected:
     };
 
     bool isOpen() const { return m_stream && m_stream->file; }
+    // open() without asking the folder listing first, for files known to exist.
+    bool openKnown(std::string_view name);
     // Moves the stream to an absolute position; true on failure.
     bool seekAbsolute(int64_t position);
     size_t readRaw(void* buffer, size_t length);

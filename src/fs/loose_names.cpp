@@ -11,9 +11,10 @@ namespace velnora {
 
 namespace {
 
-// A listing younger than this may miss entries added within the same tick of
-// the file-system clock, so a miss in it triggers one fresh listing.
-constexpr int64_t RACY_NS = 20'000'000;
+// A listing taken this soon after the folder changed may miss entries added
+// within the same tick of the file-system clock (2 s on FAT), so a miss in it
+// triggers a fresh listing.
+constexpr int64_t RACY_NS = 2'000'000'000;
 
 std::string folded(std::string_view name)
 {
@@ -68,6 +69,27 @@ public:
         if (dir.empty())
             return *actual;
         return dir == "/" ? "/" + *actual : dir + "/" + *actual;
+    }
+
+    bool mayExist(const std::string& path)
+    {
+        if (path.empty())
+            return false;
+        std::string dir, leaf;
+        if (path[0] == '/') {
+            size_t slash = path.rfind('/');
+            dir = slash == 0 ? "/" : path.substr(0, slash);
+            leaf = path.substr(slash + 1);
+        } else {
+            dir = ".";
+            leaf = path.substr(0, path.find('/'));
+        }
+        if (leaf.empty() || leaf == "." || leaf == "..")
+            return true;
+        auto status = os::fileStatus(dir);
+        if (!status || !status->directory)
+            return path[0] == '/';
+        return lookup(dir, *status, leaf).has_value();
     }
 
     void clear()
@@ -132,6 +154,8 @@ private:
 } // namespace
 
 std::optional<std::string> matchLooseName(const std::string& path) { return CLooseNames::instance().match(path, 0); }
+
+bool looseNameMayExist(const std::string& path) { return CLooseNames::instance().mayExist(path); }
 
 void clearLooseNameCache() { CLooseNames::instance().clear(); }
 

@@ -74,24 +74,26 @@ bool CPackArchive::readRecords(IArchiveSource& source, uint32_t count, uint32_t 
     uint64_t start = uint64_t(base) + PACK_HEADER_SIZE;
     if (count > (m_fileSize - start) / PACK_RECORD_SIZE)
         return true; // a short read of any record fails the whole load
-    std::vector<uint8_t> records(size_t(count) * PACK_RECORD_SIZE);
-    if (source.readAt(start, records.data(), records.size()))
+    auto records = std::make_shared<std::vector<uint8_t>>(size_t(count) * PACK_RECORD_SIZE);
+    if (source.readAt(start, records->data(), records->size()))
         return true;
+    m_names = CMemory(records);
     m_entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* record = records.data() + size_t(i) * PACK_RECORD_SIZE;
+        const uint8_t* record = records->data() + size_t(i) * PACK_RECORD_SIZE;
         const char* name = reinterpret_cast<const char*>(record);
         size_t length = strnlen(name, PACK_NAME_SIZE);
         uint64_t offset = uint64_t(readLittle32(record + PACK_NAME_SIZE)) + base;
         if (offset > UINT32_MAX)
             continue;
-        add(std::string(name, length), static_cast<uint32_t>(offset), readLittle32(record + PACK_NAME_SIZE + 4));
+        add(std::string_view(name, length), static_cast<uint32_t>(offset), readLittle32(record + PACK_NAME_SIZE + 4));
     }
     return false;
 }
 
 bool CPackArchive::readIndex(CMemory index)
 {
+    m_names = index;
     return packIndexKeyed(m_version) ? readKeyed(std::move(index)) : readSequential(std::move(index));
 }
 
@@ -106,9 +108,9 @@ bool CPackArchive::readSequential(CMemory index)
         return true;
     m_entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        std::string name, archivePath;
+        std::string_view name, archivePath;
         uint32_t offset, size;
-        if (!reader.read(0, name))
+        if (!reader.readView(0, name))
             return true;
         if (m_version == 1) {
             if (!reader.read(0, offset) || !reader.read(0, size))
@@ -116,12 +118,12 @@ bool CPackArchive::readSequential(CMemory index)
         } else {
             if (!reader.beginObject(0))
                 return true;
-            bool ok = reader.read(0, archivePath) && reader.read(0, offset) && reader.read(0, size);
+            bool ok = reader.readView(0, archivePath) && reader.read(0, offset) && reader.read(0, size);
             reader.endObject();
             if (!ok)
                 return true;
         }
-        add(std::move(name), offset, size);
+        add(name, offset, size);
     }
     return false;
 }
@@ -137,28 +139,28 @@ bool CPackArchive::readKeyed(CMemory index)
         return true;
     m_entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        std::string name, archivePath;
+        std::string_view name, archivePath;
         uint32_t offset, size;
-        if (!reader.read(0, name) || !reader.beginObject(0))
+        if (!reader.readView(0, name) || !reader.beginObject(0))
             return true;
-        bool ok = reader.read(0, archivePath) && reader.read(0, offset) && reader.read(0, size);
+        bool ok = reader.readView(0, archivePath) && reader.read(0, offset) && reader.read(0, size);
         reader.endObject();
         if (!ok)
             return true;
-        add(std::move(name), offset, size);
+        add(name, offset, size);
     }
     return false;
 }
 
-void CPackArchive::add(std::string name, uint32_t offset, uint32_t size)
+void CPackArchive::add(std::string_view name, uint32_t offset, uint32_t size)
 {
     // An entry whose bytes lie outside the file cannot be read.
     if (uint64_t(offset) + size > m_fileSize)
         return;
-    m_entries.insert_or_assign(std::move(name), SEntry { offset, size, 0 });
+    m_entries.insert_or_assign(name, SEntry { offset, size, 0 });
 }
 
-const CPackArchive::SEntry* CPackArchive::find(const std::string& name) const
+const CPackArchive::SEntry* CPackArchive::find(std::string_view name) const
 {
     auto it = m_entries.find(name);
     return it == m_entries.end() ? nullptr : &it->second;
@@ -176,7 +178,7 @@ std::vector<std::string> CPackArchive::names() const
     std::vector<std::string> names;
     names.reserve(m_entries.size());
     for (const auto& [name, entry] : m_entries)
-        names.push_back(name);
+        names.emplace_back(name);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -52,7 +53,7 @@ public:
     const PACK_KEY& key() const { return m_key; }
     size_t entryCount() const { return m_entries.size(); }
 
-    const SEntry* find(const std::string& name) const;
+    const SEntry* find(std::string_view name) const;
     // The archive that holds the bytes of `entry`: this one or a patch.
     std::shared_ptr<const CPackArchive> holder(const SEntry& entry) const;
     // Entry names in byte order.
@@ -65,15 +66,16 @@ private:
     bool readIndex(CMemory index);
     bool readSequential(CMemory index);
     bool readKeyed(CMemory index);
-    void add(std::string name, uint32_t offset, uint32_t size);
+    void add(std::string_view name, uint32_t offset, uint32_t size);
 
     std::string m_path;
     int m_version = 0;
     uint64_t m_fileSize = 0;
     bool m_enciphered = false;
     PACK_KEY m_key {};
-    std::unordered_map<std::string, SEntry> m_entries;
-    std::vector<std::shared_ptr<const CPackArchive>> m_patches;
+    CMemory m_names; // the bytes the entry names are views of
+    std::unordered_map<std::string_view, SEntry> m_entries;
+    std::vector<std::shared_ptr<const CPackArchive>> m_patches; // their names stay alive with them
 };
 
 } // namespace velnora

@@ -108,7 +108,7 @@ bool CPackFile::openIn(const CPackArchive& archive, const std::string& entryName
     if (!entry)
         return true;
     std::shared_ptr<const CPackArchive> holder = archive.holder(*entry);
-    if (CFile::open(holder->path()))
+    if (CFile::openKnown(holder->path()))
         return true;
     if (seekAbsolute(entry->offset)) {
         CFile::close();

@@ -15,8 +15,12 @@ constexpr std::array<uint8_t, 20> INDEX_SCRAMBLE = {
 
 void scramblePackIndex(std::span<uint8_t> index)
 {
-    for (size_t i = 0; i < index.size(); ++i)
-        index[i] ^= INDEX_SCRAMBLE[i % INDEX_SCRAMBLE.size()];
+    size_t k = 0;
+    for (uint8_t& byte : index) {
+        byte ^= INDEX_SCRAMBLE[k];
+        if (++k == INDEX_SCRAMBLE.size())
+            k = 0;
+    }
 }
 
 PACK_KEY packContentKey(std::span<const uint8_t> index)

@@ -118,6 +118,15 @@ bool CBinaryStream::readExact(void* bytes, size_t length)
     return false;
 }
 
+const uint8_t* CBinaryStream::peek(size_t length) const
+{
+    if (length > m_size - m_position || m_blocks.empty())
+        return nullptr;
+    const SBlock& block = m_blocks[blockAt(m_position)];
+    size_t at = m_position - block.start;
+    return length <= block.used - at ? block.bytes() + at : nullptr;
+}
+
 CMemory CBinaryStream::toMemory() const
 {
     if (m_blocks.size() == 1) {

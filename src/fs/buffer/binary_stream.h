@@ -30,6 +30,9 @@ public:
     // Reads exactly `length` bytes, or nothing (position unchanged); true on failure.
     bool readExact(void* bytes, size_t length);
 
+    // The bytes at the position when they lie in one block, else null.
+    const uint8_t* peek(size_t length) const;
+
     // The whole contents as one block (no copy when there is one block).
     CMemory toMemory() const;
     std::vector<uint8_t> toBytes() const;

@@ -163,6 +163,22 @@ bool CSerializer::readRaw(void* bytes, size_t length)
     return !m_stream.readExact(bytes, length);
 }
 
+bool CSerializer::readView(uint32_t k, std::string_view& text)
+{
+    size_t start = m_stream.tell();
+    uint32_t length;
+    if (!key(k) || !readU32(length))
+        return false;
+    const uint8_t* bytes = length <= remaining() ? m_stream.peek(length) : nullptr;
+    if (!bytes) {
+        m_stream.seek(start);
+        return false;
+    }
+    m_stream.seek(m_stream.tell() + length);
+    text = std::string_view(reinterpret_cast<const char*>(bytes), length);
+    return true;
+}
+
 bool CSerializer::readU32(uint32_t& value)
 {
     uint8_t bytes[4];
@@ -238,7 +254,13 @@ bool CSerializer::openKeyed()
         m_scopes.push_back(std::move(scope));
     }
     // One scope per base offset, the first in the index winning.
-    std::stable_sort(m_scopes.begin(), m_scopes.end(), [](const SScope& a, const SScope& b) { return a.base < b.base; });
+    auto byBase = [](const SScope& a, const SScope& b) { return a.base < b.base; };
+    // Written data lists the root last, after scopes in ascending order.
+    if (m_scopes.size() > 1 && std::is_sorted(m_scopes.begin(), m_scopes.end() - 1, byBase)
+        && m_scopes.back().base < m_scopes.front().base)
+        std::rotate(m_scopes.begin(), m_scopes.end() - 1, m_scopes.end());
+    else if (!std::is_sorted(m_scopes.begin(), m_scopes.end(), byBase))
+        std::stable_sort(m_scopes.begin(), m_scopes.end(), byBase);
     auto last = std::unique(m_scopes.begin(), m_scopes.end(),
                             [](const SScope& a, const SScope& b) { return a.base == b.base; });
     m_scopes.erase(last, m_scopes.end());

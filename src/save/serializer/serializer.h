@@ -60,6 +60,8 @@ public:
 
     template <class T> void write(uint32_t k, const T& value);
     template <class T> bool read(uint32_t k, T& value);
+    // A text read as a view into the data, valid while that data lives.
+    bool readView(uint32_t k, std::string_view& text);
 
     // Values of foreign types go through the registered extensions; each
     // returns true when one of them handled the value.
