@@ -7,13 +7,16 @@ namespace velnora::os {
 std::vector<std::string> installedFontFamilies(bool monospaceOnly)
 {
     std::vector<std::string> names;
-    if (!FcInit())
+    // A configuration of our own, released at the end: the list is asked for
+    // rarely, and fontconfig's process-wide one is never freed.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config)
         return names;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_SPACING, nullptr);
     if (pattern && monospaceOnly)
         FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
-    FcFontSet* fonts = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    FcFontSet* fonts = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
     if (fonts) {
         for (int i = 0; i < fonts->nfont; ++i) {
             FcChar8* family = nullptr;
@@ -26,6 +29,7 @@ std::vector<std::string> installedFontFamilies(bool monospaceOnly)
         FcObjectSetDestroy(objects);
     if (pattern)
         FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
     return names;
 }
 
