@@ -1,0 +1,19 @@
+#pragma once
+// What layers need of the input state: the mouse in picture coordinates and
+// the left button's edges for this frame. The engine adapts its input object.
+#include "display/core/point.h"
+
+namespace velnora {
+
+class IMouseState {
+public:
+    virtual ~IMouseState() = default;
+    virtual TPointF getMousePos() const = 0;
+    // Went down this frame.
+    virtual bool isLeftPressed() const = 0;
+    virtual bool isLeftDown() const = 0;
+    // The decide edge: press or release, as the key configuration says.
+    virtual bool isLeftDecided() const = 0;
+};
+
+} // namespace velnora
