@@ -295,15 +295,18 @@ TEST(Serializer, SequentialFormReadsObjectsByTheirTables)
     EXPECT_EQ(points[1].y, 4);
 }
 
-TEST(Serializer, SequentialObjectSizePastTheEndIsRejected)
+TEST(Serializer, SequentialObjectSizesThatDoNotFitAreRejected)
 {
-    std::string data = u32(1) + u32(1) + u32(12) + u32(500) + u32(0);
-    CSerializer r;
-    ASSERT_FALSE(r.open(CSerializer::FORM_SEQUENTIAL, memoryOf(data)));
-    CPoint p;
-    p.x = 6;
-    EXPECT_FALSE(r.read(1, p));
-    EXPECT_EQ(p.x, 6);
+    // An object's size must cover its key count and stay inside the data.
+    for (uint32_t size : { 500u, 0u, 3u }) {
+        std::string data = u32(1) + u32(1) + u32(12) + u32(size) + u32(0x7FFFFFFF) + u32(0);
+        CSerializer r;
+        ASSERT_FALSE(r.open(CSerializer::FORM_SEQUENTIAL, memoryOf(data)));
+        CPoint p;
+        p.x = 6;
+        EXPECT_FALSE(r.read(1, p)) << size;
+        EXPECT_EQ(p.x, 6);
+    }
 }
 
 struct CTagged {

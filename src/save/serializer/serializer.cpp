@@ -80,7 +80,8 @@ bool CSerializer::beginObject(uint32_t k)
     // Sequential form: size, key count and key table in front of the values.
     size_t start = m_stream.tell();
     uint32_t size, count;
-    if (!readU32(size) || size > remaining() || !readU32(count)) {
+    // The size covers at least the key count that follows it.
+    if (!readU32(size) || size < 4 || size > remaining() || !readU32(count)) {
         m_stream.seek(start);
         return false;
     }
@@ -212,7 +213,7 @@ bool CSerializer::open(FORM form, CMemory data)
 
 bool CSerializer::readKeyTable(uint32_t count, uint32_t shift, uint32_t limit, KEYS& keys)
 {
-    keys.reserve(count);
+    keys.reserve(std::min<size_t>(count, remaining() / 8));
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t k, offset;
         if (!readU32(k) || !readU32(offset))
