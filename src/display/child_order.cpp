@@ -45,12 +45,15 @@ bool isNumericName(std::string_view name)
 
 bool childNameLess(std::string_view a, std::string_view b)
 {
-    if (isNumericName(a) && isNumericName(b)) {
+    const bool numericA = isNumericName(a);
+    const bool numericB = isNumericName(b);
+    if (numericA != numericB)
+        return numericA;
+    if (numericA) {
         const int order = compareNumeric(a, b);
         if (order != 0)
             return order < 0;
         // Equal values ("1", "01", "-0") must still be distinct keys.
-        return a < b;
     }
     return a < b;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Draw order of child names: two numeric names ("-"? digits, or empty)
-// compare as integers, anything else bytewise with the shorter name first on
-// a tie. So "-5" < "2" < "10", and "10" < "2a".
+// compare as integers, two other names bytewise with the shorter name first on
+// a tie. So "-5" < "2" < "10", and "10" < "2a". A numeric name comes before
+// any other: comparing mixed pairs bytewise would not be transitive ("2" <
+// "10" < "1a" < "2") and would corrupt the ordered maps of the tree.
 #include <string>
 #include <string_view>
 
