@@ -13,7 +13,10 @@ int32_t toPixel(double value)
     return static_cast<int32_t>(std::clamp(std::floor(value), double(INT32_MIN), double(INT32_MAX)));
 }
 
-bool isQueued(int32_t key) { return key >= 0 && key < KEY_KEYBOARD_COUNT; }
+bool isQueued(int32_t key)
+{
+    return key >= 0 && key < KEY_KEYBOARD_COUNT;
+}
 
 } // namespace
 
@@ -106,7 +109,10 @@ bool CInputBase::isMouseIn(float left, float top, float right, float bottom)
     return m_mouse.x >= left && m_mouse.x <= right && m_mouse.y >= top && m_mouse.y <= bottom;
 }
 
-bool CInputBase::isMouseInClient() { return isForeground(); }
+bool CInputBase::isMouseInClient()
+{
+    return isForeground();
+}
 
 CInputBase::TMousePoint<float> CInputBase::getMousePos()
 {
@@ -152,7 +158,10 @@ void CInputBase::setPointerWindowPos(int32_t x, int32_t y)
     pointerPlaced();
 }
 
-void CInputBase::setWheel(bool up) { m_state[up ? KEY_WHEEL_UP : KEY_WHEEL_DOWN] = STATE_PRESSED; }
+void CInputBase::setWheel(bool up)
+{
+    m_state[up ? KEY_WHEEL_UP : KEY_WHEEL_DOWN] = STATE_PRESSED;
+}
 
 void CInputBase::applyLevel(int32_t key, bool down, uint32_t now)
 {

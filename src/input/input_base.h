@@ -14,14 +14,13 @@ class CInputBase {
 public:
     enum STATE : int32_t {
         STATE_UP = 0,
-        STATE_PRESSED = 1,   // went down this frame
+        STATE_PRESSED = 1, // went down this frame
         STATE_HELD = 2,
         STATE_REPEATING = 3, // held longer than the repeat delay
-        STATE_RELEASED = 4,  // went up this frame
+        STATE_RELEASED = 4, // went up this frame
     };
 
-    template <class T>
-    struct TMousePoint {
+    template <class T> struct TMousePoint {
         T x;
         T y;
         bool operator==(const TMousePoint&) const = default;
@@ -37,7 +36,7 @@ public:
     // Takes the next queued state of every engine-driven key.
     virtual void update(uint32_t now);
     virtual void resetAll();
-    virtual bool isPushed(int32_t key);   // pressed or repeating
+    virtual bool isPushed(int32_t key); // pressed or repeating
     virtual bool isDown(int32_t key);
     virtual bool isPressed(int32_t key);
     virtual bool isReleased(int32_t key);

@@ -67,8 +67,8 @@ bool CKeyConfig::isRoleDown(int32_t role)
     return false;
 }
 
-void CKeyConfig::replaceRoles(std::map<int32_t, std::set<int32_t>> roles, std::map<int32_t, bool> wheelUp,
-                              std::map<int32_t, bool> wheelDown)
+void CKeyConfig::replaceRoles(
+    std::map<int32_t, std::set<int32_t>> roles, std::map<int32_t, bool> wheelUp, std::map<int32_t, bool> wheelDown)
 {
     m_roles = std::move(roles);
     m_wheelUp = std::move(wheelUp);
@@ -87,7 +87,7 @@ void CVelnoraKeyConfig::setDefaults()
     const std::vector<int32_t> cancel { 2, 27, 139 };
     // every key that brings a hidden message window back
     const std::vector<int32_t> any { 1, 13, 2, 27, 32, 38, 40, 65, 16, 17, 139, 154, 151, 153, 143, 152, 140,
-                                               KEY_WHEEL_UP, KEY_WHEEL_DOWN };
+        KEY_WHEEL_UP, KEY_WHEEL_DOWN };
     const std::map<int32_t, std::vector<int32_t>> defaults {
         { ROLE_ADVANCE, { 1, 13, KEY_WHEEL_DOWN } },
         { ROLE_RCLICK_ENTER, cancel },

@@ -33,8 +33,8 @@ public:
 
 protected:
     CInputBase& input() { return m_input; }
-    void replaceRoles(std::map<int32_t, std::set<int32_t>> roles, std::map<int32_t, bool> wheelUp,
-                      std::map<int32_t, bool> wheelDown);
+    void replaceRoles(
+        std::map<int32_t, std::set<int32_t>> roles, std::map<int32_t, bool> wheelUp, std::map<int32_t, bool> wheelDown);
 
 private:
     CInputBase& m_input;

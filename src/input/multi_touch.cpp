@@ -6,7 +6,10 @@
 namespace velnora {
 namespace {
 
-int32_t distance(int32_t a, int32_t b) { return static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t(a) - b), INT32_MAX)); }
+int32_t distance(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(std::min<int64_t>(std::llabs(int64_t(a) - b), INT32_MAX));
+}
 
 } // namespace
 

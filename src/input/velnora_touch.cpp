@@ -10,23 +10,16 @@ void CVelnoraTouch::touchDown(int32_t fingers)
 {
     if (m_disabled)
         return;
-    m_input.releaseKey(fingers == 1 ? KEY_TOUCH_TWO : KEY_LBUTTON);
-    if (fingers == 1) {
-        m_input.setKey(KEY_LBUTTON, true);
-        m_input.releaseKey(KEY_TOUCH_THREE);
-        const CTouchPoint point = gesturePosition();
-        m_input.setPointerWindowPos(point.x, point.y);
-        return;
+    constexpr std::array<int32_t, 3> KEYS { KEY_LBUTTON, KEY_TOUCH_TWO, KEY_TOUCH_THREE };
+    for (size_t i = 0; i < KEYS.size(); ++i) {
+        if (static_cast<int32_t>(i) + 1 == fingers)
+            m_input.setKey(KEYS[i], true);
+        else
+            m_input.releaseKey(KEYS[i]);
     }
-    if (fingers == 2)
-        m_input.setKey(KEY_TOUCH_TWO, true);
-    else
-        m_input.releaseKey(KEY_TOUCH_TWO);
-    if (fingers == 3)
-        m_input.setKey(KEY_TOUCH_THREE, true);
-    else
-        m_input.releaseKey(KEY_TOUCH_THREE);
-    m_input.setPointerWindowPos(-1, -1);
+    // only a single finger points; more fingers take the pointer away
+    const CTouchPoint point = fingers == 1 ? gesturePosition() : CTouchPoint {};
+    m_input.setPointerWindowPos(point.x, point.y);
 }
 
 void CVelnoraTouch::touchMove(CTouchPoint point)

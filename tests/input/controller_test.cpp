@@ -29,7 +29,7 @@ std::vector<int32_t> downCodes(const CControllerState& state)
 TEST(Controller, CodeMapping)
 {
     const std::vector<CPadCase> cases {
-        { "rest", [](CControllerState&) { }, {} },
+        { "rest", [](CControllerState&) {}, {} },
         { "button 0", [](CControllerState& s) { s.buttons[0] = true; }, { 256 } },
         { "button 31", [](CControllerState& s) { s.buttons[31] = true; }, { 287 } },
         { "x -500", [](CControllerState& s) { s.axes[host::AXIS_X] = -500; }, { 288 } },
@@ -38,9 +38,19 @@ TEST(Controller, CodeMapping)
         { "x +1000", [](CControllerState& s) { s.axes[host::AXIS_X] = 1000; }, { 290 } },
         { "y -1000", [](CControllerState& s) { s.axes[host::AXIS_Y] = -1000; }, { 289 } },
         { "z both", [](CControllerState& s) { s.axes[host::AXIS_Z] = -700; }, { 292 } },
-        { "rx ry rz", [](CControllerState& s) { s.axes[host::AXIS_RX] = -600; s.axes[host::AXIS_RY] = 600; s.axes[host::AXIS_RZ] = 600; },
-          { 294, 297, 299 } },
-        { "sliders", [](CControllerState& s) { s.axes[host::AXIS_SLIDER0] = 900; s.axes[host::AXIS_SLIDER1] = -900; }, { 301, 302 } },
+        { "rx ry rz",
+            [](CControllerState& s) {
+                s.axes[host::AXIS_RX] = -600;
+                s.axes[host::AXIS_RY] = 600;
+                s.axes[host::AXIS_RZ] = 600;
+            },
+            { 294, 297, 299 } },
+        { "sliders",
+            [](CControllerState& s) {
+                s.axes[host::AXIS_SLIDER0] = 900;
+                s.axes[host::AXIS_SLIDER1] = -900;
+            },
+            { 301, 302 } },
         { "hat 0 up", [](CControllerState& s) { s.hats[0] = 0; }, { 305 } },
         { "hat 0 4499", [](CControllerState& s) { s.hats[0] = 4499; }, { 305 } },
         { "hat 0 4500", [](CControllerState& s) { s.hats[0] = 4500; }, { 306 } },

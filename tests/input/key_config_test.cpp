@@ -35,11 +35,23 @@ TEST(KeyConfig, DefaultRoles)
     const std::set<int32_t> cancel { 2, 27, 139 };
     const std::set<int32_t> any { 1, 13, 2, 27, 32, 38, 40, 65, 16, 17, 139, 154, 151, 153, 143, 152, 140, 136, 137 };
     const std::vector<CRoleCase> cases {
-        { 0, { 1, 13, 137 } }, { 1, cancel }, { 2, cancel }, { 3, { 32, 154 } }, { 4, any },
-        { 5, { 38, 151, 136 } }, { 6, cancel }, { 7, { 38, 151, 136 } }, { 8, { 40, 153, 137 } },
-        { 9, { 65, 143 } }, { 10, any },
+        { 0, { 1, 13, 137 } },
+        { 1, cancel },
+        { 2, cancel },
+        { 3, { 32, 154 } },
+        { 4, any },
+        { 5, { 38, 151, 136 } },
+        { 6, cancel },
+        { 7, { 38, 151, 136 } },
+        { 8, { 40, 153, 137 } },
+        { 9, { 65, 143 } },
+        { 10, any },
         { 11, { 2, 27, 32, 38, 40, 65, 16, 17, 139, 154, 151, 153, 143, 152, 140, 136 } },
-        { 12, { 16, 152 } }, { 13, any }, { 14, { 17, 140 } }, { 15, {} }, { 16, {} },
+        { 12, { 16, 152 } },
+        { 13, any },
+        { 14, { 17, 140 } },
+        { 15, {} },
+        { 16, {} },
     };
     CInputRig rig;
     CVelnoraKeyConfig config(rig.input);
@@ -98,7 +110,10 @@ TEST(KeyConfig, WheelIsReadOnlyByRolesThatHaveIt)
 }
 
 struct CCollectedReports : IInputReport {
-    void report(int32_t level, std::string_view message) override { lines.push_back(std::to_string(level) + " " + std::string(message)); }
+    void report(int32_t level, std::string_view message) override
+    {
+        lines.push_back(std::to_string(level) + " " + std::string(message));
+    }
     std::vector<std::string> lines;
 };
 
@@ -114,10 +129,10 @@ TEST(KeyConfig, KeyconfigTag)
     const std::vector<CTagCase> cases {
         { { { "role", "5" }, { "keys", "136" } }, 5, { 136 }, false },
         { { { "role", "0" }, { "keys", "1, 32,,256," } }, 0, { 1, 32, 256 }, false },
-        { { { "role", "3" } }, 3, {}, false },                           // no keys: empty role
-        { { { "role", "20" }, { "keys", "13" } }, 20, { 13 }, false },    // a new role
+        { { { "role", "3" } }, 3, {}, false }, // no keys: empty role
+        { { { "role", "20" }, { "keys", "13" } }, 20, { 13 }, false }, // a new role
         { { { "role", "7abc" }, { "keys", "40x,137" } }, 7, { 40, 137 }, false }, // leading numbers
-        { { { "keys", "13" } }, 0, { 1, 13, 137 }, true },               // no role: unchanged
+        { { { "keys", "13" } }, 0, { 1, 13, 137 }, true }, // no role: unchanged
         { { { "role", "" }, { "keys", "13" } }, 0, { 1, 13, 137 }, true },
     };
     for (const CTagCase& c : cases) {
@@ -151,7 +166,7 @@ TEST(KeyConfig, SaveAndLoadKeepRolesAndWheelFlags)
     CInputRig rig;
     CVelnoraKeyConfig saved(rig.input);
     CCollectedReports reports;
-    runKeyConfigTag({ { "role", "0" }, { "keys", "1" } }, saved, reports);       // wheel down removed
+    runKeyConfigTag({ { "role", "0" }, { "keys", "1" } }, saved, reports); // wheel down removed
     runKeyConfigTag({ { "role", "15" }, { "keys", "137,80" } }, saved, reports); // wheel added
     CSerializer writer;
     saved.save(writer);

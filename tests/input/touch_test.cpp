@@ -14,9 +14,18 @@ using P = CMultiTouchBase::CTouchPoint;
 struct CTouchRig : CInputRig {
     CVelnoraTouch touch { input };
     CTouchRig() { input.attachTouch(&touch); }
-    void down(int64_t id, int32_t x, int32_t y) { touch.handleEvent(host::CHostEvent::touch(host::EVENT::TOUCH_DOWN, id, x, y), now); }
-    void move(int64_t id, int32_t x, int32_t y) { touch.handleEvent(host::CHostEvent::touch(host::EVENT::TOUCH_MOVE, id, x, y), now); }
-    void up(int64_t id, int32_t x, int32_t y) { touch.handleEvent(host::CHostEvent::touch(host::EVENT::TOUCH_UP, id, x, y), now); }
+    void down(int64_t id, int32_t x, int32_t y)
+    {
+        touch.handleEvent(host::CHostEvent::touch(host::EVENT::TOUCH_DOWN, id, x, y), now);
+    }
+    void move(int64_t id, int32_t x, int32_t y)
+    {
+        touch.handleEvent(host::CHostEvent::touch(host::EVENT::TOUCH_MOVE, id, x, y), now);
+    }
+    void up(int64_t id, int32_t x, int32_t y)
+    {
+        touch.handleEvent(host::CHostEvent::touch(host::EVENT::TOUCH_UP, id, x, y), now);
+    }
     void step(uint32_t elapsed = 16)
     {
         now += elapsed;
@@ -131,15 +140,10 @@ struct CFlickCase {
 TEST(Touch, Flicks)
 {
     const std::vector<CFlickCase> cases {
-        { 600, 200, 0, 40, 0 },
-        { 300, 41, 0, 40, KEY_FLICK_RIGHT },
-        { 300, 40, 0, 40, 0 },
-        { 500, -41, 10, 40, KEY_FLICK_LEFT },
-        { 501, -41, 10, 40, 0 },
-        { 100, 0, 41, 40, KEY_FLICK_DOWN },
-        { 100, 30, -50, 40, KEY_FLICK_UP },
-        { 100, 50, 50, 40, KEY_FLICK_DOWN }, // |dy| not below |dx|: vertical
-        { 100, 100, 0, -1, 0 },               // flicks off
+        { 600, 200, 0, 40, 0 }, { 300, 41, 0, 40, KEY_FLICK_RIGHT }, { 300, 40, 0, 40, 0 },
+        { 500, -41, 10, 40, KEY_FLICK_LEFT }, { 501, -41, 10, 40, 0 }, { 100, 0, 41, 40, KEY_FLICK_DOWN },
+        { 100, 30, -50, 40, KEY_FLICK_UP }, { 100, 50, 50, 40, KEY_FLICK_DOWN }, // |dy| not below |dx|: vertical
+        { 100, 100, 0, -1, 0 }, // flicks off
     };
     for (const CFlickCase& c : cases) {
         CTouchRig rig;

@@ -10,7 +10,10 @@ CHeadlessPlatform::CHeadlessPlatform(CInputScript input, std::ostream& messages)
 {
 }
 
-std::ostream& CHeadlessPlatform::defaultMessages() { return std::cerr; }
+std::ostream& CHeadlessPlatform::defaultMessages()
+{
+    return std::cerr;
+}
 
 host::IHostWindow* CHeadlessPlatform::openWindow(const host::CWindowRequest& request)
 {

@@ -29,8 +29,8 @@ bool CHeadlessWindow::pollEvent(host::CHostEvent& event)
     return true;
 }
 
-host::MESSAGE_RESULT CHeadlessWindow::messageBox(std::string_view caption, std::string_view text,
-                                                 host::MESSAGE_BUTTONS buttons, host::MESSAGE_ICON)
+host::MESSAGE_RESULT CHeadlessWindow::messageBox(
+    std::string_view caption, std::string_view text, host::MESSAGE_BUTTONS buttons, host::MESSAGE_ICON)
 {
     m_messageBoxes.push_back({ std::string(caption), std::string(text) });
     m_messages << "[message box] " << caption << ": " << text << '\n';

@@ -45,7 +45,7 @@ public:
     void setTextInput(bool on) override { m_textInput = on; }
 
     host::MESSAGE_RESULT messageBox(std::string_view caption, std::string_view text, host::MESSAGE_BUTTONS buttons,
-                                    host::MESSAGE_ICON icon) override;
+        host::MESSAGE_ICON icon) override;
     bool setClipboardText(std::string_view utf8) override;
 
     const std::string& title() const { return m_title; }

@@ -18,7 +18,10 @@ using ERROR_TEXT = std::optional<std::string>;
 
 constexpr int64_t LAST_FRAME = int64_t(1) << 40; // FRAME + 1 must stay representable
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trim(std::string_view text)
 {
@@ -58,7 +61,10 @@ std::vector<std::string_view> words(std::string_view text)
     return result;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text.substr(0, 40)) + "\""; }
+std::string quoted(std::string_view text)
+{
+    return "\"" + std::string(text.substr(0, 40)) + "\"";
+}
 
 std::optional<int64_t> parseNumber(std::string_view word, int64_t min, int64_t max)
 {
@@ -70,10 +76,13 @@ std::optional<int64_t> parseNumber(std::string_view word, int64_t min, int64_t m
     return value;
 }
 
-CScriptedEvent at(int64_t frame, CHostEvent event) { return { frame, std::move(event) }; }
+CScriptedEvent at(int64_t frame, CHostEvent event)
+{
+    return { frame, std::move(event) };
+}
 
-ERROR_TEXT expectCount(std::string_view name, const std::vector<std::string_view>& args, size_t count,
-                       std::string_view usage)
+ERROR_TEXT expectCount(
+    std::string_view name, const std::vector<std::string_view>& args, size_t count, std::string_view usage)
 {
     if (args.size() == count)
         return std::nullopt;
@@ -167,8 +176,8 @@ ERROR_TEXT unescape(std::string_view raw, std::string& text)
 
 // ---- events -------------------------------------------------------------
 
-using HANDLER = ERROR_TEXT (*)(std::string_view name, int64_t frame, std::string_view args,
-                               std::vector<CScriptedEvent>& out);
+using HANDLER
+    = ERROR_TEXT (*)(std::string_view name, int64_t frame, std::string_view args, std::vector<CScriptedEvent>& out);
 
 ERROR_TEXT onClick(std::string_view name, int64_t frame, std::string_view rest, std::vector<CScriptedEvent>& out)
 {
@@ -238,8 +247,9 @@ ERROR_TEXT onWindow(std::string_view name, int64_t frame, std::string_view rest,
 {
     if (!rest.empty())
         return quoted(name) + " takes no arguments";
-    const EVENT type = name == "close" ? EVENT::WINDOW_CLOSE : name == "minimise" ? EVENT::WINDOW_MINIMISE
-                                                                                   : EVENT::WINDOW_MAXIMISE;
+    const EVENT type = name == "close" ? EVENT::WINDOW_CLOSE
+        : name == "minimise"           ? EVENT::WINDOW_MINIMISE
+                                       : EVENT::WINDOW_MAXIMISE;
     out.push_back(at(frame, CHostEvent::simple(type)));
     return std::nullopt;
 }
@@ -255,8 +265,9 @@ ERROR_TEXT onTouch(std::string_view name, int64_t frame, std::string_view rest, 
         return "bad touch id " + quoted(args[0]);
     if (auto error = parsePoint(args, 1, x, y))
         return error;
-    const EVENT type = name == "touchdown" ? EVENT::TOUCH_DOWN : name == "touchmove" ? EVENT::TOUCH_MOVE
-                                                                                       : EVENT::TOUCH_UP;
+    const EVENT type = name == "touchdown" ? EVENT::TOUCH_DOWN
+        : name == "touchmove"              ? EVENT::TOUCH_MOVE
+                                           : EVENT::TOUCH_UP;
     out.push_back(at(frame, CHostEvent::touch(type, *id, x, y)));
     return std::nullopt;
 }
@@ -267,11 +278,20 @@ struct CEventKind {
 };
 
 constexpr std::array<CEventKind, 14> EVENTS { {
-    { "click", onClick }, { "rclick", onClick },
-    { "press", onKey }, { "release", onKey }, { "key", onKey },
-    { "move", onMove }, { "wheel", onWheel }, { "text", onText },
-    { "close", onWindow }, { "minimise", onWindow }, { "maximise", onWindow },
-    { "touchdown", onTouch }, { "touchmove", onTouch }, { "touchup", onTouch },
+    { "click", onClick },
+    { "rclick", onClick },
+    { "press", onKey },
+    { "release", onKey },
+    { "key", onKey },
+    { "move", onMove },
+    { "wheel", onWheel },
+    { "text", onText },
+    { "close", onWindow },
+    { "minimise", onWindow },
+    { "maximise", onWindow },
+    { "touchdown", onTouch },
+    { "touchmove", onTouch },
+    { "touchup", onTouch },
 } };
 
 } // namespace
@@ -312,7 +332,7 @@ bool CInputScript::parse(std::string_view text, std::vector<CInputScriptError>& 
             errors.push_back({ lineNumber, std::move(*error) });
     }
     std::stable_sort(m_events.begin(), m_events.end(),
-                     [](const CScriptedEvent& a, const CScriptedEvent& b) { return a.frame < b.frame; });
+        [](const CScriptedEvent& a, const CScriptedEvent& b) { return a.frame < b.frame; });
     m_usesController = std::any_of(m_events.begin(), m_events.end(), [](const CScriptedEvent& e) {
         return e.event.type >= EVENT::CONTROLLER_BUTTON_DOWN && e.event.type <= EVENT::CONTROLLER_HAT;
     });

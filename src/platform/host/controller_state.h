@@ -39,12 +39,22 @@ struct CAxisCode {
     bool positive;
 };
 constexpr std::array<CAxisCode, 16> CONTROLLER_AXIS_CODES { {
-    { AXIS_X, false }, { AXIS_Y, false }, { AXIS_X, true }, { AXIS_Y, true },
-    { AXIS_Z, false }, { AXIS_Z, true },
-    { AXIS_RX, false }, { AXIS_RY, false }, { AXIS_RX, true }, { AXIS_RY, true },
-    { AXIS_RZ, false }, { AXIS_RZ, true },
-    { AXIS_SLIDER0, false }, { AXIS_SLIDER0, true },
-    { AXIS_SLIDER1, false }, { AXIS_SLIDER1, true },
+    { AXIS_X, false }, // 288
+    { AXIS_Y, false }, // 289
+    { AXIS_X, true }, // 290
+    { AXIS_Y, true }, // 291
+    { AXIS_Z, false }, // 292
+    { AXIS_Z, true }, // 293
+    { AXIS_RX, false }, // 294
+    { AXIS_RY, false }, // 295
+    { AXIS_RX, true }, // 296
+    { AXIS_RY, true }, // 297
+    { AXIS_RZ, false }, // 298
+    { AXIS_RZ, true }, // 299
+    { AXIS_SLIDER0, false }, // 300
+    { AXIS_SLIDER0, true }, // 301
+    { AXIS_SLIDER1, false }, // 302
+    { AXIS_SLIDER1, true }, // 303
 } };
 
 // Hat codes come in the order left, up, right, down; these are the angles a

@@ -9,28 +9,28 @@
 namespace velnora::host {
 
 enum class EVENT : uint8_t {
-    KEY_DOWN,          // code: key code 0-255 (keyboard; mouse buttons use MOUSE_BUTTON_*)
+    KEY_DOWN, // code: key code 0-255 (keyboard; mouse buttons use MOUSE_BUTTON_*)
     KEY_UP,
-    MOUSE_MOVE,        // x, y: cursor in client pixels
+    MOUSE_MOVE, // x, y: cursor in client pixels
     MOUSE_BUTTON_DOWN, // code: 1 left, 2 right, 4 middle, 5 and 6 the extra buttons; x, y
     MOUSE_BUTTON_UP,
-    MOUSE_LEAVE,       // the cursor left the client area
-    WHEEL,             // value: notches, positive away from the user (up)
+    MOUSE_LEAVE, // the cursor left the client area
+    WHEEL, // value: notches, positive away from the user (up)
     CONTROLLER_ADDED,
     CONTROLLER_REMOVED,
     CONTROLLER_BUTTON_DOWN, // code: button 0-31
     CONTROLLER_BUTTON_UP,
-    CONTROLLER_AXIS,   // code: CONTROLLER_AXIS; value: -1000..1000
-    CONTROLLER_HAT,    // code: hat 0-3; value: hundredths of a degree or HAT_CENTRED
-    TOUCH_DOWN,        // touchId; x, y: client pixels
+    CONTROLLER_AXIS, // code: CONTROLLER_AXIS; value: -1000..1000
+    CONTROLLER_HAT, // code: hat 0-3; value: hundredths of a degree or HAT_CENTRED
+    TOUCH_DOWN, // touchId; x, y: client pixels
     TOUCH_MOVE,
     TOUCH_UP,
-    TEXT_INPUT,        // text: UTF-8 committed by the keyboard or input method
-    WINDOW_CLOSE,      // the close button, Alt+F4 or the window manager
-    WINDOW_MINIMISE,   // requests; the engine decides whether they happen
+    TEXT_INPUT, // text: UTF-8 committed by the keyboard or input method
+    WINDOW_CLOSE, // the close button, Alt+F4 or the window manager
+    WINDOW_MINIMISE, // requests; the engine decides whether they happen
     WINDOW_MAXIMISE,
     WINDOW_RESTORED,
-    WINDOW_RESIZED,    // x, y: the new client size
+    WINDOW_RESIZED, // x, y: the new client size
     FOCUS_GAINED,
     FOCUS_LOST,
 };
@@ -44,10 +44,7 @@ struct CHostEvent {
     int64_t touchId = 0;
     std::string text;
 
-    static CHostEvent key(bool down, int32_t key)
-    {
-        return { down ? EVENT::KEY_DOWN : EVENT::KEY_UP, key };
-    }
+    static CHostEvent key(bool down, int32_t key) { return { down ? EVENT::KEY_DOWN : EVENT::KEY_UP, key }; }
     static CHostEvent mouseMove(int32_t x, int32_t y) { return { EVENT::MOUSE_MOVE, 0, x, y }; }
     static CHostEvent mouseButton(bool down, int32_t button, int32_t x, int32_t y)
     {
@@ -58,7 +55,10 @@ struct CHostEvent {
     {
         return { down ? EVENT::CONTROLLER_BUTTON_DOWN : EVENT::CONTROLLER_BUTTON_UP, button };
     }
-    static CHostEvent controllerAxis(int32_t axis, int32_t value) { return { EVENT::CONTROLLER_AXIS, axis, 0, 0, value }; }
+    static CHostEvent controllerAxis(int32_t axis, int32_t value)
+    {
+        return { EVENT::CONTROLLER_AXIS, axis, 0, 0, value };
+    }
     static CHostEvent controllerHat(int32_t hat, int32_t angle) { return { EVENT::CONTROLLER_HAT, hat, 0, 0, angle }; }
     static CHostEvent touch(EVENT type, int64_t id, int32_t x, int32_t y) { return { type, 0, x, y, 0, id }; }
     static CHostEvent textInput(std::string utf8) { return { EVENT::TEXT_INPUT, 0, 0, 0, 0, 0, std::move(utf8) }; }

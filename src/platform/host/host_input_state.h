@@ -80,10 +80,7 @@ public:
     }
 
 private:
-    bool level(int32_t key) const
-    {
-        return key >= 0 && key < KEY_KEYBOARD_COUNT && (m_down[key] || m_latched[key]);
-    }
+    bool level(int32_t key) const { return key >= 0 && key < KEY_KEYBOARD_COUNT && (m_down[key] || m_latched[key]); }
 
     void setKey(int32_t key, bool down)
     {

@@ -50,8 +50,9 @@ public:
     virtual void setTextInput(bool on) = 0;
 
     // Modal; texts are UTF-8. Owned by this window.
-    virtual MESSAGE_RESULT messageBox(std::string_view caption, std::string_view text, MESSAGE_BUTTONS buttons,
-                                      MESSAGE_ICON icon) = 0;
+    virtual MESSAGE_RESULT messageBox(
+        std::string_view caption, std::string_view text, MESSAGE_BUTTONS buttons, MESSAGE_ICON icon)
+        = 0;
     // True on failure.
     virtual bool setClipboardText(std::string_view utf8) = 0;
 };

@@ -39,9 +39,9 @@ enum KEY : int32_t {
     KEY_F1 = 112, // F1-F24 are 112-135
     KEY_F5 = 116,
     KEY_F10 = 121,
-    KEY_WHEEL_UP = 136,   // set by the wheel, consumed when read
+    KEY_WHEEL_UP = 136, // set by the wheel, consumed when read
     KEY_WHEEL_DOWN = 137,
-    KEY_TOUCH_TWO = 139,  // two-finger touch
+    KEY_TOUCH_TWO = 139, // two-finger touch
     KEY_TOUCH_THREE = 140,
     KEY_TOUCH_HOLD = 143,
     KEY_NUMLOCK = 144,
@@ -79,7 +79,13 @@ enum KEY : int32_t {
     KEY_KEYBOARD_COUNT = 256, // codes read from the keyboard and mouse
 };
 
-inline bool isKeyCode(int32_t key) { return key >= 0 && key < KEY_CODE_COUNT; }
-inline bool isControllerCode(int32_t key) { return key >= KEY_PAD_BUTTON_FIRST && key <= KEY_PAD_HAT_LAST; }
+inline bool isKeyCode(int32_t key)
+{
+    return key >= 0 && key < KEY_CODE_COUNT;
+}
+inline bool isControllerCode(int32_t key)
+{
+    return key >= KEY_PAD_BUTTON_FIRST && key <= KEY_PAD_HAT_LAST;
+}
 
 } // namespace velnora

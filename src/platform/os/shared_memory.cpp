@@ -19,12 +19,16 @@ constexpr size_t MAX_NAME = 200;
 // "/name", or empty when the name cannot be an object name.
 std::string objectName(std::string_view name)
 {
-    if (name.empty() || name.size() > MAX_NAME || name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
+    if (name.empty() || name.size() > MAX_NAME
+        || name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos)
         return {};
     return "/" + std::string(name);
 }
 
-bool ownedByUs(const struct stat& info) { return info.st_uid == geteuid(); }
+bool ownedByUs(const struct stat& info)
+{
+    return info.st_uid == geteuid();
+}
 
 class CSharedMemory : public host::ISharedMemory {
 public:
@@ -45,7 +49,7 @@ public:
 
     size_t size() const override
     {
-        struct stat info {};
+        struct stat info { };
         if (fstat(m_fd, &info) != 0 || info.st_size < 0)
             return 0;
         return static_cast<size_t>(info.st_size);
@@ -70,8 +74,7 @@ public:
 
 private:
     // Maps the block for one access, as the peer may resize it between two.
-    template <class F>
-    bool access(size_t offset, size_t length, bool writable, F&& use) const
+    template <class F> bool access(size_t offset, size_t length, bool writable, F&& use) const
     {
         const size_t total = size();
         if (offset > total || length > total - offset)
@@ -175,7 +178,7 @@ sem_t* createSemaphore(const std::string& name)
 // that another user planted is not our peer.
 bool semaphoreIsForeign(const std::string& name)
 {
-    struct stat info {};
+    struct stat info { };
     const std::string file = "/dev/shm/sem." + name.substr(1);
     return stat(file.c_str(), &info) == 0 && !ownedByUs(info);
 }
@@ -206,7 +209,7 @@ std::unique_ptr<host::ISharedMemory> CInterProcess::openSharedMemory(std::string
     const int fd = shm_open(object.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0)
         return nullptr;
-    struct stat info {};
+    struct stat info { };
     if (fstat(fd, &info) != 0 || !ownedByUs(info)) {
         close(fd);
         return nullptr;

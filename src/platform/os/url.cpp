@@ -19,7 +19,8 @@ constexpr std::string_view SCHEMES[] = { "http:", "https:", "ftp:", "mailto:" };
 
 bool hasControlCharacter(std::string_view text)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    return std::any_of(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 bool startsWithScheme(std::string_view url, std::string_view scheme)
@@ -66,7 +67,7 @@ std::string filePath(std::string_view url)
 
 bool isDocument(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     return (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0;
@@ -88,7 +89,10 @@ URL_KIND classifyUrl(std::string_view url)
     return isDocument(std::string(url)) ? URL_KIND::DOCUMENT : URL_KIND::REFUSED;
 }
 
-CUrlOpener::~CUrlOpener() { reap(); }
+CUrlOpener::~CUrlOpener()
+{
+    reap();
+}
 
 bool CUrlOpener::openUrl(std::string_view url)
 {

@@ -40,8 +40,9 @@ TEST(HeadlessPlatform, ScriptedEventsArriveBeforeTheirFrame)
     EXPECT_TRUE(drain(*window).empty());
     platform.beginFrame(2);
     EXPECT_EQ(platform.clock().timeGetTime(), 1033u);
-    EXPECT_EQ(drain(*window), (std::vector<host::EVENT> { host::EVENT::MOUSE_MOVE, host::EVENT::MOUSE_BUTTON_DOWN,
-                                                          host::EVENT::TEXT_INPUT }));
+    EXPECT_EQ(drain(*window),
+        (std::vector<host::EVENT> {
+            host::EVENT::MOUSE_MOVE, host::EVENT::MOUSE_BUTTON_DOWN, host::EVENT::TEXT_INPUT }));
     EXPECT_TRUE(input.isKeyDown(1));
     EXPECT_EQ(input.cursor().x, 10);
     EXPECT_TRUE(input.cursor().inClient);
@@ -78,9 +79,9 @@ TEST(HeadlessPlatform, WindowRecordsWhatWouldBeShown)
     window.setCursorVisible(false);
     EXPECT_FALSE(window.isCursorVisible());
     EXPECT_EQ(window.messageBox("デバッグ", "line 1\nline 2", host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::NONE),
-              host::MESSAGE_RESULT::OK);
+        host::MESSAGE_RESULT::OK);
     EXPECT_EQ(window.messageBox("q", "sure?", host::MESSAGE_BUTTONS::YES_NO, host::MESSAGE_ICON::WARNING),
-              host::MESSAGE_RESULT::YES);
+        host::MESSAGE_RESULT::YES);
     EXPECT_EQ(messages.str(), "[message box] デバッグ: line 1\nline 2\n[message box] q: sure?\n");
     ASSERT_EQ(headless.messageBoxes().size(), 2u);
     EXPECT_FALSE(window.setClipboardText("copied"));

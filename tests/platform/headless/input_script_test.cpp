@@ -19,24 +19,60 @@ std::string describe(const CScriptedEvent& e)
     std::ostringstream out;
     out << e.frame << ":";
     switch (v.type) {
-    case EVENT::KEY_DOWN: out << "down " << v.code; break;
-    case EVENT::KEY_UP: out << "up " << v.code; break;
-    case EVENT::MOUSE_MOVE: out << "move " << v.x << "," << v.y; break;
-    case EVENT::MOUSE_BUTTON_DOWN: out << "bdown " << v.code << "@" << v.x << "," << v.y; break;
-    case EVENT::MOUSE_BUTTON_UP: out << "bup " << v.code << "@" << v.x << "," << v.y; break;
-    case EVENT::WHEEL: out << "wheel " << v.value; break;
-    case EVENT::CONTROLLER_BUTTON_DOWN: out << "pad down " << v.code; break;
-    case EVENT::CONTROLLER_BUTTON_UP: out << "pad up " << v.code; break;
-    case EVENT::CONTROLLER_AXIS: out << "axis " << v.code << "=" << v.value; break;
-    case EVENT::CONTROLLER_HAT: out << "hat " << v.code << "=" << v.value; break;
-    case EVENT::TEXT_INPUT: out << "text [" << v.text << "]"; break;
-    case EVENT::WINDOW_CLOSE: out << "close"; break;
-    case EVENT::WINDOW_MINIMISE: out << "minimise"; break;
-    case EVENT::WINDOW_MAXIMISE: out << "maximise"; break;
-    case EVENT::TOUCH_DOWN: out << "tdown " << v.touchId << "@" << v.x << "," << v.y; break;
-    case EVENT::TOUCH_MOVE: out << "tmove " << v.touchId << "@" << v.x << "," << v.y; break;
-    case EVENT::TOUCH_UP: out << "tup " << v.touchId << "@" << v.x << "," << v.y; break;
-    default: out << "other"; break;
+    case EVENT::KEY_DOWN:
+        out << "down " << v.code;
+        break;
+    case EVENT::KEY_UP:
+        out << "up " << v.code;
+        break;
+    case EVENT::MOUSE_MOVE:
+        out << "move " << v.x << "," << v.y;
+        break;
+    case EVENT::MOUSE_BUTTON_DOWN:
+        out << "bdown " << v.code << "@" << v.x << "," << v.y;
+        break;
+    case EVENT::MOUSE_BUTTON_UP:
+        out << "bup " << v.code << "@" << v.x << "," << v.y;
+        break;
+    case EVENT::WHEEL:
+        out << "wheel " << v.value;
+        break;
+    case EVENT::CONTROLLER_BUTTON_DOWN:
+        out << "pad down " << v.code;
+        break;
+    case EVENT::CONTROLLER_BUTTON_UP:
+        out << "pad up " << v.code;
+        break;
+    case EVENT::CONTROLLER_AXIS:
+        out << "axis " << v.code << "=" << v.value;
+        break;
+    case EVENT::CONTROLLER_HAT:
+        out << "hat " << v.code << "=" << v.value;
+        break;
+    case EVENT::TEXT_INPUT:
+        out << "text [" << v.text << "]";
+        break;
+    case EVENT::WINDOW_CLOSE:
+        out << "close";
+        break;
+    case EVENT::WINDOW_MINIMISE:
+        out << "minimise";
+        break;
+    case EVENT::WINDOW_MAXIMISE:
+        out << "maximise";
+        break;
+    case EVENT::TOUCH_DOWN:
+        out << "tdown " << v.touchId << "@" << v.x << "," << v.y;
+        break;
+    case EVENT::TOUCH_MOVE:
+        out << "tmove " << v.touchId << "@" << v.x << "," << v.y;
+        break;
+    case EVENT::TOUCH_UP:
+        out << "tup " << v.touchId << "@" << v.x << "," << v.y;
+        break;
+    default:
+        out << "other";
+        break;
     }
     return out.str();
 }
@@ -129,7 +165,7 @@ TEST(InputScript, BadLines)
         { "5 text bad\\q", "unknown escape in text (use \\\\ \\# \\n \\t \\s)" },
         { "5 text trailing\\", "unknown escape in text (use \\\\ \\# \\n \\t \\s)" },
         { "5 text \xff\xfe", "text is not valid UTF-8" },
-        { "5 text \xc0\xaf", "text is not valid UTF-8" },     // overlong "/"
+        { "5 text \xc0\xaf", "text is not valid UTF-8" }, // overlong "/"
         { "5 text \xed\xa0\x80", "text is not valid UTF-8" }, // surrogate
         { "5 close now", "\"close\" takes no arguments" },
         { "5 touchdown 1 2", "\"touchdown\" takes ID X Y" },
@@ -161,8 +197,8 @@ TEST(InputScript, FileReportsEveryBadLineWithItsNumber)
     std::vector<std::string> order;
     for (const CScriptedEvent& e : script.events())
         order.push_back(describe(e));
-    EXPECT_EQ(order, (std::vector<std::string> { "1:move 5,5", "1:bdown 1@5,5", "2:down 13", "2:bup 1@5,5", "3:up 13",
-                                                 "3:close" }));
+    EXPECT_EQ(order,
+        (std::vector<std::string> { "1:move 5,5", "1:bdown 1@5,5", "2:down 13", "2:bup 1@5,5", "3:up 13", "3:close" }));
     EXPECT_EQ(script.eventsBetween(2, 2).size(), 2u);
     EXPECT_EQ(script.eventsBetween(0, 0).size(), 0u);
     EXPECT_EQ(script.eventsBetween(3, 100).size(), 2u);

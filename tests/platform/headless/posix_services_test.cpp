@@ -23,7 +23,10 @@ std::string uniqueBase()
     return "Velnora_Debug_test_" + std::to_string(stamp) + "_" + std::to_string(counter++);
 }
 
-std::vector<uint8_t> bytesOf(std::string_view text) { return { text.begin(), text.end() }; }
+std::vector<uint8_t> bytesOf(std::string_view text)
+{
+    return { text.begin(), text.end() };
+}
 
 TEST(SharedMemory, ChannelRoundTripBetweenCreatorAndOpener)
 {

@@ -9,8 +9,7 @@ TEST(VirtualClock, FrameTimes)
 {
     const std::pair<int64_t, uint32_t> cases[] = {
         { 0, 1000 }, { 1, 1016 }, { 2, 1033 }, { 3, 1050 }, { 59, 1983 }, { 60, 2000 }, { 61, 2016 },
-        { 216000, 3601000 }, { -5, 1000 },
-        { 257698037, 987 }, // about 49.7 days: wraps like the system timer
+        { 216000, 3601000 }, { -5, 1000 }, { 257698037, 987 }, // about 49.7 days: wraps like the system timer
     };
     for (auto [frame, time] : cases)
         EXPECT_EQ(CVirtualClock::frameTime(frame), time) << frame;
