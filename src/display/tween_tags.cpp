@@ -1,0 +1,216 @@
+#include "display/tween_tags.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace velnora {
+
+namespace {
+
+using PARAMS = ITweenTagContext::PARAMS;
+
+const std::string& param(const PARAMS& params, const std::string& key)
+{
+    static const std::string empty;
+    const auto it = params.find(key);
+    return it == params.end() ? empty : it->second;
+}
+
+bool has(const PARAMS& params, const char* key)
+{
+    return params.count(key) != 0;
+}
+
+// atoi: the leading number, 0 when none; saturated instead of overflowing.
+int32_t toInt(const std::string& text)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+double toDouble(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
+
+uint32_t toMilliseconds(const std::string& text)
+{
+    const int32_t value = toInt(text);
+    return value < 0 ? 0u : static_cast<uint32_t>(value);
+}
+
+// -1 and any other negative count run forever.
+int32_t toCount(const std::string& text)
+{
+    const int32_t value = toInt(text);
+    return value < 0 ? -1 : value;
+}
+
+bool toBool(const PARAMS& params, const char* key)
+{
+    return has(params, key) && param(params, key) != "0";
+}
+
+using SETTER = std::function<void(float)>;
+
+// The setter of a property, and the divisor of its script value.
+bool propertySetter(const std::string& name, const std::shared_ptr<IDisplayObject>& target, SETTER& setter,
+                    double& divisor)
+{
+    divisor = 1.0;
+    if (name == "left")
+        setter = [target](float v) { target->setLeft(v); };
+    else if (name == "top")
+        setter = [target](float v) { target->setTop(v); };
+    else if (name == "alpha") {
+        setter = [target](float v) { target->setAlpha(v); };
+        divisor = 255.0;
+    } else if (name == "xscale") {
+        setter = [target](float v) { target->setXScale(v); };
+        divisor = 100.0;
+    } else if (name == "yscale") {
+        setter = [target](float v) { target->setYScale(v); };
+        divisor = 100.0;
+    } else if (name == "rotate")
+        setter = [target](float v) { target->setRotate(v); };
+    else
+        return false;
+    return true;
+}
+
+std::shared_ptr<IDisplayObject> holdTarget(const CTweenTags::CTarget& target)
+{
+    if (target.layer)
+        return target.layer;
+    return target.named;
+}
+
+} // namespace
+
+CTweenTags::CTarget CTweenTags::resolve(CStage& stage, const std::string& id)
+{
+    CTarget target;
+    if (id == "!") {
+        target.layer = stage.getRoot();
+        return target;
+    }
+    target.layer = stage.getRoot()->findLayer(id);
+    if (!target.layer && !id.empty() && id.front() == '~') {
+        target.registryName = id.substr(1);
+        target.named = stage.findNamedObject(target.registryName);
+    }
+    return target;
+}
+
+void CTweenTags::registerFor(ITweenTagContext& context, const std::string& id, CTweenTable::ID tweenId)
+{
+    const CTarget target = resolve(context.getStage(), id);
+    if (target.layer)
+        context.addLayerTweenId(target.layer, tweenId);
+    else if (target.named)
+        context.getStage().addTweenId(target.registryName, tweenId);
+}
+
+void CTweenTags::lytween(ITweenTagContext& context, const PARAMS& params)
+{
+    const std::string& id = param(params, "id");
+    const CTarget target = resolve(context.getStage(), id);
+    if (!target.object()) {
+        context.report(1, kLayerNotFound);
+        return;
+    }
+    const std::string& property = param(params, "param");
+    SETTER setter;
+    double divisor = 1.0;
+    if (!propertySetter(property, holdTarget(target), setter, divisor)) {
+        context.report(2, kBadParam);
+        return;
+    }
+    const double from = toDouble(param(params, "from")) / divisor;
+    const double to = toDouble(param(params, "to")) / divisor;
+    const uint32_t duration = toMilliseconds(param(params, has(params, "time") ? "time" : "msec"));
+    auto tween = std::make_unique<CFloatTween>(setter, from, to, duration);
+    int32_t repeat = 0;
+    int32_t yoyo = 0;
+    if (has(params, "loop"))
+        repeat = toCount(param(params, "loop"));
+    else if (has(params, "repeat"))
+        repeat = toCount(param(params, "repeat"));
+    else if (has(params, "yoyo"))
+        yoyo = toCount(param(params, "yoyo"));
+    tween->setDelay(toMilliseconds(param(params, "delay")))
+        .setEase(easeFromName(param(params, "ease")))
+        .setRepeat(repeat)
+        .setYoyo(yoyo)
+        .setLoopDelay(toMilliseconds(param(params, "loopdelay")));
+    tween->write(from);
+
+    const bool removeLayer = toBool(params, "delete");
+    if (toBool(params, "sync")) {
+        tween->setCompletion(context.makeCompletion(ITweenTagContext::COMPLETION_SYNC, params));
+        context.beginTweenWait();
+    } else if (removeLayer) {
+        tween->setCompletion(context.makeCompletion(ITweenTagContext::COMPLETION_DELETE, params));
+    } else if (has(params, "file") || has(params, "label") || has(params, "handler")) {
+        tween->setCompletion(context.makeCompletion(ITweenTagContext::COMPLETION_EVENT, params));
+    }
+
+    if (m_open) {
+        m_open->push(std::move(tween));
+        m_openIds.push_back(id);
+    } else {
+        const CTweenTable::ID tweenId = context.getTweenTable().registerTween(std::move(tween));
+        registerFor(context, id, tweenId);
+    }
+
+    if (context.isReplaying())
+        return;
+    if (repeat == -1 || yoyo == -1 || removeLayer) {
+        context.recordHistory(id, "lytween", params);
+        return;
+    }
+    // The state a loaded save should show: where the tween will rest.
+    const bool endsAtFrom = repeat == 0 && yoyo % 2 == 1;
+    PARAMS prop { { "id", id }, { property, param(params, endsAtFrom ? "from" : "to") } };
+    context.recordHistory(id, "lyprop", prop);
+}
+
+void CTweenTags::lytweendel(ITweenTagContext& context, const PARAMS& params)
+{
+    const std::string& id = param(params, "id");
+    const CTarget target = resolve(context.getStage(), id);
+    if (target.layer) {
+        context.finishLayerTweens(target.layer);
+    } else if (target.named) {
+        for (const CTweenTable::ID tweenId : context.getStage().takeTweenIds(target.registryName))
+            context.getTweenTable().finishById(tweenId);
+    } else {
+        context.report(1, kLayerNotFound);
+        return;
+    }
+    context.removeTweenHistory(id);
+}
+
+void CTweenTags::tweenset(ITweenTagContext& context)
+{
+    if (!m_open)
+        m_open = std::make_unique<CTweenQueue>();
+}
+
+void CTweenTags::endTweenset(ITweenTagContext& context)
+{
+    if (!m_open)
+        return;
+    const CTweenTable::ID tweenId = context.getTweenTable().registerTween(std::move(m_open));
+    m_open.reset();
+    const std::vector<std::string> ids = std::move(m_openIds);
+    m_openIds.clear();
+    for (const std::string& id : ids)
+        registerFor(context, id, tweenId);
+}
+
+} // namespace velnora
