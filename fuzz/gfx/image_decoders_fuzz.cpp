@@ -1,0 +1,24 @@
+// PNG (streaming and whole-file) and JPEG decoding on untrusted bytes; the
+// first byte picks the decoder.
+#include "gfx/image/jpg.h"
+#include "gfx/image/png.h"
+#include "gfx/memory_surface.h"
+#include "memory_file.h"
+
+using namespace velnora;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const uint8_t which = data[0] % 3;
+    fuzz::CMemoryFile file(data + 1, size - 1);
+    CSurface surface;
+    if (which == 0)
+        CPng().load(surface, file);
+    else if (which == 1)
+        CPng(true).load(surface, file);
+    else
+        CJpg().load(surface, file);
+    return 0;
+}
