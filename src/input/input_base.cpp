@@ -126,11 +126,18 @@ CInputBase::TMousePoint<int32_t> CInputBase::getWindowMousePos()
     return m_windowMouse;
 }
 
+// A new display fit applies to the position already read this frame.
+void CInputBase::setMouseScale(float scale)
+{
+    m_mouseScale = scale;
+    setWindowMouse(m_windowMouse);
+}
+
 void CInputBase::setMouseOffset(float x, float y)
 {
     m_mouseOffsetX = x;
     m_mouseOffsetY = y;
-    m_mouseRead = false;
+    setWindowMouse(m_windowMouse);
 }
 
 void CInputBase::setWindowMouse(TMousePoint<int32_t> window)

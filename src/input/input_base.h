@@ -52,7 +52,7 @@ public:
     virtual float getMouseOffsetX() const { return m_mouseOffsetX; }
     virtual float getMouseOffsetY() const { return m_mouseOffsetY; }
     virtual void setRepeatDelay(int32_t milliseconds) { m_repeatDelay = milliseconds; }
-    virtual void setMouseScale(float scale) { m_mouseScale = scale; }
+    virtual void setMouseScale(float scale);
     virtual void setMouseOffset(float x, float y);
     virtual void setKey(int32_t key, bool down);
     virtual void clickKey(int32_t key);

@@ -248,9 +248,10 @@ TEST(KeyState, MousePositionFollowsScaleAndOffset)
 {
     CInputRig rig;
     rig.source.apply(host::CHostEvent::mouseMove(110, 60));
-    rig.input.setMouseScale(0.5f);
-    rig.input.setMouseOffset(10.0f, 20.0f);
     rig.frame();
+    EXPECT_EQ(rig.input.getMousePos(), (CInputBase::TMousePoint<float> { 110.0f, 60.0f }));
+    rig.input.setMouseScale(0.5f); // a new display fit within the frame
+    rig.input.setMouseOffset(10.0f, 20.0f);
     EXPECT_EQ(rig.input.getWindowMousePos(), (CInputBase::TMousePoint<int32_t> { 110, 60 }));
     EXPECT_EQ(rig.input.getMousePos(), (CInputBase::TMousePoint<float> { 50.0f, 20.0f }));
     EXPECT_TRUE(rig.input.isMouseIn(50, 20, 50, 20)); // edges inclusive
