@@ -33,6 +33,12 @@ void CInput::update(uint32_t now)
     m_source.acknowledge();
 }
 
+void CInput::resetAll()
+{
+    CInputBase::resetAll();
+    m_source.acknowledge();
+}
+
 bool CInput::isMouseInClient()
 {
     getWindowMousePos(); // the position and the flag are read once a frame

@@ -17,6 +17,9 @@ public:
     explicit CInput(host::IInputSource& source);
 
     void update(uint32_t now) override;
+    // Also forgets presses the source still holds for the next update, so a
+    // key that closed a dialog does not act again afterwards.
+    void resetAll() override;
     bool isMouseInClient() override;
     void setWindowMousePos(float x, float y) override;
 

@@ -219,6 +219,17 @@ TEST(KeyState, ResetAllForgetsStatesAndQueues)
     EXPECT_FALSE(rig.input.isDown(KEY_WHEEL_UP));
 }
 
+TEST(KeyState, ResetAllDropsAPressMadeWhileInputWasNotUpdated)
+{
+    CInputRig rig;
+    rig.frame();
+    rig.key(KEY_RETURN, true); // closes a native dialog; the input is not updated meanwhile
+    rig.key(KEY_RETURN, false);
+    rig.input.resetAll();
+    rig.frame();
+    EXPECT_FALSE(rig.input.isDecided(KEY_RETURN));
+}
+
 TEST(KeyState, OverrideWordsReplaceTheQueriesForOneFrame)
 {
     CInputRig rig;
