@@ -2,6 +2,13 @@
 // What a host platform tells the engine, one event at a time. The SDL and the
 // headless platform produce the same events; the engine never sees anything
 // platform-specific.
+//
+// Key, button, cursor and controller events also update the window's input
+// source, which the input state polls once a frame; the wheel and touch
+// points reach the input state as events; the rest is the window's business.
+// Positions are client-area pixels: the input state maps them to the game
+// picture with the display fit's mouse scale and offset (in a headless window
+// the client area is the game picture, so they are game pixels).
 #include <cstdint>
 #include <string>
 #include <utility>
