@@ -173,23 +173,89 @@ bool CLayerRaster::sampleAligned(int64_t u, int64_t v, int32_t count, CPixel* ou
     splitSample(v, iy, fy);
     if (fx != 0 || fy != 0 || ix < 0 || ix + count > m_u.size || iy < 0 || iy >= m_v.size)
         return false;
-    for (int32_t i = 0; i < count; ++i)
-        out[i] = texel(ix + i, iy);
+    const uint8_t* row = m_surface->getRow(iy);
+    if (m_format == ISurface::FORMAT_A8R8G8B8 && !m_colorKeyMode) {
+        std::memcpy(out, row + static_cast<size_t>(ix) * 4, static_cast<size_t>(count) * 4);
+    } else if (m_format == ISurface::FORMAT_X8R8G8B8 && !m_colorKeyMode) {
+        std::memcpy(out, row + static_cast<size_t>(ix) * 4, static_cast<size_t>(count) * 4);
+        for (int32_t i = 0; i < count; ++i)
+            out[i].a = 255;
+    } else {
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = texel(ix + i, iy);
+    }
     return true;
 }
 
-void CLayerRaster::sampleGeneric(int64_t u, int64_t v, int32_t count, CPixel* out) const
+namespace {
+
+// Reads source pixels of one format as B, G, R, A; the colour-key kind turns
+// the key colour transparent and everything else opaque.
+enum FETCH { FETCH_A8, FETCH_X8, FETCH_ARGB, FETCH_KEY };
+
+template <FETCH KIND>
+inline CPixel fetch(const uint8_t* base, size_t pitch, int32_t x, int32_t y, uint32_t key)
 {
-    for (int32_t i = 0; i < count; ++i, u += m_u.stepX, v += m_v.stepX) {
+    const uint8_t* p = base + static_cast<size_t>(y) * pitch;
+    if constexpr (KIND == FETCH_A8) {
+        return { 0, 0, 0, p[x] };
+    } else {
+        CPixel c;
+        std::memcpy(&c, p + static_cast<size_t>(x) * 4, 4);
+        if constexpr (KIND == FETCH_X8)
+            c.a = 255;
+        if constexpr (KIND == FETCH_KEY)
+            c.a = (c.b | (c.g << 8) | (static_cast<uint32_t>(c.r) << 16)) == key ? 0 : 255;
+        return c;
+    }
+}
+
+struct CSampleRun {
+    const uint8_t* base;
+    size_t pitch;
+    int32_t width, height;
+    int64_t u, v, du, dv;
+    uint32_t key;
+};
+
+template <FETCH KIND>
+void sampleBilinear(const CSampleRun& run, int32_t count, CPixel* out)
+{
+    int64_t u = run.u, v = run.v;
+    for (int32_t i = 0; i < count; ++i, u += run.du, v += run.dv) {
         int32_t ix, fx, iy, fy;
         splitSample(u, ix, fx);
         splitSample(v, iy, fy);
-        const int32_t x0 = clampIndex(ix, m_u.size), x1 = clampIndex(ix + 1, m_u.size);
-        const int32_t y0 = clampIndex(iy, m_v.size), y1 = clampIndex(iy + 1, m_v.size);
-        const CPixel p00 = texel(x0, y0), p10 = texel(x1, y0), p01 = texel(x0, y1), p11 = texel(x1, y1);
+        const int32_t x0 = clampIndex(ix, run.width), x1 = clampIndex(ix + 1, run.width);
+        const int32_t y0 = clampIndex(iy, run.height), y1 = clampIndex(iy + 1, run.height);
+        const CPixel p00 = fetch<KIND>(run.base, run.pitch, x0, y0, run.key);
+        const CPixel p10 = fetch<KIND>(run.base, run.pitch, x1, y0, run.key);
+        const CPixel p01 = fetch<KIND>(run.base, run.pitch, x0, y1, run.key);
+        const CPixel p11 = fetch<KIND>(run.base, run.pitch, x1, y1, run.key);
         out[i] = { lerp2d(p00.b, p10.b, p01.b, p11.b, fx, fy), lerp2d(p00.g, p10.g, p01.g, p11.g, fx, fy),
                    lerp2d(p00.r, p10.r, p01.r, p11.r, fx, fy), lerp2d(p00.a, p10.a, p01.a, p11.a, fx, fy) };
     }
+}
+
+size_t rowPitch(const ISurface& s)
+{
+    return s.getHeight() > 1 ? static_cast<size_t>(s.getRow(1) - s.getRow(0)) : 0;
+}
+
+} // namespace
+
+void CLayerRaster::sampleGeneric(int64_t u, int64_t v, int32_t count, CPixel* out) const
+{
+    const CSampleRun run{ m_surface->getRow(0), rowPitch(*m_surface), m_u.size, m_v.size, u, v,
+                          m_u.stepX, m_v.stepX, m_colorKey };
+    if (m_format == ISurface::FORMAT_A8)
+        sampleBilinear<FETCH_A8>(run, count, out);
+    else if (m_colorKeyMode)
+        sampleBilinear<FETCH_KEY>(run, count, out);
+    else if (m_format == ISurface::FORMAT_X8R8G8B8)
+        sampleBilinear<FETCH_X8>(run, count, out);
+    else
+        sampleBilinear<FETCH_ARGB>(run, count, out);
 }
 
 void CLayerRaster::applyMask(int64_t u, int64_t v, int32_t count, CPixel* out) const
