@@ -1,0 +1,50 @@
+#include "app/launcher/fps.h"
+
+#include <cmath>
+
+namespace velnora {
+
+CFps::CFps(int32_t fps)
+    : m_fps(fps > 0 ? fps : 60)
+    , m_period(1000.0f / static_cast<float>(m_fps))
+{
+}
+
+CFps::CDecision CFps::pace(uint32_t now)
+{
+    if (m_noLimit) {
+        m_reference = 0;
+        return {};
+    }
+    if (m_reference == 0) {
+        m_reference = now;
+        return {};
+    }
+    if (now - m_reference >= 1000) {
+        m_carry = 0;
+        m_reference = now;
+        m_period = 1000.0f / static_cast<float>(m_fps);
+        return {};
+    }
+    const float delay = m_period + m_carry - static_cast<float>(now - m_reference);
+    if (delay < 0) {
+        m_carry = m_period + m_carry;
+        return { false, 0 };
+    }
+    if (delay < 1) {
+        m_reference = now;
+        m_carry = delay;
+        return {};
+    }
+    m_pendingDelay = delay;
+    return { true, static_cast<uint32_t>(std::floor(delay)) };
+}
+
+void CFps::woke(uint32_t before, uint32_t after)
+{
+    m_reference = after;
+    m_carry = m_pendingDelay - static_cast<float>(after - before);
+    m_pendingDelay = 0;
+}
+
+} // namespace velnora

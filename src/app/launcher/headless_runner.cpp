@@ -1,0 +1,177 @@
+#include "app/launcher/headless_runner.h"
+
+#include "app/config/dynamic_variables.h"
+#include "app/config/encoding.h"
+#include "app/launcher/startup.h"
+#include "app/launcher/variable_dump.h"
+#include "app/launcher/window_events.h"
+#include "engine/velnora.h"
+#include "fs/archive_tables.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/os/files.h"
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+
+namespace velnora {
+
+namespace {
+
+struct CFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FILE_PTR = std::unique_ptr<std::FILE, CFileCloser>;
+
+std::optional<std::string> readWholeFile(const std::string& path)
+{
+    FILE_PTR file(os::openFile(path, "rb"));
+    if (!file)
+        return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    size_t read;
+    while ((read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, read);
+    return text;
+}
+
+// Puts the process's current folder back, for runs inside a test program.
+class CFolderKeeper {
+public:
+    CFolderKeeper()
+        : m_folder(os::currentDirectory())
+    {
+    }
+    ~CFolderKeeper()
+    {
+        if (m_folder)
+            os::changeDirectory(*m_folder);
+    }
+
+private:
+    std::optional<std::string> m_folder;
+};
+
+// Paths the user gave are relative to the folder the run started in, not
+// to the game folder start-up moves to.
+std::string absolutePath(const std::string& path)
+{
+    if (path.empty() || path.starts_with('/'))
+        return path;
+    std::optional<std::string> folder = os::currentDirectory();
+    return folder ? *folder + "/" + path : path;
+}
+
+} // namespace
+
+CHeadlessRunner::CHeadlessRunner(CLauncherOptions options, std::ostream& errors)
+    : m_options(std::move(options))
+    , m_errors(errors)
+{
+}
+
+bool CHeadlessRunner::loadInput(std::string& text)
+{
+    if (m_options.inputFile.empty())
+        return false;
+    std::optional<std::string> bytes = readWholeFile(m_options.inputFile);
+    if (!bytes) {
+        m_errors << "velnora: cannot read the input file " << m_options.inputFile << "\n";
+        return true;
+    }
+    text = std::move(*bytes);
+    return false;
+}
+
+int CHeadlessRunner::run()
+{
+    CFolderKeeper folder;
+    m_options.dumpVarsFile = absolutePath(m_options.dumpVarsFile);
+    if (m_options.saveDirectory)
+        m_options.saveDirectory = absolutePath(*m_options.saveDirectory);
+    std::string inputText;
+    if (loadInput(inputText))
+        return EXIT_USAGE;
+    headless::CInputScript input;
+    std::vector<headless::CInputScriptError> inputErrors;
+    if (input.parse(inputText, inputErrors)) {
+        for (const auto& error : inputErrors)
+            m_errors << headless::formatInputError(m_options.inputFile, error) << "\n";
+        return EXIT_USAGE;
+    }
+    FILE_PTR log;
+    if (!m_options.logFile.empty() && !(log = FILE_PTR(os::openFile(m_options.logFile, "wb")))) {
+        m_errors << "velnora: cannot write the log file " << m_options.logFile << "\n";
+        return EXIT_USAGE;
+    }
+
+    CDynamicVariables::destroy();
+    clearArchiveCaches();
+    CStartup startup;
+    std::string error;
+    switch (startup.run(m_options, error)) {
+    case CStartup::OUTCOME_QUIT:
+        return EXIT_OK;
+    case CStartup::OUTCOME_FAILED:
+        m_errors << "velnora: " << error << "\n";
+        return EXIT_USAGE;
+    case CStartup::OUTCOME_RUN:
+        break;
+    }
+
+    const CDynamicVariables& settings = CDynamicVariables::instance();
+    headless::CHeadlessPlatform platform(std::move(input), m_errors);
+    host::CWindowRequest request;
+    request.clientWidth = settings.getInt("ini.Width");
+    request.clientHeight = settings.getInt("ini.Height");
+    host::IHostWindow* window = platform.openWindow(request);
+    if (!window) {
+        m_errors << "velnora: cannot open the headless window\n";
+        return EXIT_BOOT_FAILED;
+    }
+    CVelnora engine(platform.clock(), *window);
+    if (log) {
+        std::FILE* file = log.get();
+        engine.log().setConsole([file](std::string_view utf8) {
+            std::fwrite(utf8.data(), 1, utf8.size(), file);
+            std::fflush(file);
+        });
+    } else {
+        host::IConsole& console = platform.console();
+        engine.log().setConsole([&console](std::string_view utf8) { console.write(utf8); });
+    }
+    if (engine.boot(false)) {
+        const std::string text = startup.bootErrorText();
+        m_errors << engineToUtf8(text, os::CONVERT::REPLACE).value_or(text);
+        return EXIT_BOOT_FAILED;
+    }
+
+    for (int64_t frame = 0; !m_options.frames || frame < *m_options.frames; ++frame) {
+        platform.beginFrame(frame);
+        bool closing = false;
+        host::CHostEvent event;
+        while (!closing && window->pollEvent(event))
+            closing = routeWindowEvent(engine, *window, event);
+        if (closing) {
+            engine.exitSave();
+            break;
+        }
+        engine.update(platform.clock().timeGetTime());
+        m_framesRun = frame + 1;
+        if (engine.status() == STATUS_ENDED)
+            break;
+    }
+
+    if (!m_options.dumpVarsFile.empty()) {
+        FILE_PTR dump(os::openFile(m_options.dumpVarsFile, "wb"));
+        const std::string text = formatVariableDump(engine.variables());
+        if (!dump || std::fwrite(text.data(), 1, text.size(), dump.get()) != text.size()) {
+            m_errors << "velnora: cannot write " << m_options.dumpVarsFile << "\n";
+            return EXIT_USAGE;
+        }
+    }
+    return EXIT_OK;
+}
+
+} // namespace velnora

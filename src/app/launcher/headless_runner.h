@@ -1,0 +1,30 @@
+#pragma once
+// A whole run without a window on screen: start-up, the engine's boot, and
+// frames on the virtual clock (frame i at 1000 + floor(i * 1000 / 60) ms,
+// no sleeping) until the scenario ends, the window is closed by the input
+// file, or the frame limit is reached.
+#include "app/launcher/launcher_options.h"
+
+#include <iosfwd>
+
+namespace velnora {
+
+class CHeadlessRunner {
+public:
+    enum EXIT_CODE : int { EXIT_OK = 0, EXIT_BOOT_FAILED = 1, EXIT_USAGE = 2 };
+
+    // Messages for the user go to `errors`.
+    CHeadlessRunner(CLauncherOptions options, std::ostream& errors);
+    int run();
+
+    int64_t framesRun() const { return m_framesRun; }
+
+private:
+    bool loadInput(std::string& text);
+
+    CLauncherOptions m_options;
+    std::ostream& m_errors;
+    int64_t m_framesRun = 0;
+};
+
+} // namespace velnora

@@ -1,0 +1,31 @@
+#pragma once
+// The launcher's own options (those beginning with "--"); every other
+// argument goes, joined with blanks, to the engine's command-line parser.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velnora {
+
+struct CLauncherOptions {
+    std::string gameDirectory = ".";
+    bool headless = false;
+    std::optional<int64_t> frames; // stop after this many frames
+    std::string inputFile;
+    std::string dumpVarsFile;
+    std::string logFile;
+    std::optional<std::string> saveDirectory; // replaces SaveDataPath
+    std::string screenshotFile;
+    std::string audioOutFile;
+    std::string renderer;
+    std::string engineArguments; // for the command-line parser
+    bool help = false;
+};
+
+// nullopt with `error` set on a usage error.
+std::optional<CLauncherOptions> parseLauncherOptions(const std::vector<std::string>& arguments, std::string& error);
+
+std::string launcherUsage();
+
+} // namespace velnora

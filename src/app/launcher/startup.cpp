@@ -1,0 +1,168 @@
+#include "app/launcher/startup.h"
+
+#include "app/config/command_line.h"
+#include "app/config/dynamic_variables.h"
+#include "app/config/encoding.h"
+#include "app/config/system_ini.h"
+#include "fs/archive_tables.h"
+#include "fs/file_system.h"
+#include "fs/pack_archive.h"
+#include "platform/os/environment.h"
+#include "platform/os/files.h"
+#include "script/game_files.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace velnora {
+
+namespace {
+
+// Special folders of the original platform that have a user folder here.
+constexpr int32_t kCsidlDesktop = 0x00;
+constexpr int32_t kCsidlPersonal = 0x05;
+constexpr int32_t kCsidlDesktopDirectory = 0x10;
+constexpr int32_t kCsidlCommonDesktopDirectory = 0x19;
+constexpr int32_t kCsidlCommonDocuments = 0x2E;
+
+class CPlainFileSource final : public IArchiveSource {
+public:
+    explicit CPlainFileSource(std::FILE* file)
+        : m_file(file)
+    {
+    }
+    ~CPlainFileSource() override { std::fclose(m_file); }
+    uint64_t size() override
+    {
+        std::fseek(m_file, 0, SEEK_END);
+        long size = std::ftell(m_file);
+        return size < 0 ? 0 : static_cast<uint64_t>(size);
+    }
+    bool readAt(uint64_t offset, void* buffer, size_t length) override
+    {
+        return std::fseek(m_file, static_cast<long>(offset), SEEK_SET) != 0
+            || std::fread(buffer, 1, length, m_file) != length;
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+bool plainFileOpens(const std::string& path)
+{
+    std::FILE* file = os::openFile(path, "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+bool carriesArchive(const std::string& path)
+{
+    std::FILE* file = os::openFile(path, "rb");
+    if (!file)
+        return false;
+    CPlainFileSource source(file);
+    return CPackArchive::load(path, source) != nullptr;
+}
+
+std::string lockName(const std::string& name)
+{
+    std::string safe = name;
+    std::replace(safe.begin(), safe.end(), '/', '_');
+    return os::runtimeDirectory() + "/velnora-" + safe + ".lock";
+}
+
+std::string toEngine(const std::string& utf8)
+{
+    return utf8ToEngine(utf8, os::CONVERT::REPLACE).value_or(utf8);
+}
+
+} // namespace
+
+std::string CStartup::specialFolder(int32_t csidl)
+{
+    switch (csidl) {
+    case kCsidlDesktop:
+    case kCsidlDesktopDirectory:
+    case kCsidlCommonDesktopDirectory:
+        return os::desktopDirectory();
+    case kCsidlPersonal:
+    case kCsidlCommonDocuments:
+        return os::documentsDirectory();
+    default:
+        return os::dataHome();
+    }
+}
+
+CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& error)
+{
+    CDynamicVariables& settings = CDynamicVariables::instance();
+    storeCommandLine(options.engineArguments);
+    setEngineEncoding(ENCODING_UTF8);
+    if (os::changeDirectory(options.gameDirectory)) {
+        error = "cannot enter the game folder " + options.gameDirectory;
+        return OUTCOME_FAILED;
+    }
+    const std::string home = os::currentDirectory().value_or(options.gameDirectory);
+    std::vector<std::string> names = os::listDirectory(home).value_or(std::vector<std::string>());
+    const std::string pack = choosePackPath(home, names, plainFileOpens, carriesArchive);
+    setPackPath(pack);
+
+    std::optional<std::string> ini = readGameFile("system.ini");
+    loadSystemIni(ini ? std::optional<std::string_view>(*ini) : std::nullopt);
+
+    const std::string mutexName = settings.getString("ini.PreventMultipleProcess");
+    if (!mutexName.empty() && m_lock.acquire(lockName(mutexName)))
+        return OUTCOME_QUIT;
+
+    setPackPath(toEngine(pack));
+    std::sort(names.begin(), names.end());
+    auto program = std::find_if(names.begin(), names.end(),
+                                [](const std::string& name) { return name.size() > 4 && name.ends_with(".exe"); });
+    settings.setString(SETTING_APPLICATION_PATH, toEngine(home + "/" + (program != names.end() ? *program : "velnora")));
+    settings.setString(SETTING_GAME_DATA_PATH, toEngine(home));
+
+    std::string save = options.saveDirectory ? toEngine(*options.saveDirectory) : saveDirectory(toEngine(home));
+    const bool makeFolder = options.saveDirectory || !settings.getString("ini.SavePath").empty();
+    if (makeFolder && !settings.getBool("ini.NoSave")) {
+        // Creating a file creates its folders.
+        if (!createPathFile(save + "/dummy"))
+            removeFile(save + "/dummy");
+    }
+    settings.setString(SETTING_SAVE_DATA_PATH, save);
+    return OUTCOME_RUN;
+}
+
+std::string CStartup::saveDirectory(const std::string& home) const
+{
+    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const std::string savePath = settings.getString("ini.SavePath");
+    if (savePath.empty())
+        return home;
+    const int32_t csidl = settings.getInt("ini.SavePathCSIDL");
+    if (csidl < 0)
+        return home + "/" + savePath;
+    return toEngine(specialFolder(csidl)) + "/" + savePath;
+}
+
+std::string CStartup::bootErrorText() const
+{
+    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const std::string pack = packPath();
+    const std::string hostPack = engineToUtf8(pack, os::CONVERT::REPLACE).value_or(pack);
+    std::string text = engineText("起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: ") + pack
+        + (plainFileOpens(hostPack) ? " <OK>" : " <NG>") + engineText("\nパッチファイル状況: ");
+    for (int n = 0; n <= 999; ++n) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, ".%03d", n);
+        if (plainFileOpens(hostPack + suffix))
+            text += " " + std::to_string(n);
+    }
+    text += engineText("\nホームディレクトリ: ") + settings.getString(SETTING_GAME_DATA_PATH);
+    text += engineText("\nセーブディレクトリ: ") + settings.getString(SETTING_SAVE_DATA_PATH);
+    text += engineText("\n起動スクリプトパス: ") + settings.getString("ini.Boot") + "\n";
+    return text;
+}
+
+} // namespace velnora

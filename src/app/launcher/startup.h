@@ -1,0 +1,64 @@
+#pragma once
+// The program's start-up on Linux: the command line, the game folder as the
+// home folder, the main pack archive, system.ini, the single-instance lock,
+// the save folder and the settings store entries.
+#include "app/launcher/launcher_options.h"
+#include "platform/os/instance_lock.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velnora {
+
+class CStartup {
+public:
+    enum OUTCOME { OUTCOME_RUN, OUTCOME_QUIT, OUTCOME_FAILED };
+
+    // OUTCOME_QUIT: another instance runs (exit 0, no message).
+    // OUTCOME_FAILED: `error` says why (the game folder cannot be entered).
+    OUTCOME run(const CLauncherOptions& options, std::string& error);
+
+    // The text of the boot error message box.
+    std::string bootErrorText() const;
+
+    // The pack path for a home folder whose names are `names`: "<name>.pfs"
+    // of its first "<name>.exe" (byte order), "root.pfs", then that ".exe"
+    // when it carries an appended archive. `opens` tells whether a plain
+    // file opens; `hasArchive` whether a file carries a pack archive.
+    template <class TOpens, class THasArchive>
+    static std::string choosePackPath(const std::string& home, std::vector<std::string> names, TOpens opens,
+                                      THasArchive hasArchive);
+    // The folder SAVEPATH is relative to for a SAVEPATH_CSIDL value.
+    static std::string specialFolder(int32_t csidl);
+
+private:
+    std::string saveDirectory(const std::string& home) const;
+
+    os::CInstanceLock m_lock;
+};
+
+template <class TOpens, class THasArchive>
+std::string CStartup::choosePackPath(const std::string& home, std::vector<std::string> names, TOpens opens,
+                                     THasArchive hasArchive)
+{
+    std::sort(names.begin(), names.end());
+    std::string program;
+    for (const std::string& name : names)
+        if (name.size() > 4 && name.ends_with(".exe")) {
+            program = home + "/" + name;
+            break;
+        }
+    if (!program.empty()) {
+        std::string named = program.substr(0, program.size() - 4) + ".pfs";
+        if (opens(named))
+            return named;
+    }
+    std::string root = home + "/root.pfs";
+    if (opens(root) || program.empty() || !hasArchive(program))
+        return root;
+    return program;
+}
+
+} // namespace velnora

@@ -1,0 +1,47 @@
+#pragma once
+// Where finished log lines go: debug mode 1 writes them to the console sink,
+// mode 2 collects them for the debugger channel, which the frame update sends
+// and empties once per frame. Indentation, position prefixes and the Lua log
+// filter are the engine's part (CVelnora::report).
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace velnora {
+
+class CEngineLog {
+public:
+    enum MODE : int32_t { MODE_OFF = 0, MODE_CONSOLE = 1, MODE_DEBUGGER = 2 };
+    enum LEVEL : int32_t { LEVEL_ERROR = 1, LEVEL_WARNING = 2, LEVEL_TRACE = 3 };
+    // Receives UTF-8 text including its line feed.
+    using SINK = std::function<void(std::string_view utf8)>;
+
+    static constexpr size_t kFormatBufferSize = 10240;
+
+    void setMode(int32_t mode) { m_mode = mode; }
+    void setLevel(int32_t level) { m_level = level; }
+    int32_t mode() const { return m_mode; }
+    int32_t level() const { return m_level; }
+    bool isEnabled(int32_t level) const { return m_mode != MODE_OFF && m_level >= level; }
+
+    void setConsole(SINK sink) { m_console = std::move(sink); }
+    // Writes one line (engine encoding, without its line feed).
+    void write(const std::string& line);
+    // The text collected for the debugger; empties it.
+    std::string takeDebuggerText();
+    bool hasDebuggerText() const { return !m_debugger.empty(); }
+
+    // printf-style formatting, cut at the buffer size as the engine's
+    // fixed buffer would.
+    static std::string format(const char* format, va_list arguments);
+
+private:
+    int32_t m_mode = MODE_OFF;
+    int32_t m_level = 0;
+    SINK m_console;
+    std::string m_debugger;
+};
+
+} // namespace velnora

@@ -1,0 +1,158 @@
+#pragma once
+// What the engine asks of the subsystems that plug into it (stage, message
+// flow, backlog, sound, save, Lua, video, HTTP, dialog, debugger). Each later
+// subsystem implements its interface; until then the null versions of
+// null_services.h stand in, so the engine runs headless with none of them.
+#include "script/script_block.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velnora {
+
+class CVelnoraVariables;
+
+// A Lua call's outcome: its number, or the error text.
+struct CLuaResult {
+    int32_t value = 0;
+    std::optional<std::string> error;
+};
+
+class IEngineLua {
+public:
+    virtual ~IEngineLua() = default;
+    // Runs a Lua section of a scenario file; the error text on failure.
+    virtual std::optional<std::string> runSection(const std::string& code) = 0;
+    // value != 0: the tag was consumed.
+    virtual std::optional<CLuaResult> tagFilter(const CScriptBlock& block) = 0;
+    // The filter's number (0 = not handled); nullopt without a filter.
+    virtual std::optional<CLuaResult> eventFilter(const CScriptBlock& block) = 0;
+    // value != 0: the line was consumed; nullopt without a filter.
+    virtual std::optional<CLuaResult> logFilter(const std::string& line) = 0;
+    // Calls a registered handler by name with the bridge object.
+    virtual CLuaResult callHandler(const std::string& name) = 0;
+};
+
+class IEngineSave {
+public:
+    virtual ~IEngineSave() = default;
+    // origin 0 = the engine, 1 = the window's exit save.
+    virtual void save(int32_t origin, bool forceGlobals, const std::string& fileName) = 0;
+    // "saveg.dat" and "system.dat", without saving first.
+    virtual void loadSystemData() = 0;
+    virtual void clearGameTables() = 0;
+    // Slot state (with the backlog) to memory and straight back, which
+    // rebuilds the display from the script's state.
+    virtual void roundTripSlotState() = 0;
+};
+
+// The message flow and the current message layer.
+class IEngineMessages {
+public:
+    enum TWEEN_LIST { LIST_NONE, LIST_IN, LIST_HIDE, LIST_SHOW };
+    virtual ~IEngineMessages() = default;
+    // Current layer, layer stack, fonts, per-layer records, tween lists.
+    virtual void reset() = 0;
+    virtual std::string currentLayer() = 0;
+    virtual void hideGlyph() = 0;
+    virtual void showGlyph() = 0;
+    virtual void applyTextTweens(TWEEN_LIST list, bool keepOrder) = 0;
+    virtual bool areTextTweensDone() = 0;
+    virtual bool areClearTweensDone() = 0;
+    virtual void finishTextTweens() = 0;
+    virtual void finishTextTweensAndRelayout() = 0;
+    virtual void setLinksEnabled(bool on) = 0;
+    // The current layer's backlog icon layer when enabled and named.
+    virtual std::optional<std::string> backlogIcon() = 0;
+};
+
+// The display tree: tweens, layers, transitions, videos, the avoid overlay.
+class IEngineStage {
+public:
+    virtual ~IEngineStage() = default;
+    virtual void stepTweens(uint32_t now) = 0;
+    virtual void update() = 0;
+    // Cancels layer tweens, new root, message layers "backlog" and "".
+    virtual void rebuildLayerTree() = 0;
+    virtual void cancelTransition() = 0;
+    // Finishes the transition tween at once and ends the transition.
+    virtual void finishTransition() = 0;
+    virtual bool setLayerVisible(const std::string& name, bool visible) = 0;
+    // Alpha to 0, or from 0 to the group alpha, over 1000 ms.
+    virtual void fadeLayer(const std::string& name, bool in) = 0;
+    virtual void pauseVideos(bool paused) = 0;
+    virtual bool isVideoPlaying(const std::string& layer) = 0;
+    // An empty name removes the overlay.
+    virtual void setAvoidOverlay(const std::string& image) = 0;
+};
+
+class IEngineSound {
+public:
+    struct CSlotState {
+        int32_t playState = 0; // 0 stopped, 1 playing once, 2 looping
+        uint32_t startTime = 0;
+        int32_t channel = 0;
+    };
+    virtual ~IEngineSound() = default;
+    virtual void updateChannels() = 0;
+    virtual void applyVolumes(CVelnoraVariables& variables) = 0;
+    virtual void recreate() = 0;
+    virtual void setPaused(bool paused) = 0;
+    // The SE slot, nullopt when there is none of that name.
+    virtual std::optional<CSlotState> slot(const std::string& name) = 0;
+};
+
+class IEngineBacklog {
+public:
+    virtual ~IEngineBacklog() = default;
+    // True when it declines to open.
+    virtual bool open(const std::string& layer) = 0;
+    // Roles 7 and 8; true while it stays open.
+    virtual bool step(bool back, bool forward) = 0;
+    virtual void close() = 0;
+};
+
+class IEngineVideo {
+public:
+    virtual ~IEngineVideo() = default;
+    virtual bool hasVideo() = 0;
+    virtual int32_t skipSetting() = 0;
+    virtual void stop() = 0;
+};
+
+class IEngineHttp {
+public:
+    virtual ~IEngineHttp() = default;
+    virtual bool isFinished() = 0;
+    virtual void cancel() = 0;
+};
+
+class IEngineDebugger {
+public:
+    virtual ~IEngineDebugger() = default;
+    // Sends one message (the text with its terminating NUL).
+    virtual void send(const std::string& text) = 0;
+    virtual void poll() = 0;
+    virtual void pollServer() = 0;
+};
+
+// Every seam; a null member is replaced by its null version.
+struct CEngineServices {
+    std::shared_ptr<IEngineLua> lua;
+    std::shared_ptr<IEngineSave> save;
+    std::shared_ptr<IEngineMessages> messages;
+    std::shared_ptr<IEngineStage> stage;
+    std::shared_ptr<IEngineSound> sound;
+    std::shared_ptr<IEngineBacklog> backlog;
+    std::shared_ptr<IEngineVideo> video;
+    std::shared_ptr<IEngineHttp> http;
+    std::shared_ptr<IEngineDebugger> debugger;
+
+    // Fills every empty member with its null version.
+    void completeWithNulls();
+};
+
+} // namespace velnora

@@ -1,0 +1,133 @@
+// The tags whose logic lives in lower subsystems (var, file, keyconfig) and
+// the engine-event half of the seton/delon tags.
+#include "engine/velnora.h"
+
+#include "app/config/dynamic_variables.h"
+#include "app/config/encoding.h"
+#include "fs/archive_tables.h"
+#include "fs/file.h"
+#include "fs/file_factory.h"
+#include "input/keyconfig_tag.h"
+#include "vars/file_tag.h"
+#include "vars/var_tag.h"
+
+#include <cstdlib>
+
+namespace velnora {
+
+namespace {
+
+// A subsystem's report, placed at the block being run.
+class CBlockReporter : public ITagReporter, public IInputReport {
+public:
+    CBlockReporter(CVelnora& engine, const CScriptBlock& block)
+        : m_engine(engine)
+        , m_block(block)
+    {
+    }
+    void report(ITagReporter::LEVEL level, std::string_view message) override { write(level, message); }
+    void report(int32_t level, std::string_view message) override { write(level, message); }
+
+private:
+    void write(int32_t level, std::string_view utf8)
+    {
+        m_engine.reportText(level, &m_block, engineText(utf8));
+    }
+
+    CVelnora& m_engine;
+    const CScriptBlock& m_block;
+};
+
+class CPackGameFile : public IGameFile {
+public:
+    explicit CPackGameFile(std::shared_ptr<CFile> file)
+        : m_file(std::move(file))
+    {
+    }
+    size_t read(void* buffer, size_t length) override { return m_file->read(buffer, length); }
+
+private:
+    std::shared_ptr<CFile> m_file;
+};
+
+class CPackGameFiles : public IGameFiles {
+public:
+    std::unique_ptr<IGameFile> open(std::string_view name) override
+    {
+        std::shared_ptr<CFile> file = CVelnoraPackFileFactory().create();
+        if (file->open(name))
+            return nullptr;
+        return std::make_unique<CPackGameFile>(std::move(file));
+    }
+    void clearCaches() override { clearArchiveCaches(); }
+};
+
+CTagParameters toParameters(const CScriptBlock& block)
+{
+    CTagParameters parameters;
+    for (const auto& [key, value] : block.params())
+        parameters.set(key, value);
+    return parameters;
+}
+
+} // namespace
+
+void CVelnora::registerSubsystemTags()
+{
+    auto gameFiles = std::make_shared<CPackGameFiles>();
+    auto variableTag = [this, gameFiles](CScriptBlock& block, bool) {
+        CBlockReporter reporter(*this, block);
+        CVarTagContext context { m_variables, reporter, CDynamicVariables::instance(), m_random };
+        context.gameFiles = gameFiles.get();
+        if (block.name() == "var")
+            varTag(toParameters(block), context);
+        else
+            fileTag(toParameters(block), context);
+    };
+    m_registry.add({ "var", "file" }, variableTag);
+    m_registry.add("keyconfig", [this](CScriptBlock& block, bool) {
+        CBlockReporter reporter(*this, block);
+        runKeyConfigTag(block.params(), *m_keyConfig, reporter);
+    });
+    m_registry.add({ "setonpush", "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout",
+                     "setoncontrolskipin", "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin",
+                     "setonbacklogout", "setonwindowbutton", "setondirchg", "delonpush", "delonautomodein",
+                     "delonautomodeout", "deloncommandskipin", "deloncommandskipout", "deloncontrolskipin",
+                     "deloncontrolskipout", "delonhidein", "delonhideout", "delonbacklogin", "delonbacklogout",
+                     "delonwindowbutton", "delondirchg" },
+                   [this](CScriptBlock& block, bool) { engineEventTag(block); });
+}
+
+void CVelnora::engineEventTag(const CScriptBlock& block)
+{
+    const bool set = block.name().starts_with("seton");
+    const std::string_view kind = std::string_view(block.name()).substr(5);
+    if (kind == "push") {
+        const int32_t key = static_cast<int32_t>(std::atoi(block.param("key").c_str()));
+        const bool repeat = block.has("keyrepeat") && block.param("keyrepeat") != "0";
+        if (set) {
+            m_events.pushedKeys(!repeat).erase(key);
+            m_events.pushedKeys(repeat)[key] = block;
+        } else {
+            m_events.pushedKeys(false).erase(key);
+            m_events.pushedKeys(true).erase(key);
+        }
+        return;
+    }
+    if (kind == "windowbutton" && block.has("button")) {
+        const int32_t button = static_cast<int32_t>(std::atoi(block.param("button").c_str()));
+        if (set)
+            m_events.windowButtons()[button] = block;
+        else
+            m_events.windowButtons().erase(button);
+        return;
+    }
+    if (std::optional<CEventBlocks::KIND> engineKind = CEventBlocks::kindOfTag(block.name())) {
+        if (set)
+            m_events.set(*engineKind, block);
+        else
+            m_events.remove(*engineKind);
+    }
+}
+
+} // namespace velnora

@@ -1,0 +1,22 @@
+#include "engine/tag_registry.h"
+
+namespace velnora {
+
+void CTagRegistry::add(std::string name, HANDLER handler)
+{
+    m_handlers.insert_or_assign(std::move(name), std::move(handler));
+}
+
+void CTagRegistry::add(std::initializer_list<std::string_view> names, const HANDLER& handler)
+{
+    for (std::string_view name : names)
+        add(std::string(name), handler);
+}
+
+const CTagRegistry::HANDLER* CTagRegistry::find(const std::string& name) const
+{
+    auto it = m_handlers.find(name);
+    return it == m_handlers.end() ? nullptr : &it->second;
+}
+
+} // namespace velnora

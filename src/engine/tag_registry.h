@@ -1,0 +1,29 @@
+#pragma once
+// Tag name (bytewise, case-sensitive) -> handler. Several names may share a
+// handler; one that must tell them apart reads the block's name.
+#include "script/script_block.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace velnora {
+
+class CTagRegistry {
+public:
+    // The block is the expanded copy; `direct` means no trace and no Lua filter.
+    using HANDLER = std::function<void(CScriptBlock& block, bool direct)>;
+
+    // A later registration of the same name replaces the earlier one.
+    void add(std::string name, HANDLER handler);
+    void add(std::initializer_list<std::string_view> names, const HANDLER& handler);
+    // nullptr for an unregistered name.
+    const HANDLER* find(const std::string& name) const;
+    size_t size() const { return m_handlers.size(); }
+
+private:
+    std::unordered_map<std::string, HANDLER> m_handlers;
+};
+
+} // namespace velnora

@@ -1,0 +1,224 @@
+// Engine statuses with their entry and exit actions, event blocks, the event
+// queue and window-button events.
+#include "engine/velnora.h"
+
+namespace velnora {
+
+namespace {
+
+bool takesEventsAtOnce(ENGINE_STATUS status)
+{
+    return status == STATUS_RUNNING || status == STATUS_CLICK_WAIT || status == STATUS_STOPPED
+        || status == STATUS_WAITING;
+}
+
+} // namespace
+
+void CVelnora::updateHoldGesture()
+{
+    m_touch.setHoldEnabled(m_status == STATUS_CLICK_WAIT && m_state.autoMode.allowed);
+}
+
+void CVelnora::setStatus(STATUS status)
+{
+    if (m_status == STATUS_LOCKED)
+        return;
+    m_previousStatus = m_status;
+    m_status = status;
+    updateHoldGesture();
+    const std::string autoSaveName = m_state.autoSaveMode == 2 ? "autosave.dat" : "";
+    switch (status) {
+    case STATUS_RUNNING:
+        if (m_previousStatus == STATUS_CLICK_WAIT)
+            callLuaHandler(m_state.lua.clickWaitOut, "[Lua] onClickWaitOut %s: %s", false);
+        m_caret.clearWaits();
+        m_services.messages->hideGlyph();
+        break;
+    case STATUS_CLICK_WAIT:
+        callLuaHandler(m_state.lua.clickWaitIn, "[Lua] onClickWaitIn %s: %s", false);
+        if (!isSkipping())
+            m_services.save->save(0, false, autoSaveName);
+        break;
+    case STATUS_STOPPED:
+        if (!isSkipping())
+            m_services.save->save(0, false, autoSaveName);
+        break;
+    case STATUS_HIDDEN:
+        runEngineEvent(CEventBlocks::HIDE_IN);
+        break;
+    case STATUS_BACKLOG:
+        runEngineEvent(CEventBlocks::BACKLOG_IN);
+        break;
+    case STATUS_ENDED:
+        m_services.save->save(0, true, "");
+        break;
+    default:
+        break;
+    }
+}
+
+void CVelnora::enterStatusDirectly(STATUS status)
+{
+    if (m_status == STATUS_LOCKED)
+        return;
+    m_previousStatus = m_status;
+    m_status = status;
+    m_touch.setHoldEnabled(false);
+}
+
+void CVelnora::restoreStatus()
+{
+    if (m_status == STATUS_LOCKED)
+        return;
+    const STATUS leaving = m_status;
+    m_status = m_previousStatus;
+    updateHoldGesture();
+    while (!m_eventQueue.empty()) {
+        CScriptBlock block = std::move(m_eventQueue.back());
+        m_eventQueue.pop_back();
+        runEventBlock(block);
+    }
+    if (leaving == STATUS_HIDDEN)
+        runEngineEvent(CEventBlocks::HIDE_OUT);
+    else if (leaving == STATUS_BACKLOG)
+        runEngineEvent(CEventBlocks::BACKLOG_OUT);
+}
+
+void CVelnora::runEngineEvent(CEventBlocks::KIND kind)
+{
+    const CScriptBlock block = m_events.block(kind);
+    runEventBlock(block);
+}
+
+bool CVelnora::runEventBlock(const CScriptBlock& block)
+{
+    if (block.name().empty())
+        return true;
+    if (std::optional<CLuaResult> filtered = m_services.lua->eventFilter(block)) {
+        if (filtered->error)
+            report(CEngineLog::LEVEL_ERROR, "[Lua] EventFilter %s: %s", block.name().c_str(), filtered->error->c_str());
+        else if (filtered->value != 0)
+            return filtered->value == 2;
+    }
+    const bool hasHandler = block.has("handler");
+    bool moved = false;
+    bool called = false;
+    if (!block.has("file") && !block.has("label")) {
+        if (hasHandler) {
+            m_callStack.push_back(m_caret);
+            m_caret = CCaret();
+            if (m_state.rightClick.mode)
+                ++m_state.rightClick.nesting;
+            // Its return pops a scope like every return does.
+            m_variables.pushScope();
+            moved = called = true;
+        }
+    } else {
+        const bool call = block.has("call") && block.param("call") != "0";
+        const bool failed = call ? callTo(block.param("file"), block.param("label"))
+                                 : jumpTo(block.param("label"), block.param("file"));
+        if (failed)
+            return true;
+        moved = true;
+        called = call;
+    }
+    if (hasHandler) {
+        CScriptBlock handler(block.param("handler"), block.params(), block.line());
+        handler.setSourceName(block.sourceName());
+        m_caret.pending.push_back(std::move(handler));
+    }
+    if (moved)
+        leaveWait(called);
+    return false;
+}
+
+// An event moved the position while the script waited: the event's blocks
+// run now. A jump abandons the wait; a call takes it along and enters it
+// again when it returns.
+void CVelnora::leaveWait(bool called)
+{
+    if (m_status != STATUS_CLICK_WAIT && m_status != STATUS_STOPPED && m_status != STATUS_WAITING)
+        return;
+    if (called && !m_callStack.empty())
+        m_callStack.back().resumeStatus = m_status;
+    setStatus(STATUS_RUNNING);
+}
+
+void CVelnora::raiseLayerEvent(int32_t kind, bool penetrating, const CScriptBlock& block)
+{
+    if (m_state.avoid.on)
+        return;
+    if (!penetrating) {
+        bool& fired = kind == 0 ? m_state.clickEventFired : m_state.rolloverEventFired;
+        if (kind == 0 || kind == 1) {
+            if (fired)
+                return;
+            fired = true;
+        }
+    }
+    if (takesEventsAtOnce(m_status))
+        runEventBlock(block);
+    else
+        m_eventQueue.push_back(block);
+}
+
+bool CVelnora::windowButtonEvent(int32_t kind)
+{
+    auto found = m_events.windowButtons().find(kind);
+    const CScriptBlock block
+        = found != m_events.windowButtons().end() ? found->second : m_events.block(CEventBlocks::WINDOW_BUTTON);
+    if (block.name().empty())
+        return false;
+    if (m_state.avoid.on) {
+        if (m_state.avoid.windowButton == 0)
+            return true;
+        if (m_state.avoid.windowButton == 1)
+            return false;
+        setAvoid(false);
+    }
+    switch (m_status) {
+    case STATUS_HIDDEN:
+        leaveHide();
+        break;
+    case STATUS_BACKLOG:
+        leaveBacklog();
+        break;
+    case STATUS_VIDEO:
+        m_services.video->stop();
+        restoreStatus();
+        break;
+    case STATUS_HTTP:
+        m_services.http->cancel();
+        restoreStatus();
+        break;
+    case STATUS_DIALOG:
+        restoreStatus();
+        break;
+    case STATUS_TRANSITION:
+        m_services.stage->finishTransition();
+        endTransition(false);
+        break;
+    default:
+        break;
+    }
+    m_variables.setInt("s.status.windowbutton", kind);
+    return !runEventBlock(block);
+}
+
+void CVelnora::endTransition(bool clicked)
+{
+    if (m_status != STATUS_TRANSITION)
+        return;
+    restoreStatus();
+    if (clicked)
+        m_variables.setInt("s.clickskip", 1);
+}
+
+void CVelnora::exitSave()
+{
+    if (m_status == STATUS_ENDED)
+        return;
+    m_services.save->save(1, true, m_state.autoSaveMode != 0 ? "autosave.dat" : "");
+}
+
+} // namespace velnora

@@ -1,0 +1,58 @@
+#include "engine_harness.h"
+
+#include "app/config/dynamic_variables.h"
+#include "app/config/system_ini.h"
+#include "app/launcher/window_events.h"
+#include "fs/archive_tables.h"
+#include "game_run.h"
+#include "script/game_files.h"
+
+#include <iostream>
+#include <vector>
+
+namespace velnora::test {
+
+CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, std::string input)
+{
+    for (const auto& [name, contents] : files)
+        m_dir.write(name, contents);
+    if (!files.count("system.ini"))
+        m_dir.write("system.ini", systemIni());
+    m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
+    CDynamicVariables::destroy();
+    clearArchiveCaches();
+    setPackPath(m_dir.str() + "/root.pfs");
+    std::optional<std::string> ini = readGameFile("system.ini");
+    loadSystemIni(ini ? std::optional<std::string_view>(*ini) : std::nullopt);
+    headless::CInputScript script;
+    std::vector<headless::CInputScriptError> errors;
+    script.parse(input, errors);
+    m_platform = std::make_unique<headless::CHeadlessPlatform>(std::move(script), std::cerr);
+    host::CWindowRequest request;
+    request.clientWidth = 800;
+    request.clientHeight = 600;
+    host::IHostWindow* window = m_platform->openWindow(request);
+    m_engine = std::make_unique<CVelnora>(m_platform->clock(), *window);
+    m_engine->log().setConsole([this](std::string_view text) { m_log += text; });
+    m_bootFailed = m_engine->boot(false);
+}
+
+CEngineHarness::~CEngineHarness()
+{
+    m_engine.reset();
+    CDynamicVariables::destroy();
+}
+
+void CEngineHarness::frames(int64_t count)
+{
+    for (int64_t i = 0; i < count && m_engine->status() != STATUS_ENDED; ++i, ++m_frame) {
+        m_platform->beginFrame(m_frame);
+        host::IHostWindow& window = *m_platform->window();
+        host::CHostEvent event;
+        while (window.pollEvent(event))
+            routeWindowEvent(*m_engine, window, event);
+        m_engine->update(m_platform->clock().timeGetTime());
+    }
+}
+
+} // namespace velnora::test

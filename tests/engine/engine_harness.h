@@ -1,0 +1,39 @@
+#pragma once
+// An engine on the headless platform over a tiny game folder, for tests that
+// need to reach into the engine between frames.
+#include "engine/velnora.h"
+#include "platform/headless/headless_platform.h"
+#include "support/temp_dir.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace velnora::test {
+
+class CEngineHarness {
+public:
+    // Writes the files (and a UTF-8 system.ini unless given) and boots.
+    explicit CEngineHarness(const std::map<std::string, std::string>& files, std::string input = {});
+    ~CEngineHarness();
+
+    bool bootFailed() const { return m_bootFailed; }
+    CVelnora& engine() { return *m_engine; }
+    // Runs `count` frames (fewer when the scenario ends).
+    void frames(int64_t count);
+    int64_t frame() const { return m_frame; }
+    std::string var(const std::string& name) { return m_engine->variables().getString(name); }
+    bool has(const std::string& name) { return m_engine->variables().find(name) != nullptr; }
+    const std::string& log() const { return m_log; }
+
+private:
+    CTempDir m_dir;
+    std::unique_ptr<CCurrentDir> m_cwd;
+    std::unique_ptr<headless::CHeadlessPlatform> m_platform;
+    std::unique_ptr<CVelnora> m_engine;
+    std::string m_log;
+    int64_t m_frame = 0;
+    bool m_bootFailed = false;
+};
+
+} // namespace velnora::test
