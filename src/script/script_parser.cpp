@@ -15,8 +15,8 @@ bool isAsciiLetter(char c)
 } // namespace
 
 CScriptParser::CScriptParser()
-    : m_encoding(engineEncoding())
 {
+    setEncoding(engineEncoding());
 }
 
 CScriptParser::~CScriptParser() = default;
@@ -28,6 +28,38 @@ void CScriptParser::setText(const char* start, const char* end)
     m_end = end;
     m_line = 1;
     m_lineStart = 1;
+    refreshStops();
+}
+
+void CScriptParser::refreshStops()
+{
+    m_special.clear();
+    m_textStops.clear();
+    for (char c : {'\0', '\t', '\r', '\n', m_escape})
+        m_special.add(c);
+    for (int byte = 0; byte < 0x100; ++byte) {
+        const char c = static_cast<char>(byte);
+        if (m_commentStarts.contains(c))
+            m_special.add(c);
+        if (m_markers.contains(c) || m_closers[static_cast<uint8_t>(byte)] != 0)
+            m_textStops.add(c);
+    }
+}
+
+const char* CScriptParser::plainEnd(const CCharSet& stops, const char*& last) const
+{
+    const char* p = m_pos;
+    while (p < m_end) {
+        if (static_cast<uint8_t>(*p) >= 0x80) {
+            last = p;
+            p += charLengthAt(p);
+        } else if (!m_special.contains(*p) && !stops.contains(*p)) {
+            last = p++;
+        } else {
+            break;
+        }
+    }
+    return p;
 }
 
 ENCODING CScriptParser::encoding() const
@@ -38,6 +70,11 @@ ENCODING CScriptParser::encoding() const
 void CScriptParser::setEncoding(ENCODING encoding)
 {
     m_encoding = encoding;
+    for (int byte = 0; byte < 0x100; ++byte) {
+        int trailing = 0;
+        m_trailing[static_cast<size_t>(byte)]
+            = isLeadByte(static_cast<uint8_t>(byte), encoding, trailing) ? static_cast<uint8_t>(trailing) : 0;
+    }
 }
 
 void CScriptParser::setComments(std::vector<std::string> lineComments,
@@ -52,6 +89,7 @@ void CScriptParser::setComments(std::vector<std::string> lineComments,
     for (const auto& pair : m_blockComments)
         if (!pair.first.empty())
             m_commentStarts.add(pair.first[0]);
+    refreshStops();
 }
 
 void CScriptParser::parse()
@@ -84,9 +122,9 @@ void CScriptParser::parse()
 
 void CScriptParser::markerFound(char) { }
 void CScriptParser::lineCommandDone(char, const std::string&, const ARGS&) { }
-void CScriptParser::tagDone(char, char, const std::string&, const CScriptBlock::PARAMS&) { }
+void CScriptParser::tagDone(char, char, const std::string&, CScriptBlock::PARAMS) { }
 void CScriptParser::textLineStart() { }
-void CScriptParser::textDone(const std::string&) { }
+void CScriptParser::textDone(std::string) { }
 void CScriptParser::lineEnd(const std::string&) { }
 void CScriptParser::emptyLine() { }
 
@@ -125,9 +163,14 @@ void CScriptParser::lineCommand(char prefix)
 void CScriptParser::tag(char open)
 {
     const char close = m_closers[static_cast<uint8_t>(open)];
-    const CCharSet nameDelims{' ', '\n', close};
-    const CCharSet keyDelims{' ', '\n', '=', close};
-    const CCharSet quote{'"'};
+    if (close != m_delimClose) {
+        m_delimClose = close;
+        m_nameDelims = CCharSet{' ', '\n', close};
+        m_keyDelims = CCharSet{' ', '\n', '=', close};
+    }
+    const CCharSet& nameDelims = m_nameDelims;
+    const CCharSet& keyDelims = m_keyDelims;
+    static const CCharSet quote{'"'};
 
     skipBlanks(true, false);
     std::string name = readToken(nameDelims);
@@ -135,7 +178,7 @@ void CScriptParser::tag(char open)
     if (current() == close) {
         consume();
         if (!name.empty())
-            tagDone(open, close, name, params);
+            tagDone(open, close, name, {});
         return;
     }
     skipBlanks(true, true);
@@ -175,7 +218,7 @@ void CScriptParser::tag(char open)
     if (current() == '\0')
         return; // unterminated: dropped
     consume();
-    tagDone(open, close, name, params);
+    tagDone(open, close, name, std::move(params));
 }
 
 void CScriptParser::textRun()
@@ -184,28 +227,47 @@ void CScriptParser::textRun()
         textLineStart();
     m_runStart = m_pos;
     std::string text;
+    // Plain characters are copied a span at a time.
+    const char* span = m_pos;
     size_t lastStart = std::string::npos;
     for (;;) {
+        const char* last = nullptr;
+        if (const char* p = plainEnd(m_textStops, last); p != m_pos) {
+            lastStart = text.size() + static_cast<size_t>(last - span);
+            m_pos = p;
+            m_lineStart = 0;
+        }
         char c = current();
         if (c == '\0' || m_markers.contains(c) || m_closers[static_cast<uint8_t>(c)] != 0) {
-            textDone(text);
+            text.append(span, m_pos);
+            textDone(std::move(text));
             return;
         }
         if (c == '\n') {
-            textDone(text);
-            lineEnd(lastStart == std::string::npos ? std::string() : text.substr(lastStart));
+            text.append(span, m_pos);
+            std::string last = lastStart == std::string::npos ? std::string() : text.substr(lastStart);
+            textDone(std::move(text));
+            lineEnd(last);
             consume();
             return;
         }
-        if (skipBlanks(false, false))
-            continue;
+        if (c == '\t' || c == '\r' || m_commentStarts.contains(c)) {
+            // Tabs, carriage returns and comments are left out of the text.
+            text.append(span, m_pos);
+            const bool skipped = skipBlanks(false, false);
+            span = m_pos;
+            if (skipped)
+                continue;
+        }
         if (c == m_escape) {
+            text.append(span, m_pos);
             consume();
+            span = m_pos;
             if (current() == '\0')
                 continue;
         }
-        lastStart = text.size();
-        consumeChar(&text);
+        lastStart = text.size() + static_cast<size_t>(m_pos - span);
+        advanceChar();
     }
 }
 
@@ -289,19 +351,28 @@ std::string CScriptParser::readToken(const CCharSet& delims)
 
 void CScriptParser::readChars(const CCharSet& delims, bool token, std::string& out)
 {
+    const char* span = m_pos;
     for (;;) {
+        const char* last = nullptr;
+        if (const char* p = plainEnd(delims, last); p != m_pos) {
+            m_pos = p;
+            m_lineStart = 0;
+        }
         char c = current();
         if (c == '\0' || delims.contains(c))
-            return;
+            break;
         if (token && (c == '\t' || c == '\r' || atCommentOpener()))
-            return;
+            break;
         if (c == m_escape) {
+            out.append(span, m_pos);
             consume();
+            span = m_pos;
             if (current() == '\0')
-                return;
+                break;
         }
-        consumeChar(&out);
+        advanceChar();
     }
+    out.append(span, m_pos);
 }
 
 void CScriptParser::consume()
@@ -320,29 +391,35 @@ void CScriptParser::consume()
 
 size_t CScriptParser::charLength() const
 {
-    int trailing = 0;
-    if (!isLeadByte(static_cast<uint8_t>(*m_pos), m_encoding, trailing))
-        return 1;
-    // A trail byte is never NUL: the text ends there.
+    return charLengthAt(m_pos);
+}
+
+size_t CScriptParser::charLengthAt(const char* p) const
+{
+    // A trail byte is never NUL and never past the end: the text ends there.
+    size_t trailing = m_trailing[static_cast<uint8_t>(*p)];
     size_t n = 1;
-    while (trailing-- > 0 && m_pos + n < m_end && m_pos[n] != '\0')
+    while (trailing-- > 0 && p + n < m_end && p[n] != '\0')
         ++n;
     return n;
 }
 
-void CScriptParser::consumeChar(std::string* out)
+void CScriptParser::advanceChar()
 {
     size_t n = charLength();
     if (n == 1) {
-        if (out)
-            out->push_back(*m_pos);
         consume();
         return;
     }
-    if (out)
-        out->append(m_pos, n);
     m_pos += n;
     m_lineStart = 0;
+}
+
+void CScriptParser::consumeChar(std::string* out)
+{
+    if (out)
+        out->append(m_pos, charLength());
+    advanceChar();
 }
 
 void CScriptParser::parseInserted(const std::string& text)

@@ -34,9 +34,9 @@ protected:
     virtual void markerFound(char marker);
     // `prefix` is the line-command character, or 0 for a bare line tag.
     virtual void lineCommandDone(char prefix, const std::string& name, const ARGS& args);
-    virtual void tagDone(char open, char close, const std::string& name, const CScriptBlock::PARAMS& params);
+    virtual void tagDone(char open, char close, const std::string& name, CScriptBlock::PARAMS params);
     virtual void textLineStart();
-    virtual void textDone(const std::string& text);
+    virtual void textDone(std::string text);
     // `last` is the last character of the run's text (whole multibyte character).
     virtual void lineEnd(const std::string& last);
     virtual void emptyLine();
@@ -61,6 +61,7 @@ protected:
     void consume();
     // Consumes the whole character at the position, appending it to `out`.
     void consumeChar(std::string* out);
+    void advanceChar();
     size_t charLength() const;
     bool atCommentOpener() const;
     // The text of the current run from its first character (for textDone).
@@ -77,6 +78,7 @@ protected:
     int32_t m_line = 1;
     int32_t m_lineStart = 1;
     ENCODING m_encoding;
+    std::array<uint8_t, 256> m_trailing{}; // bytes that follow each lead byte under m_encoding
     CCharSet m_markers;
     CCharSet m_lineCommands;
     std::array<char, 256> m_closers{}; // opening byte -> closing byte, 0 = not an opener
@@ -84,6 +86,12 @@ protected:
     char m_escape = '\\';
 
 private:
+    void refreshStops();
+    // The first position from here that is the end, in `stops` or special;
+    // multibyte characters are stepped over whole. `last` receives the start
+    // of the last character passed.
+    const char* plainEnd(const CCharSet& stops, const char*& last) const;
+    size_t charLengthAt(const char* p) const;
     size_t openerLength(const std::string& opener) const;
     bool skipComment();
     void readChars(const CCharSet& delims, bool token, std::string& out);
@@ -91,6 +99,11 @@ private:
     std::vector<std::string> m_lineComments;
     std::vector<std::pair<std::string, std::string>> m_blockComments;
     CCharSet m_commentStarts; // first bytes of every comment opener
+    CCharSet m_special;       // bytes the fast loops stop at: NUL, tab, CR, LF, escape, comment openers
+    CCharSet m_textStops;     // markers and opening brackets
+    char m_delimClose = 0;    // the closing bracket the two tag sets are built for
+    CCharSet m_nameDelims;
+    CCharSet m_keyDelims;
     const char* m_runStart = nullptr;
     bool m_inserting = false;
 };

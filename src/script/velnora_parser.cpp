@@ -61,7 +61,9 @@ void CVelnoraParser::append(std::string name, CScriptBlock::PARAMS params, int32
 
 void CVelnoraParser::appendJump(int32_t target)
 {
-    append(GOTO_BLOCK, {{INDEX_KEY, std::to_string(target)}}, 0);
+    CScriptBlock::PARAMS params;
+    params.emplace(INDEX_KEY, std::to_string(target));
+    append(GOTO_BLOCK, std::move(params), 0);
 }
 
 void CVelnoraParser::setTarget(int32_t block, int32_t target)
@@ -97,36 +99,36 @@ void CVelnoraParser::lineTag(const std::string& name, const ARGS& args)
         }
         params[std::move(key)] = args[i];
     }
-    tagDone('[', ']', name, params);
+    tagDone('[', ']', name, std::move(params));
 }
 
-void CVelnoraParser::tagDone(char, char, const std::string& name, const CScriptBlock::PARAMS& params)
+void CVelnoraParser::tagDone(char, char, const std::string& name, CScriptBlock::PARAMS params)
 {
     if (!name.empty() && name[0] == '&') {
         directive(name, params);
     } else if (name == "if") {
         m_ifStack.push_back(blockCount());
         m_branchEnds.emplace_back();
-        append(name, params, m_line);
+        append(name, std::move(params), m_line);
     } else if (name == "elseif") {
-        elseIf(name, params);
+        elseIf(name, std::move(params));
     } else if (name == "else") {
         elseBranch();
     } else if (name == "/if") {
         endIf();
     } else if (name == "loop") {
         m_loopStack.push_back(blockCount());
-        append(name, params, m_line);
+        append(name, std::move(params), m_line);
     } else if (name == "/loop") {
         endLoop();
     } else if (name == "lua") {
-        luaSection(name, params);
+        luaSection(name, std::move(params));
     } else {
-        append(name, params, m_line);
+        append(name, std::move(params), m_line);
     }
 }
 
-void CVelnoraParser::elseIf(const std::string& name, const CScriptBlock::PARAMS& params)
+void CVelnoraParser::elseIf(const std::string& name, CScriptBlock::PARAMS params)
 {
     if (m_ifStack.empty())
         return reportMessage(parser_message::localise(parser_message::ELSEIF_WITHOUT_IF, m_encoding));
@@ -137,7 +139,7 @@ void CVelnoraParser::elseIf(const std::string& name, const CScriptBlock::PARAMS&
     appendJump(0);
     setTarget(m_ifStack.back(), n + 1);
     m_ifStack.back() = n + 1;
-    append(name, params, m_line);
+    append(name, std::move(params), m_line);
 }
 
 void CVelnoraParser::elseBranch()
@@ -264,7 +266,7 @@ void CVelnoraParser::textLineStart()
         parseInserted(m_lineHeadText);
 }
 
-void CVelnoraParser::textDone(const std::string& text)
+void CVelnoraParser::textDone(std::string text)
 {
     // Drop the leading blanks, unless an escaped blank follows them.
     const char* source = runSource();
@@ -281,7 +283,10 @@ void CVelnoraParser::textDone(const std::string& text)
     }
     if (drop >= text.size())
         return;
-    append("print", {{"data", text.substr(drop)}}, m_line);
+    text.erase(0, drop);
+    CScriptBlock::PARAMS params;
+    params.emplace("data", std::move(text));
+    append("print", std::move(params), m_line);
 }
 
 void CVelnoraParser::lineEnd(const std::string& last)

@@ -5,6 +5,7 @@
 #include "script/script_parser.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,9 +14,11 @@
 
 namespace velnora {
 
-// The parsed form of one scenario file.
+// The parsed form of one scenario file. Blocks are indexed by position; a
+// deque keeps every block where it was built (a block holds a map, and moving
+// hundreds of thousands of maps costs more than the whole parse).
 struct CScriptData {
-    std::vector<CScriptBlock> blocks;
+    std::deque<CScriptBlock> blocks;
     std::unordered_map<std::string, int32_t> labels; // label name -> first block after it
     std::vector<std::string> messages;               // "(line): text"
 };
@@ -31,7 +34,7 @@ public:
     // Parses a whole text (NUL or `end` ends it) into blocks and labels.
     void parseText(const char* start, const char* end);
 
-    const std::vector<CScriptBlock>& blocks() const { return m_data.blocks; }
+    const std::deque<CScriptBlock>& blocks() const { return m_data.blocks; }
     const std::unordered_map<std::string, int32_t>& labels() const { return m_data.labels; }
     const std::vector<std::string>& messages() const { return m_data.messages; }
     CScriptData take() { return std::move(m_data); }
@@ -42,9 +45,9 @@ public:
 protected:
     void markerFound(char marker) override;
     void lineCommandDone(char prefix, const std::string& name, const ARGS& args) override;
-    void tagDone(char open, char close, const std::string& name, const CScriptBlock::PARAMS& params) override;
+    void tagDone(char open, char close, const std::string& name, CScriptBlock::PARAMS params) override;
     void textLineStart() override;
-    void textDone(const std::string& text) override;
+    void textDone(std::string text) override;
     void lineEnd(const std::string& last) override;
     void emptyLine() override;
 
@@ -58,7 +61,7 @@ private:
     void lineTagDirective(const CScriptBlock::PARAMS& params);
     void scpSupport(const CScriptBlock::PARAMS& params);
     void autoInsert(const CScriptBlock::PARAMS& params);
-    void elseIf(const std::string& name, const CScriptBlock::PARAMS& params);
+    void elseIf(const std::string& name, CScriptBlock::PARAMS params);
     void elseBranch();
     void endIf();
     void endLoop();
