@@ -17,8 +17,8 @@ void copyFile(const CTagParameters& parameters, CVarTagContext& context)
         context.reporter.report(ITagReporter::LEVEL_ERROR, "ファイルが見つかりません。");
         return;
     }
-    const auto destination = plainPath(parameters.get("dst"), context.variables.encoding());
-    if (copyToPlainFile(*source, destination, kCopyBlockSize) != COPY_RESULT::OK)
+    const ENCODING encoding = context.variables.encoding();
+    if (copyToPlainFile(*source, parameters.get("dst"), kCopyBlockSize, encoding) != COPY_RESULT::OK)
         context.reporter.report(ITagReporter::LEVEL_ERROR, "書き込み先ファイルが作成できません。");
 }
 
@@ -30,7 +30,7 @@ void fileTag(const CTagParameters& parameters, CVarTagContext& context)
     if (command == "copy")
         copyFile(parameters, context);
     else if (command == "delete")
-        removePlainFile(plainPath(parameters.get("target"), context.variables.encoding()));
+        removePlainFile(parameters.get("target"), context.variables.encoding());
     else if (command == "clear_cache" && context.gameFiles)
         context.gameFiles->clearCaches();
 }

@@ -1,82 +1,76 @@
 #include "vars/plain_files.h"
 
-#include <chrono>
-#include <fstream>
-#include <string>
+#include "fs/file.h"
+#include "fs/file_system.h"
+#include "fs/host_path.h"
+
+#include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace velnora {
 
-namespace fs = std::filesystem;
+namespace {
 
-fs::path plainPath(std::string_view name, ENCODING encoding)
+bool isAbsolute(std::string_view name)
 {
-    std::string text(name);
-    if (encoding != ENCODING_UTF8)
-        text = convertText(name, encoding, ENCODING_UTF8, os::CONVERT::REPLACE).value_or(text);
-    for (char& c : text)
-        if (c == '\\')
-            c = '/';
-    return fs::path(text);
+    return !name.empty() && (name[0] == '/' || name[0] == '\\');
 }
 
-fs::path plainPathIn(std::string_view folder, std::string_view name, ENCODING encoding)
+bool writeAll(std::FILE* file, IGameFile& source, size_t blockSize)
 {
-    return plainPath(folder, encoding) / plainPath(name, encoding);
-}
-
-bool plainFileOpens(const fs::path& path)
-{
-    std::error_code error;
-    if (fs::is_directory(path, error))
-        return false;
-    std::ifstream stream(path, std::ios::binary);
-    return stream.is_open();
-}
-
-std::optional<int64_t> plainFileTime(const fs::path& path)
-{
-    std::error_code error;
-    if (!fs::is_regular_file(path, error))
-        return std::nullopt;
-    const auto stamp = fs::last_write_time(path, error);
-    if (error)
-        return std::nullopt;
-    const auto since1970 = std::chrono::file_clock::to_sys(stamp).time_since_epoch();
-    return std::chrono::floor<std::chrono::seconds>(since1970).count();
-}
-
-bool removePlainFile(const fs::path& path)
-{
-    std::error_code error;
-    if (fs::is_directory(path, error))
-        return true;
-    return !fs::remove(path, error);
-}
-
-COPY_RESULT copyToPlainFile(IGameFile& source, const fs::path& destination, size_t blockSize)
-{
-    std::error_code error;
-    if (destination.has_parent_path())
-        fs::create_directories(destination.parent_path(), error);
-    fs::path temporary = destination;
-    temporary += ".copying";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out.is_open())
-        return COPY_RESULT::CANNOT_CREATE;
     std::vector<char> block(blockSize);
-    for (size_t got; (got = source.read(block.data(), block.size())) > 0;) {
-        if (!out.write(block.data(), static_cast<std::streamsize>(got)))
-            break;
-    }
-    out.close();
-    if (!out || fs::is_directory(destination, error)) {
-        fs::remove(temporary, error);
+    for (size_t got; (got = source.read(block.data(), block.size())) > 0;)
+        if (std::fwrite(block.data(), 1, got, file) != got)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string nameInFolder(std::string_view folder, std::string_view name)
+{
+    if (folder.empty() || isAbsolute(name))
+        return std::string(name);
+    std::string joined(folder);
+    if (joined.back() != '/' && joined.back() != '\\')
+        joined += '\\';
+    return joined.append(name);
+}
+
+bool plainFileOpens(std::string_view name, ENCODING encoding)
+{
+    CFile file;
+    file.setEncoding(encoding);
+    return !name.empty() && !file.open(name);
+}
+
+std::optional<int64_t> plainFileTime(std::string_view name, ENCODING encoding)
+{
+    if (!plainFileOpens(name, encoding))
+        return std::nullopt;
+    return fileTime(name, encoding);
+}
+
+bool removePlainFile(std::string_view name, ENCODING encoding)
+{
+    return removeFile(name, encoding);
+}
+
+COPY_RESULT copyToPlainFile(IGameFile& source, std::string_view destination, size_t blockSize, ENCODING encoding)
+{
+    const std::string temporary = std::string(destination) + ".copying";
+    std::FILE* file = nullptr;
+    if (destination.empty() || createPathFile(temporary, &file, encoding))
         return COPY_RESULT::CANNOT_CREATE;
-    }
-    fs::rename(temporary, destination, error);
-    if (error) {
-        fs::remove(temporary, error);
+    const bool written = writeAll(file, source, blockSize);
+    const bool closed = std::fclose(file) == 0;
+    std::error_code error;
+    const std::filesystem::path from(hostPath(temporary, encoding));
+    if (written && closed)
+        std::filesystem::rename(from, std::filesystem::path(hostPath(destination, encoding)), error);
+    if (!written || !closed || error) {
+        std::filesystem::remove(from, error);
         return COPY_RESULT::CANNOT_CREATE;
     }
     return COPY_RESULT::OK;

@@ -1,33 +1,31 @@
 #pragma once
-// Plain host files named by scripts: the save folder's files and the
-// destinations of the file tag. Script names may use '\' and, unless the
-// engine encoding is UTF-8, Shift-JIS; relative names are relative to the
-// current folder (the game's home folder) or to a given base folder.
+// Plain files named by scripts: the save folder's files and the destinations
+// of the file tag. Names are game names ('\' or '/', the engine encoding);
+// relative names are relative to the current folder (the home folder).
 #include "app/config/encoding.h"
 #include "vars/var_sources.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace velnora {
 
-std::filesystem::path plainPath(std::string_view name, ENCODING encoding);
-// `name` below `folder` (an absolute name stays as it is).
-std::filesystem::path plainPathIn(std::string_view folder, std::string_view name, ENCODING encoding);
+// `name` below `folder`; a name that is already absolute stays as it is.
+std::string nameInFolder(std::string_view folder, std::string_view name);
 
-// Whether the path opens as a regular file for reading.
-bool plainFileOpens(const std::filesystem::path& path);
-// Last-write time in seconds since 1970 UTC; nullopt when it cannot be read.
-std::optional<int64_t> plainFileTime(const std::filesystem::path& path);
+// Whether the name opens as a plain file for reading.
+bool plainFileOpens(std::string_view name, ENCODING encoding);
+// Last-write time in seconds since 1970 UTC; nullopt when there is no file.
+std::optional<int64_t> plainFileTime(std::string_view name, ENCODING encoding);
 // True on failure.
-bool removePlainFile(const std::filesystem::path& path);
+bool removePlainFile(std::string_view name, ENCODING encoding);
 
 enum class COPY_RESULT { OK, CANNOT_CREATE };
 // Copies `source` to `destination` in blocks of `blockSize`, creating missing
 // folders. The bytes go to a temporary file beside the destination that is
 // renamed over it at the end, so a failed copy leaves the old file intact.
-COPY_RESULT copyToPlainFile(IGameFile& source, const std::filesystem::path& destination, size_t blockSize);
+COPY_RESULT copyToPlainFile(IGameFile& source, std::string_view destination, size_t blockSize, ENCODING encoding);
 
 } // namespace velnora

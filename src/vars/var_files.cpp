@@ -14,9 +14,9 @@ namespace {
 
 constexpr size_t kBlockSize = 1048576;
 
-std::filesystem::path inSaveFolder(const CVarTagContext& context, std::string_view file)
+std::string inSaveFolder(const CVarTagContext& context, std::string_view file)
 {
-    return plainPathIn(context.settings.getString(SETTING_SAVE_DATA_PATH), file, context.variables.encoding());
+    return nameInFolder(context.settings.getString(SETTING_SAVE_DATA_PATH), file);
 }
 
 } // namespace
@@ -47,7 +47,7 @@ void fileExists(const CTagParameters& parameters, CVarTagContext& context, const
     const std::string& file = parameters.get("file");
     bool exists = false;
     if (parameters.flag("save"))
-        exists = plainFileOpens(inSaveFolder(context, file));
+        exists = plainFileOpens(inSaveFolder(context, file), context.variables.encoding());
     else if (context.gameFiles)
         exists = context.gameFiles->open(file) != nullptr;
     else
@@ -59,7 +59,7 @@ void fileUpdateTime(const CTagParameters& parameters, CVarTagContext& context, c
 {
     if (!context.clock)
         return;
-    const std::optional<int64_t> stamp = plainFileTime(inSaveFolder(context, parameters.get("file")));
+    const std::optional<int64_t> stamp = plainFileTime(inSaveFolder(context, parameters.get("file")), context.variables.encoding());
     if (!stamp) {
         context.variables.setString(name, parameters.get("noexist"));
         return;

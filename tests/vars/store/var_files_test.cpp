@@ -2,6 +2,7 @@
 
 #include "support/temp_dir.h"
 #include "vars/file_tag.h"
+#include "vars/pack_game_files.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,22 @@ TEST_F(VarFilesTest, DeleteAndClearCache)
     file({{"command", "clear_cache"}});
     EXPECT_EQ(files.cleared, 1);
     file({{"command", "unknown"}});
+    EXPECT_TRUE(reporter.messages.empty());
+}
+
+TEST_F(VarFilesTest, EngineGameFilesReadLooseFiles)
+{
+    test::CCurrentDir here(temp.path());
+    temp.write("data/digits.txt", "123456789");
+    CPackGameFiles gameFiles;
+    context.gameFiles = &gameFiles;
+    run({{"name", "crc"}, {"system", "file_crc"}, {"file", "data\\digits.txt"}});
+    EXPECT_EQ(variables.getString("crc"), "cbf43926");
+    run({{"name", "e"}, {"system", "file_exists"}, {"file", "data/none.txt"}});
+    EXPECT_EQ(variables.getInt("e"), 0);
+    file({{"command", "copy"}, {"src", "data/digits.txt"}, {"dst", "copy/digits.txt"}});
+    EXPECT_EQ(temp.read("copy/digits.txt"), "123456789");
+    file({{"command", "clear_cache"}});
     EXPECT_TRUE(reporter.messages.empty());
 }
 
