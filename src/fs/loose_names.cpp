@@ -67,29 +67,33 @@ public:
         if (!actual)
             return std::nullopt;
         if (dir.empty())
-            return *actual;
-        return dir == "/" ? "/" + *actual : dir + "/" + *actual;
+            return actual;
+        if (dir.back() != '/')
+            dir.push_back('/');
+        dir.append(*actual);
+        return dir;
     }
 
     bool mayExist(const std::string& path)
     {
         if (path.empty())
             return false;
-        std::string dir, leaf;
-        if (path[0] == '/') {
-            size_t slash = path.rfind('/');
-            dir = slash == 0 ? "/" : path.substr(0, slash);
-            leaf = path.substr(slash + 1);
+        std::string_view whole(path), dir, leaf;
+        if (whole[0] == '/') {
+            size_t slash = whole.rfind('/');
+            dir = whole.substr(0, std::max<size_t>(slash, 1));
+            leaf = whole.substr(slash + 1);
         } else {
             dir = ".";
-            leaf = path.substr(0, path.find('/'));
+            leaf = whole.substr(0, whole.find('/'));
         }
         if (leaf.empty() || leaf == "." || leaf == "..")
             return true;
-        auto status = os::fileStatus(dir);
+        std::string folder(dir);
+        auto status = os::fileStatus(folder);
         if (!status || !status->directory)
             return path[0] == '/';
-        return lookup(dir, *status, leaf).has_value();
+        return lookup(folder, *status, std::string(leaf)).has_value();
     }
 
     void clear()
