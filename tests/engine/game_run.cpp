@@ -34,23 +34,23 @@ std::map<std::string, std::string> parseDump(const std::string& text)
     return vars;
 }
 
-CGameRun runGame(const CGameSpec& spec)
+CGameRun runGame(const CGameSetup& setup)
 {
     CTempDir dir;
-    for (const auto& [name, contents] : spec.files)
+    for (const auto& [name, contents] : setup.files)
         dir.write("game/" + name, contents);
-    if (!spec.files.count("system.ini"))
+    if (!setup.files.count("system.ini"))
         dir.write("game/system.ini", systemIni());
     std::vector<std::string> arguments = { "--headless", "--game=" + dir.str() + "/game",
                                            "--dump-vars=" + dir.str() + "/vars.txt", "--log=" + dir.str() + "/log.txt",
                                            "--save-dir=" + dir.str() + "/save" };
-    if (spec.frames)
-        arguments.push_back("--frames=" + std::to_string(*spec.frames));
-    if (!spec.input.empty()) {
-        dir.write("input.txt", spec.input);
+    if (setup.frames)
+        arguments.push_back("--frames=" + std::to_string(*setup.frames));
+    if (!setup.input.empty()) {
+        dir.write("input.txt", setup.input);
         arguments.push_back("--input=" + dir.str() + "/input.txt");
     }
-    arguments.insert(arguments.end(), spec.extraArguments.begin(), spec.extraArguments.end());
+    arguments.insert(arguments.end(), setup.extraArguments.begin(), setup.extraArguments.end());
     std::string error;
     std::optional<CLauncherOptions> options = parseLauncherOptions(arguments, error);
     CGameRun run;

@@ -27,7 +27,7 @@ struct CGameRun {
     bool has(const std::string& name) const { return vars.count(name) != 0; }
 };
 
-struct CGameSpec {
+struct CGameSetup {
     // File name -> contents; a missing "system.ini" gets a UTF-8 one that
     // traces errors.
     std::map<std::string, std::string> files;
@@ -36,7 +36,7 @@ struct CGameSpec {
     std::vector<std::string> extraArguments;
 };
 
-CGameRun runGame(const CGameSpec& spec);
+CGameRun runGame(const CGameSetup& setup);
 
 // A system.ini in UTF-8 with the given debug mode and level.
 std::string systemIni(int mode = 1, int level = 1);
