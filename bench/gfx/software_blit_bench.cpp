@@ -30,6 +30,12 @@ void runBlit(benchmark::State& state, int32_t mode, int32_t sourceFormat, bool t
 {
     CSoftwareRenderer renderer;
     renderer.initialize(kWidth, kHeight);
+    // the argument is the vector level: 0 scalar, 1 SSE2, 2 AVX2
+    renderer.setSimdLevel(static_cast<soft::SIMD_LEVEL>(state.range(0)));
+    if (renderer.getSimdLevel() != state.range(0)) {
+        state.SkipWithError("this processor lacks that level");
+        return;
+    }
     renderer.backBuffer().fill(0xff336699u);
     CSurface source;
     fillPattern(source, sourceFormat);
@@ -58,14 +64,14 @@ void BM_NormalAlphaRotatedScaled(benchmark::State& s) { runBlit(s, LAYER_MODE_NO
 void BM_AddRotatedScaled(benchmark::State& s) { runBlit(s, LAYER_MODE_ADD, 2, true, 1.0f); }
 void BM_MultiplyRotatedScaled(benchmark::State& s) { runBlit(s, LAYER_MODE_MULTIPLY, 2, true, 1.0f); }
 
-BENCHMARK(BM_NormalAlpha)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NormalAlphaFaded)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NormalOpaqueCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Add)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Multiply)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NormalAlphaRotatedScaled)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddRotatedScaled)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MultiplyRotatedScaled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalAlpha)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalAlphaFaded)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalOpaqueCopy)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Add)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Multiply)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NormalAlphaRotatedScaled)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddRotatedScaled)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiplyRotatedScaled)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velnora

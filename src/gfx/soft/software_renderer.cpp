@@ -112,7 +112,11 @@ void CSoftwareRenderer::drawFirst(ISurface& target, const soft::CLayerRaster& ra
 void CSoftwareRenderer::drawBlended(ISurface& target, const soft::CLayerRaster& raster, int32_t layerMode,
                                    int32_t alpha)
 {
-    const soft::BlitRowFn blit = soft::selectBlitter(target.getFormat(), layerMode, raster.isOpaque(), alpha == 255);
+    const int32_t format = target.getFormat();
+    const bool opaque = raster.isOpaque(), full = alpha == 255;
+    soft::BlitRowFn blit = soft::selectSimdBlitter(m_simdLevel, format, layerMode, opaque, full);
+    if (!blit)
+        blit = soft::selectBlitter(format, layerMode, opaque, full);
     if (!blit)
         return;
     m_row.resize(static_cast<size_t>(target.getWidth()));

@@ -4,12 +4,14 @@
 // back buffer is left to a hook set by the platform. The back buffer is a
 // member rather than a base: ISurface::clear and IGraphicsRenderer::clear
 // would otherwise be one function with two meanings.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "gfx/graphics_renderer.h"
 #include "gfx/memory_surface.h"
+#include "gfx/soft/blitters_simd.h"
 #include "gfx/soft/layer_raster.h"
 #include "gfx/soft/pixel_formulas.h"
 
@@ -45,6 +47,9 @@ public:
     // The renderer itself as a shared handle, for the layers it creates.
     void setSelf(const std::weak_ptr<IGraphicsRenderer>& self) { m_self = self; }
     ISurface& backBuffer() { return m_backBuffer; }
+    // The vector kernels in use; lowering it (to compare or measure) is always allowed.
+    void setSimdLevel(soft::SIMD_LEVEL level) { m_simdLevel = std::min(level, soft::detectSimdLevel()); }
+    soft::SIMD_LEVEL getSimdLevel() const { return m_simdLevel; }
     const ISurface& backBuffer() const { return m_backBuffer; }
 
 private:
@@ -62,6 +67,7 @@ private:
     std::weak_ptr<IGraphicsRenderer> m_self;
     std::vector<soft::CPixel> m_row;
     CSurface m_transitionMask;
+    soft::SIMD_LEVEL m_simdLevel = soft::detectSimdLevel();
 };
 
 } // namespace velnora
