@@ -202,3 +202,38 @@ TEST_F(CSoftwareRendererTest, CaptureAndClear)
 
 } // namespace
 } // namespace velnora
+
+namespace velnora {
+namespace {
+
+TEST(CSoftwareRendererEdgeTest, DegenerateStatesDrawNothing)
+{
+    CSoftwareRenderer renderer;
+    ASSERT_FALSE(renderer.initialize(4, 4));
+    renderer.backBuffer().fill(0xff010203u);
+    CSurface src;
+    ASSERT_FALSE(src.create(2, 2));
+    src.fill(0xffffffffu);
+    const float nan = std::nanf("");
+    CLayerDrawState states[5];
+    states[0].alpha = nan;
+    states[1].world = CMatrix2D(0, 0, 0, 0, 0, 0); // singular
+    states[2].world = CMatrix2D(1e-30f, 0, 0, 0, 1e-30f, 0); // inverse beyond fixed point
+    states[3].world = CMatrix2D(1, 0, nan, 0, 1, 0);
+    states[4].clip = TRectF(1e20f, 0, 2, 2);
+    for (const CLayerDrawState& state : states)
+        renderer.drawLayer(src, nullptr, state);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(at(renderer.backBuffer(), x, y), 0xff010203u);
+    CSurface empty;
+    renderer.drawLayer(empty, nullptr, {});
+    CSurface gray;
+    ASSERT_FALSE(gray.create(4, 4, ISurface::FORMAT_A8));
+    renderer.setRenderTarget(&gray); // 8-bit targets are not drawn into
+    renderer.drawLayer(src, nullptr, {});
+    EXPECT_EQ(gray.getPixel({ 0, 0 }), 0);
+}
+
+} // namespace
+} // namespace velnora

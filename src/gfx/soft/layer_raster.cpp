@@ -95,6 +95,12 @@ bool CLayerRaster::setup(const ISurface& surface, const ISurface* mask, const CL
     const double itx = (static_cast<double>(w.b) * w.ty - static_cast<double>(w.d) * w.tx) / det;
     const double ity = (static_cast<double>(w.c) * w.tx - static_cast<double>(w.a) * w.ty) / det;
 
+    // Positions stay far inside 64-bit fixed point for any target row.
+    const double limit = 1e9;
+    for (double v : { ia, ib, ic, id, itx, ity, clipLeft, clipTop, width, height })
+        if (!(std::fabs(v) < limit))
+            return false;
+
     m_u = { toFixed(ia * 0.5 + ib * 0.5 + itx + clipLeft), toFixed(ia), toFixed(ib), toFixed(clipLeft),
             toFixed(clipLeft + width), sw };
     m_v = { toFixed(ic * 0.5 + id * 0.5 + ity + clipTop), toFixed(ic), toFixed(id), toFixed(clipTop),

@@ -39,7 +39,9 @@ inline constexpr int32_t weigh(int32_t x, int32_t w)
 inline int32_t layerAlpha255(float alpha)
 {
     const double a = static_cast<double>(alpha) * 255.0 + 0.5;
-    return a <= 0.0 ? 0 : a >= 255.0 ? 255 : static_cast<int32_t>(a);
+    if (!(a > 0.0)) // NaN included
+        return 0;
+    return a >= 255.0 ? 255 : static_cast<int32_t>(a);
 }
 
 // --- colour filters, in the order negative, grayscale, colour multiply ---
