@@ -11,6 +11,8 @@
 
 namespace velnora::test {
 
+using FILES = std::map<std::string, std::string>;
+
 class CEngineHarness {
 public:
     // Writes the files (and a UTF-8 system.ini unless given) and boots.
