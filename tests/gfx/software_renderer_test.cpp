@@ -237,3 +237,44 @@ TEST(CSoftwareRendererEdgeTest, DegenerateStatesDrawNothing)
 
 } // namespace
 } // namespace velnora
+
+#include "gfx/soft/layer_raster.h"
+
+#include <random>
+
+namespace velnora {
+namespace {
+
+TEST(CLayerRasterTest, PackedSamplingMatchesPerChannelSampling)
+{
+    std::mt19937 random(7);
+    for (int32_t format : { ISurface::FORMAT_X8R8G8B8, ISurface::FORMAT_A8R8G8B8 }) {
+        CSurface src;
+        ASSERT_FALSE(src.create(13, 9, format));
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 13; ++x)
+                put(src, x, y, random());
+        for (float degrees : { 0.0f, 7.5f, 33.0f, 90.0f, 200.0f }) {
+            CLayerDrawState state;
+            state.world = CMatrix2D::translation(20.3f, 11.7f);
+            state.world.rotate(degrees);
+            state.world.scale(2.37f, 1.61f);
+            state.clip = TRectF(1.5f, 0.25f, 11.0f, 8.5f);
+            soft::CLayerRaster fast, reference;
+            reference.setReferenceSampling(true);
+            ASSERT_TRUE(fast.setup(src, nullptr, state, 48, 40));
+            ASSERT_TRUE(reference.setup(src, nullptr, state, 48, 40));
+            for (int32_t y = fast.top(); y < fast.bottom(); ++y) {
+                int32_t x0, x1;
+                fast.rowSpan(y, x0, x1);
+                std::vector<soft::CPixel> a(48), b(48);
+                fast.sampleRow(y, x0, x1, a.data());
+                reference.sampleRow(y, x0, x1, b.data());
+                ASSERT_EQ(a, b) << format << " " << degrees << " row " << y;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace velnora

@@ -243,6 +243,42 @@ void sampleBilinear(const CSampleRun& run, int32_t count, CPixel* out)
     }
 }
 
+// The same bilinear mix on 32-bit pixels with two channels per integer (B and
+// R, then G and A): the horizontal step fits 16-bit lanes, the vertical one
+// 32-bit lanes of a 64-bit integer. Gives exactly sampleBilinear's values.
+inline uint64_t spreadLanes(uint32_t lanes)
+{
+    return (lanes & 0xffffu) | (static_cast<uint64_t>(lanes >> 16) << 32);
+}
+
+template <bool OPAQUE_SOURCE>
+void samplePacked(const CSampleRun& run, int32_t count, CPixel* out)
+{
+    constexpr uint32_t kMask = 0x00ff00ffu;
+    int64_t u = run.u, v = run.v;
+    for (int32_t i = 0; i < count; ++i, u += run.du, v += run.dv) {
+        int32_t ix, fx, iy, fy;
+        splitSample(u, ix, fx);
+        splitSample(v, iy, fy);
+        const int32_t x0 = clampIndex(ix, run.width), x1 = clampIndex(ix + 1, run.width);
+        const uint8_t* r0 = run.base + static_cast<size_t>(clampIndex(iy, run.height)) * run.pitch;
+        const uint8_t* r1 = run.base + static_cast<size_t>(clampIndex(iy + 1, run.height)) * run.pitch;
+        uint32_t p00, p10, p01, p11;
+        std::memcpy(&p00, r0 + static_cast<size_t>(x0) * 4, 4);
+        std::memcpy(&p10, r0 + static_cast<size_t>(x1) * 4, 4);
+        std::memcpy(&p01, r1 + static_cast<size_t>(x0) * 4, 4);
+        std::memcpy(&p11, r1 + static_cast<size_t>(x1) * 4, 4);
+        const uint32_t wx0 = 256 - static_cast<uint32_t>(fx), wx1 = static_cast<uint32_t>(fx);
+        const uint64_t wy0 = 256 - static_cast<uint64_t>(fy), wy1 = static_cast<uint64_t>(fy);
+        const uint64_t rb = spreadLanes((p00 & kMask) * wx0 + (p10 & kMask) * wx1) * wy0
+            + spreadLanes((p01 & kMask) * wx0 + (p11 & kMask) * wx1) * wy1;
+        const uint64_t ga = spreadLanes(((p00 >> 8) & kMask) * wx0 + ((p10 >> 8) & kMask) * wx1) * wy0
+            + spreadLanes(((p01 >> 8) & kMask) * wx0 + ((p11 >> 8) & kMask) * wx1) * wy1;
+        out[i] = { static_cast<uint8_t>(rb >> 16), static_cast<uint8_t>(ga >> 16), static_cast<uint8_t>(rb >> 48),
+                   OPAQUE_SOURCE ? uint8_t{ 255 } : static_cast<uint8_t>(ga >> 48) };
+    }
+}
+
 size_t rowPitch(const ISurface& s)
 {
     return s.getHeight() > 1 ? static_cast<size_t>(s.getRow(1) - s.getRow(0)) : 0;
@@ -258,10 +294,12 @@ void CLayerRaster::sampleGeneric(int64_t u, int64_t v, int32_t count, CPixel* ou
         sampleBilinear<FETCH_A8>(run, count, out);
     else if (m_colorKeyMode)
         sampleBilinear<FETCH_KEY>(run, count, out);
-    else if (m_format == ISurface::FORMAT_X8R8G8B8)
-        sampleBilinear<FETCH_X8>(run, count, out);
+    else if (m_referenceSampling)
+        m_format == ISurface::FORMAT_X8R8G8B8 ? sampleBilinear<FETCH_X8>(run, count, out)
+                                              : sampleBilinear<FETCH_ARGB>(run, count, out);
     else
-        sampleBilinear<FETCH_ARGB>(run, count, out);
+        m_format == ISurface::FORMAT_X8R8G8B8 ? samplePacked<true>(run, count, out)
+                                              : samplePacked<false>(run, count, out);
 }
 
 void CLayerRaster::applyMask(int64_t u, int64_t v, int32_t count, CPixel* out) const

@@ -29,6 +29,10 @@ public:
     // No pixel can have alpha below 255 (opaque source, no mask, no colour key).
     bool isOpaque() const { return m_opaque; }
 
+    // Per-channel bilinear sampling everywhere, the reference the packed 32-bit
+    // path is tested against.
+    void setReferenceSampling(bool on) { m_referenceSampling = on; }
+
     // Sampled and filtered pixels of row y for x in [x0, x1).
     void sampleRow(int32_t y, int32_t x0, int32_t x1, CPixel* out) const;
 
@@ -63,6 +67,7 @@ private:
     int32_t m_top = 0;
     int32_t m_bottom = 0;
     bool m_coversTarget = false;
+    bool m_referenceSampling = false;
 };
 
 } // namespace velnora::soft
