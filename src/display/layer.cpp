@@ -235,8 +235,13 @@ void CLayer::continueDrag()
     world.ty += parent.c * dl + parent.d * dt;
     m_inverseValid = world.determinant() != 0.0f;
     m_inverseWorld = world.inverse();
-    setLeft(left);
-    setTop(top);
+    if (m_moveListener) {
+        const MOVE_LISTENER listener = m_moveListener;
+        listener(left, top);
+    } else {
+        setLeft(left);
+        setTop(top);
+    }
     if (!m_mouse->isLeftDown()) {
         m_dragMouse = TPointF(-1.0f, -1.0f);
         fire(EVENT_DRAGOUT);

@@ -96,6 +96,11 @@ public:
     void prepareContent(const CMatrix2D& world, float alpha, uint32_t changeFlags) override;
     void drawContent(const CMatrix2D& world, float alpha, uint32_t changeFlags) override;
 
+    // Where a drag moves the layer; without one, setLeft/setTop of the layer.
+    // The tree node sets it so that a drag moves both of its pages.
+    using MOVE_LISTENER = std::function<void(float left, float top)>;
+    void setMoveListener(MOVE_LISTENER listener) { m_moveListener = std::move(listener); }
+
     // The mouse over a pixel of the layer whose alpha reaches the threshold.
     bool isUnderMouse() const;
     bool isDragging() const { return m_dragMouse.x != -1.0f || m_dragMouse.y != -1.0f; }
@@ -126,6 +131,7 @@ private:
     TPointF m_dragOrigin;
     CMatrix2D m_inverseWorld;
     bool m_inverseValid = false;
+    MOVE_LISTENER m_moveListener;
 };
 
 } // namespace velnora

@@ -32,6 +32,21 @@ CLayerSet::CLayerSet(CStage* owner, std::shared_ptr<IGraphicsRenderer> renderer,
     m_objects[0] = std::dynamic_pointer_cast<IDisplayObject>(layer);
     assert(m_objects[0]);
     m_layers[0] = std::move(layer);
+    listenToMoves(m_layers[0]);
+}
+
+void CLayerSet::listenToMoves(const std::shared_ptr<ILayer>& layer)
+{
+    auto* image = dynamic_cast<CLayer*>(layer.get());
+    if (!image)
+        return;
+    std::weak_ptr<CLayerSet*> alive = m_alive;
+    image->setMoveListener([alive](float left, float top) {
+        if (const auto node = alive.lock()) {
+            (*node)->setLeft(left);
+            (*node)->setTop(top);
+        }
+    });
 }
 
 std::shared_ptr<IDisplayObject> CLayerSet::getWritable()
@@ -39,8 +54,10 @@ std::shared_ptr<IDisplayObject> CLayerSet::getWritable()
     if (m_front == m_back) {
         m_back = 1 - m_front;
         m_objects[m_back] = m_objects[m_front]->clone(true);
-        if (m_kind == KIND_LAYER)
+        if (m_kind == KIND_LAYER) {
             m_layers[m_back] = std::dynamic_pointer_cast<ILayer>(m_objects[m_back]);
+            listenToMoves(m_layers[m_back]);
+        }
     }
     return m_objects[m_back];
 }

@@ -203,6 +203,8 @@ private:
     bool renderIntermediateSurface(ILayer& layer, bool backPage);
     void configureIntermediateLayer(ILayer& layer, IDisplayObject& target, TPointF origin, TPointF size);
     void createIntermediateLayers();
+    // Makes a drag of the wrapped layer move both pages.
+    void listenToMoves(const std::shared_ptr<ILayer>& layer);
 
     CStage* m_owner;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
@@ -223,6 +225,8 @@ private:
     bool m_drawingBack = false;
     // The list of children changed since the last frame (either page).
     bool m_childListChanged = false;
+    // Expires with the node: layers that outlive it stop calling back.
+    std::shared_ptr<CLayerSet*> m_alive = std::make_shared<CLayerSet*>(this);
 };
 
 using LayerSetPtr = std::shared_ptr<CLayerSet>;

@@ -148,6 +148,25 @@ TEST_F(TreeFixture, NodeSettersActOnBothPagesAtOnce)
     EXPECT_EQ(node->getClickableThreshold(), 9);
 }
 
+TEST_F(TreeFixture, DragMovesBothPages)
+{
+    auto node = imageNode();
+    node->setDraggable(true);
+    root->setChild("bg", node);
+    root->commit();
+    node->getWritable()->setAlpha(0.5f); // a pending tag write
+    mouse->pos = { 5, 5 };
+    mouse->pressed = mouse->down = true;
+    root->update(CMatrix2D(), 1.0f);
+    mouse->settle();
+    mouse->pos = { 25, 5 };
+    root->update(CMatrix2D(), 1.0f);
+    EXPECT_EQ(node->getLeft(), 20.0f);
+    root->commit();
+    EXPECT_EQ(node->getLeft(), 20.0f) << "the drag survives the commit";
+    EXPECT_EQ(node->getAlpha(), 0.5f);
+}
+
 TEST_F(TreeFixture, ChildMapCopyOnWriteSharesTheChildren)
 {
     auto a = imageNode();
