@@ -79,7 +79,10 @@ void CDisplayObject::draw(const CMatrix2D& parentMatrix, float parentAlpha)
 
 uint32_t CDisplayObject::getChangeFlags() const
 {
-    if (getAlpha() == 0.0f && m_changeFlags == CHANGE_CONTENT)
+    // A content change nobody can see needs no frame. Hidden objects count as
+    // well as transparent ones: their content bit stays pending until they are
+    // drawn, which would otherwise keep power saving awake.
+    if ((getAlpha() == 0.0f || !isVisible()) && m_changeFlags == CHANGE_CONTENT)
         return 0;
     return m_changeFlags;
 }

@@ -44,8 +44,8 @@ public:
     virtual bool getGrayscale() const = 0;
     virtual uint32_t getColorMultiply() const = 0;
     virtual bool isVisible() const = 0;
-    // 0 when alpha is 0 and only the content bit is set: an invisible
-    // content change needs no frame.
+    // 0 when alpha is 0 (or, in CDisplayObject, the object is hidden) and
+    // only the content bit is set: an invisible content change needs no frame.
     virtual uint32_t getChangeFlags() const = 0;
     virtual void setLeft(float value) = 0;
     virtual void setTop(float value) = 0;

@@ -220,6 +220,7 @@ TEST(DisplayObject, HiddenObjectKeepsItsContentChangePending)
     EXPECT_EQ(o.draws, 0);
     o.clearDrawnFlags();
     EXPECT_EQ(o.getRawChangeFlags(), CHANGE_CONTENT);
+    EXPECT_EQ(o.getChangeFlags(), 0u) << "nothing on screen changes";
     o.setVisible(true);
     o.draw(CMatrix2D(), 1.0f);
     EXPECT_EQ(o.lastFlags, CHANGE_CONTENT | CHANGE_VISIBILITY);

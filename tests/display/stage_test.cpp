@@ -96,6 +96,19 @@ TEST_F(StageFixture, PowerSavingSeesTheBackPageAndTheRegistry)
     EXPECT_FALSE(stage.hasChanges()) << "hidden entries do not count";
 }
 
+TEST_F(StageFixture, HiddenLayersLetPowerSavingSleep)
+{
+    auto node = imageNode();
+    node->setVisible(false);
+    stage.getRoot()->setChild("bg", node);
+    stage.getRoot()->commit();
+    stage.setPowerSaving(CStage::POWER_SAVING_ON);
+    EXPECT_TRUE(stage.render());
+    EXPECT_FALSE(stage.render());
+    node->setVisible(true);
+    EXPECT_TRUE(stage.render());
+}
+
 TEST_F(StageFixture, PowerSavingOffAlwaysDraws)
 {
     EXPECT_TRUE(stage.render());
