@@ -42,8 +42,9 @@ CGameRun runGame(const CGameSetup& setup)
     if (!setup.files.count("system.ini"))
         dir.write("game/system.ini", systemIni());
     std::vector<std::string> arguments = { "--headless", "--game=" + dir.str() + "/game",
-                                           "--dump-vars=" + dir.str() + "/vars.txt", "--log=" + dir.str() + "/log.txt",
-                                           "--save-dir=" + dir.str() + "/save" };
+                                           "--dump-vars=" + dir.str() + "/vars.txt", "--log=" + dir.str() + "/log.txt" };
+    if (setup.saveDirectoryOption)
+        arguments.push_back("--save-dir=" + dir.str() + "/save");
     if (setup.frames)
         arguments.push_back("--frames=" + std::to_string(*setup.frames));
     if (!setup.input.empty()) {
@@ -68,6 +69,8 @@ CGameRun runGame(const CGameSetup& setup)
     std::error_code ignored;
     if (std::filesystem::exists(dir.path() / "vars.txt", ignored))
         run.vars = parseDump(files.read("vars.txt"));
+    if (run.has("s.savepath"))
+        run.saveFolderExists = std::filesystem::is_directory(run.var("s.savepath"), ignored);
     if (std::filesystem::exists(dir.path() / "log.txt", ignored))
         run.log = files.read("log.txt");
     return run;

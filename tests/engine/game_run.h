@@ -17,6 +17,7 @@ struct CGameRun {
     std::map<std::string, std::string> vars;
     std::string log;
     std::string errors;
+    bool saveFolderExists = false; // s.savepath after the run
 
     // "" when the variable does not exist.
     std::string var(const std::string& name) const
@@ -34,6 +35,7 @@ struct CGameSetup {
     std::string input;            // the input file, when not empty
     std::optional<int64_t> frames = 600;
     std::vector<std::string> extraArguments;
+    bool saveDirectoryOption = true; // pass --save-dir
 };
 
 CGameRun runGame(const CGameSetup& setup);
