@@ -1,5 +1,6 @@
 #include "display/layer_set.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace velnora {
@@ -398,7 +399,8 @@ std::shared_ptr<CLayerSet> CLayerSet::findLayer(std::string_view path)
 
 void CLayerSet::setChild(std::string_view path, std::shared_ptr<CLayerSet> layer)
 {
-    if (isLeaf())
+    if (isLeaf() || layer.get() == this
+        || static_cast<size_t>(std::count(path.begin(), path.end(), '.')) >= kMaxDepth)
         return;
     const size_t dot = path.find('.');
     const std::string_view name = path.substr(0, dot);

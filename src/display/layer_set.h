@@ -30,6 +30,8 @@ public:
         KIND_LAYER = 2,  // wraps one image layer
     };
     using CHILD_MAP = std::map<std::string, std::shared_ptr<CLayerSet>, CChildNameLess>;
+    // Deeper paths are refused: every walk of the tree recurses per level.
+    static constexpr size_t kMaxDepth = 256;
 
     // The display object of a container: its content is the set's children.
     class CPropertyHolder : public CDisplayObject {
@@ -142,7 +144,8 @@ public:
     // children, or (recursively) a changed child.
     virtual bool isChildChanged(bool backPage) const;
     // Binds, replaces or (with null) removes the node at `path` on the back
-    // page, creating missing containers on the way when binding.
+    // page, creating missing containers on the way when binding. A path of
+    // more than kMaxDepth names changes nothing.
     virtual void setChild(std::string_view path, std::shared_ptr<CLayerSet> layer);
     // Containers only.
     virtual void setIntermediateRender(bool on);

@@ -96,8 +96,7 @@ bool CStage::render()
     if (m_powerSaving == POWER_SAVING_DRAW_ONE)
         m_powerSaving = POWER_SAVING_ON;
     if (m_renderer->beginFrame())
-        m_fit = CDisplayFit::compute(m_renderer->getWidth(), m_renderer->getHeight(), m_screenWidth, m_screenHeight,
-                                     false);
+        updateDisplayFit(m_sideCut, m_sidePicture);
     if (m_initialClear > 0 || m_root->getFrontChildMap().empty()) {
         if (m_initialClear > 0)
             --m_initialClear;
@@ -201,6 +200,8 @@ void CStage::updateDisplayFit(bool sideCut, std::shared_ptr<ISurface> sidePictur
 {
     if (!m_renderer)
         return;
+    m_sideCut = sideCut;
+    m_sidePicture = sidePicture;
     m_fit = CDisplayFit::compute(m_renderer->getWidth(), m_renderer->getHeight(), m_screenWidth, m_screenHeight,
                                  sideCut);
     buildSideLayers(sidePicture);

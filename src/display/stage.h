@@ -125,6 +125,8 @@ private:
     int32_t m_screenHeight;
     std::shared_ptr<ILayer> m_sideLayers[2];
     std::shared_ptr<ISurface> m_sideSurface;
+    bool m_sideCut = false;
+    std::shared_ptr<ISurface> m_sidePicture;
     int32_t m_initialClear = 2;
 };
 

@@ -98,6 +98,23 @@ TEST_F(TreeFixture, LeavesHoldNoChildren)
     EXPECT_TRUE(node->getBackChildMap().empty());
 }
 
+TEST_F(TreeFixture, OverlyDeepPathsAndSelfBindingAreRefused)
+{
+    std::string deep = "a";
+    for (size_t i = 0; i < CLayerSet::kMaxDepth; ++i)
+        deep += ".a";
+    root->setChild(deep, imageNode());
+    EXPECT_TRUE(root->getBackChildMap().empty());
+    std::string deepest = "a";
+    for (size_t i = 1; i < CLayerSet::kMaxDepth; ++i)
+        deepest += ".a";
+    root->setChild(deepest, imageNode());
+    EXPECT_TRUE(root->findLayer(deepest));
+    root->setChild("self", root);
+    EXPECT_EQ(root->findLayer("self"), nullptr);
+    EXPECT_EQ(root->findLayer(deep + ".b.c"), nullptr);
+}
+
 TEST_F(TreeFixture, RemovingAndReplacing)
 {
     auto a = imageNode();
