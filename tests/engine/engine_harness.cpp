@@ -12,7 +12,8 @@
 
 namespace velnora::test {
 
-CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, std::string input)
+CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, std::string input,
+                               CEngineServices services)
 {
     for (const auto& [name, contents] : files)
         m_dir.write(name, contents);
@@ -32,7 +33,7 @@ CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, 
     request.clientWidth = 800;
     request.clientHeight = 600;
     host::IHostWindow* window = m_platform->openWindow(request);
-    m_engine = std::make_unique<CVelnora>(m_platform->clock(), *window);
+    m_engine = std::make_unique<CVelnora>(m_platform->clock(), *window, std::move(services));
     m_engine->log().setConsole([this](std::string_view text) { m_log += text; });
     m_bootFailed = m_engine->boot(false);
 }

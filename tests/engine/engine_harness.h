@@ -16,7 +16,8 @@ using FILES = std::map<std::string, std::string>;
 class CEngineHarness {
 public:
     // Writes the files (and a UTF-8 system.ini unless given) and boots.
-    explicit CEngineHarness(const std::map<std::string, std::string>& files, std::string input = {});
+    explicit CEngineHarness(const std::map<std::string, std::string>& files, std::string input = {},
+                            CEngineServices services = {});
     ~CEngineHarness();
 
     bool bootFailed() const { return m_bootFailed; }

@@ -1,0 +1,88 @@
+// The velnora program as a user runs it: exit statuses, the demo game.
+#include "game_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace velnora::test {
+namespace {
+
+struct CProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs build/velnora with `arguments`, standard error joined to the output.
+CProgramRun runProgram(const std::string& arguments)
+{
+    const std::string command = std::string(VELNORA_BINARY_ROOT) + "/velnora " + arguments + " 2>&1";
+    CProgramRun run;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[4096];
+    size_t read;
+    while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, read);
+    const int status = ::pclose(pipe);
+    run.status = status >= 0 && (status & 0x7F) == 0 ? (status >> 8) & 0xFF : -1;
+    return run;
+}
+
+TEST(Program, ExitStatuses)
+{
+    CTempDir dir;
+    dir.write("game/main.iet", "[exit]\n");
+    dir.write("empty/readme.txt", "no boot script\n");
+    struct CCase {
+        std::string arguments;
+        int status;
+        const char* output;
+    };
+    const CCase cases[] = {
+        { "--headless --game=" + dir.str() + "/game", 0, "" },
+        { "--game=" + dir.str() + "/game", 0, "running headless" },
+        { "--headless --game=" + dir.str() + "/empty", 1, "起動スクリプトの読み込みに失敗しました。" },
+        { "--headless --frames=x", 2, "--frames" },
+        { "--headless --game=" + dir.str() + "/missing", 2, "game folder" },
+        { "--headless --game=" + dir.str() + "/game --input=" + dir.str() + "/none.txt", 2, "input file" },
+    };
+    for (const CCase& c : cases) {
+        CProgramRun run = runProgram(c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.arguments << "\n" << run.output;
+    }
+}
+
+TEST(Program, BadInputFilesAreUsageErrors)
+{
+    CTempDir dir;
+    dir.write("game/main.iet", "[exit]\n");
+    dir.write("input.txt", "5 jump 1 2\n");
+    CProgramRun run = runProgram("--headless --game=" + dir.str() + "/game --input=" + dir.str() + "/input.txt");
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("input.txt:1:"), std::string::npos) << run.output;
+}
+
+TEST(Program, TheDemoGameWaitsForAClick)
+{
+    CTempDir dir;
+    dir.write("click.txt", "60 click 10 10\n");
+    const std::string demo = std::string(VELNORA_SOURCE_ROOT) + "/examples/demo";
+    CProgramRun clicked = runProgram("--headless --game=" + demo + " --input=" + dir.str()
+                                     + "/click.txt --dump-vars=" + dir.str() + "/clicked.txt");
+    ASSERT_EQ(clicked.status, 0) << clicked.output;
+    std::map<std::string, std::string> vars = parseDump(dir.read("clicked.txt"));
+    EXPECT_EQ(vars["count"], "3");
+    EXPECT_EQ(vars["greeting"], "hello from a call");
+    EXPECT_EQ(vars["clicked"], "1");
+    CProgramRun waited = runProgram("--headless --game=" + demo + " --dump-vars=" + dir.str() + "/waited.txt");
+    ASSERT_EQ(waited.status, 0) << waited.output;
+    EXPECT_EQ(parseDump(dir.read("waited.txt"))["clicked"], "0");
+}
+
+} // namespace
+} // namespace velnora::test

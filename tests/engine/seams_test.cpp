@@ -1,0 +1,110 @@
+// What the engine asks of the subsystems behind its seams: saves at the
+// right moments, the Lua filters, hiding the message window.
+#include "engine/null_services.h"
+#include "engine_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+namespace velnora::test {
+namespace {
+
+class CRecordingSave : public CNullSave {
+public:
+    void save(int32_t origin, bool forceGlobals, const std::string& name) override
+    {
+        saves.emplace_back(origin, forceGlobals, name);
+    }
+    std::vector<std::tuple<int32_t, bool, std::string>> saves;
+};
+
+class CScriptedLua : public CNullLua {
+public:
+    std::optional<CLuaResult> tagFilter(const CScriptBlock& block) override
+    {
+        if (block.name() == "secret")
+            return CLuaResult { 1, std::nullopt };
+        if (block.name() == "broken")
+            return CLuaResult { 0, std::string("boom") };
+        return std::nullopt;
+    }
+    CLuaResult callHandler(const std::string& name) override
+    {
+        ++calls;
+        return name == "bad" ? CLuaResult { 0, std::string("oops") } : CLuaResult {};
+    }
+    int calls = 0;
+};
+
+TEST(EngineSeams, SavesAtClickWaitsStopsAndTheEnd)
+{
+    auto save = std::make_shared<CRecordingSave>();
+    CEngineHarness game(FILES { { "main.iet", "@\n[stop]\n" } }, "5 click 1 1\n", { .save = save });
+    game.engine().state().autoSaveMode = 2;
+    game.frames(10); // the click wait, then the stop
+    EXPECT_EQ(game.engine().status(), STATUS_STOPPED);
+    game.engine().setStatus(STATUS_RUNNING);
+    game.frames(2); // past the end of the boot file
+    using SAVE = std::tuple<int32_t, bool, std::string>;
+    const std::vector<SAVE> expected = { { 0, false, "autosave.dat" }, { 0, false, "autosave.dat" }, { 0, true, "" } };
+    EXPECT_EQ(save->saves, expected);
+    EXPECT_EQ(game.engine().status(), STATUS_ENDED);
+}
+
+TEST(EngineSeams, TheExitSaveOfAClosedWindow)
+{
+    auto save = std::make_shared<CRecordingSave>();
+    CEngineHarness game(FILES { { "main.iet", "[wait time=100000]\n" } }, "", { .save = save });
+    game.frames(2);
+    game.engine().exitSave();
+    ASSERT_EQ(save->saves.size(), 1u);
+    EXPECT_EQ(save->saves[0], std::make_tuple(1, true, std::string()));
+}
+
+TEST(EngineSeams, TheLuaTagFilterConsumesOrReportsAndGoesOn)
+{
+    auto lua = std::make_shared<CScriptedLua>();
+    CEngineHarness game(FILES { { "main.iet", "[secret]\n[broken]\n[exit]\n" } }, "", { .lua = lua });
+    game.frames(1);
+    EXPECT_EQ(game.log().find("[secret"), std::string::npos) << "a consumed tag never reaches the registry";
+    EXPECT_NE(game.log().find("[Lua] TagFilter broken: boom\n"), std::string::npos) << game.log();
+    EXPECT_NE(game.log().find("main.iet(2): [broken] 未知のタグ"), std::string::npos) << game.log();
+}
+
+TEST(EngineSeams, AFailingFrameHandlerIsReportedOnceAndUnregistered)
+{
+    auto lua = std::make_shared<CScriptedLua>();
+    CEngineHarness game(FILES { { "main.iet", "@\n" } }, "", { .lua = lua });
+    game.engine().state().lua.enterFrame = "bad";
+    game.frames(3);
+    EXPECT_EQ(lua->calls, 1);
+    EXPECT_TRUE(game.engine().state().lua.enterFrame.empty());
+    EXPECT_NE(game.log().find("[Lua] onEnterFrame bad: oops\n"), std::string::npos) << game.log();
+}
+
+TEST(EngineSeams, AHideRequestHidesAtTheNextClickWaitAndAClickShowsAgain)
+{
+    CEngineHarness game(FILES { { "main.iet", "@\n[var name=after data=1]\n[exit]\n" } }, "20 click 1 1\n40 click 1 1\n");
+    game.engine().state().requests.hide = true;
+    game.frames(2);
+    EXPECT_EQ(game.engine().status(), STATUS_HIDDEN);
+    EXPECT_FALSE(game.engine().state().requests.hide);
+    game.frames(19);
+    EXPECT_EQ(game.engine().status(), STATUS_CLICK_WAIT) << "the click that shows the window does not advance";
+    EXPECT_FALSE(game.has("after"));
+    game.frames(20);
+    EXPECT_EQ(game.var("after"), "1");
+}
+
+TEST(EngineSeams, ATimedWaitTakesNoHideInput)
+{
+    CEngineHarness game(FILES { { "main.iet", "[wait time=1000]\n[exit]\n" } }, "5 key 32\n");
+    game.engine().state().hide.allowed = true;
+    game.frames(10);
+    EXPECT_EQ(game.engine().status(), STATUS_WAITING);
+}
+
+} // namespace
+} // namespace velnora::test
