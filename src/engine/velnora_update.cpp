@@ -306,8 +306,10 @@ CVelnora::FLOW CVelnora::timeAndWaits()
 CVelnora::FLOW CVelnora::passTransition()
 {
     if (m_keyConfig->isRoleDecided(ROLE::ROLE_ADVANCE) || isSkipping()) {
+        // Finishing the tween may already end the transition through the stage.
         m_services.stage->finishTransition();
-        endTransition(true);
+        endTransition(false);
+        m_variables.setInt("s.clickskip", 1);
     }
     return FLOW_STOP;
 }

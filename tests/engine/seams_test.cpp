@@ -1,6 +1,7 @@
 // What the engine asks of the subsystems behind its seams: saves at the
 // right moments, the Lua filters, hiding the message window.
 #include "engine/null_services.h"
+#include "platform/host/host_window.h"
 #include "engine_harness.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,38 @@ TEST(EngineSeams, ATimedWaitTakesNoHideInput)
     game.engine().state().hide.allowed = true;
     game.frames(10);
     EXPECT_EQ(game.engine().status(), STATUS_WAITING);
+}
+
+} // namespace
+} // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+TEST(EngineSeams, TheCursorHidesAfterItsTimeoutAndShowsWhenMoved)
+{
+    CEngineHarness game(FILES { { "main.iet", "@\n" } }, "40 move 5 5\n");
+    CCursorState& cursor = game.engine().state().cursor;
+    cursor.autoHideTimeout = 200;
+    cursor.lastMovement = 1000;
+    game.frames(12); // frame 11 is at 1183 ms
+    EXPECT_TRUE(game.engine().window().isCursorVisible());
+    game.frames(1); // frame 12 is at 1200 ms
+    EXPECT_FALSE(game.engine().window().isCursorVisible());
+    EXPECT_EQ(cursor.lastMovement, 0u);
+    game.frames(28);
+    EXPECT_TRUE(game.engine().window().isCursorVisible());
+    EXPECT_NE(cursor.lastMovement, 0u);
+}
+
+TEST(EngineSeams, DeferredCallsRunAtTheStartOfTheNextFrame)
+{
+    CEngineHarness game(FILES { { "main.iet", "@\n" } });
+    int runs = 0;
+    game.engine().addDeferredCall([&] { ++runs; });
+    EXPECT_EQ(runs, 0);
+    game.frames(2);
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace
