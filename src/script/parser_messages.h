@@ -20,6 +20,8 @@ inline constexpr std::string_view LINETAG_NO_SETTING = "スクリプト内にラ
 inline constexpr std::string_view SCPSUPPORT_BAD_MODE = "&scpsupport modeパラメータが不正です。";
 inline constexpr std::string_view UNKNOWN_DIRECTIVE_HEAD = "未知のプリプロセッサ ";
 inline constexpr std::string_view UNKNOWN_DIRECTIVE_TAIL = " が見つかりました。無視されます。";
+inline constexpr std::string_view INSERTION_LIMIT = "自動挿入の量が上限を超えたため、これ以降の自動挿入は無視されます。";
+inline constexpr std::string_view TOO_MANY_MESSAGES = "メッセージが多すぎるため、これ以降のメッセージは省略されます。";
 
 // The texts are written in UTF-8; a Shift-JIS parser reports them in Shift-JIS.
 std::string localise(std::string_view text, ENCODING encoding);

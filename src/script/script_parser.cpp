@@ -28,6 +28,7 @@ void CScriptParser::setText(const char* start, const char* end)
     m_end = end;
     m_line = 1;
     m_lineStart = 1;
+    m_insertBudget = static_cast<size_t>(end - start) * 8 + (size_t(1) << 20);
     refreshStops();
 }
 
@@ -422,10 +423,13 @@ void CScriptParser::consumeChar(std::string* out)
     advanceChar();
 }
 
-void CScriptParser::parseInserted(const std::string& text)
+bool CScriptParser::parseInserted(const std::string& text)
 {
     if (m_inserting)
-        return;
+        return false;
+    if (text.size() > m_insertBudget)
+        return true;
+    m_insertBudget -= text.size();
     const char* pos = m_pos;
     const char* end = m_end;
     const char* runStart = m_runStart;
@@ -443,6 +447,7 @@ void CScriptParser::parseInserted(const std::string& text)
     m_runStart = runStart;
     m_line = line;
     m_lineStart = lineStart;
+    return false;
 }
 
 } // namespace velnora

@@ -52,8 +52,11 @@ protected:
     virtual std::string readToken(const CCharSet& delims);
 
     // Runs the main loop over `text`, then returns to where the outer text
-    // was. Does nothing when already inside such a run.
-    void parseInserted(const std::string& text);
+    // was. Does nothing when already inside such a run. Inserted text is
+    // limited to a multiple of the outer text's size, so that short texts
+    // inserted at every line cannot multiply without bound; returns true
+    // when `text` was refused for that reason.
+    bool parseInserted(const std::string& text);
     bool inserting() const { return m_inserting; }
 
     char current() const { return m_pos < m_end ? *m_pos : '\0'; }
@@ -105,6 +108,7 @@ private:
     CCharSet m_nameDelims;
     CCharSet m_keyDelims;
     const char* m_runStart = nullptr;
+    size_t m_insertBudget = 0; // bytes of inserted text still allowed
     bool m_inserting = false;
 };
 

@@ -51,7 +51,22 @@ void CVelnoraParser::parseText(const char* start, const char* end)
 
 void CVelnoraParser::reportMessage(std::string_view text)
 {
-    m_data.messages.push_back("(" + std::to_string(m_line) + "): " + std::string(text));
+    if (m_data.messages.size() > MAX_MESSAGES)
+        return;
+    std::string line = "(" + std::to_string(m_line) + "): ";
+    if (m_data.messages.size() == MAX_MESSAGES)
+        line += parser_message::localise(parser_message::TOO_MANY_MESSAGES, m_encoding);
+    else
+        line += text;
+    m_data.messages.push_back(std::move(line));
+}
+
+void CVelnoraParser::insert(const std::string& text)
+{
+    if (parseInserted(text) && !m_insertionLimitReported) {
+        m_insertionLimitReported = true;
+        reportMessage(parser_message::localise(parser_message::INSERTION_LIMIT, m_encoding));
+    }
 }
 
 void CVelnoraParser::append(std::string name, CScriptBlock::PARAMS params, int32_t line)
@@ -182,19 +197,17 @@ void CVelnoraParser::luaSection(const std::string& name, CScriptBlock::PARAMS pa
 {
     static constexpr char closer[] = "[/lua]";
     static constexpr size_t closerLength = sizeof closer - 1;
-    std::string script;
-    bool closed = false;
+    const char* start = m_pos;
     while (current() != '\0') {
-        if (static_cast<size_t>(m_end - m_pos) >= closerLength && std::memcmp(m_pos, closer, closerLength) == 0) {
+        if (*m_pos == '[' && static_cast<size_t>(m_end - m_pos) >= closerLength
+            && std::memcmp(m_pos, closer, closerLength) == 0) {
+            params["script"] = std::string(start, m_pos);
             for (size_t i = 0; i < closerLength; ++i)
                 consume();
-            closed = true;
             break;
         }
-        consumeChar(&script);
+        advanceChar();
     }
-    if (closed)
-        params["script"] = std::move(script);
     append(name, std::move(params), m_line);
 }
 
@@ -263,7 +276,7 @@ void CVelnoraParser::autoInsert(const CScriptBlock::PARAMS& params)
 void CVelnoraParser::textLineStart()
 {
     if (!m_lineHeadText.empty())
-        parseInserted(m_lineHeadText);
+        insert(m_lineHeadText);
 }
 
 void CVelnoraParser::textDone(std::string text)
@@ -297,15 +310,15 @@ void CVelnoraParser::lineEnd(const std::string& last)
     if (it == m_lineEndTable.end())
         it = m_lineEndTable.find(std::string());
     if (it != m_lineEndTable.end())
-        parseInserted(it->second);
+        insert(it->second);
     if (!m_lineEndText.empty())
-        parseInserted(m_lineEndText);
+        insert(m_lineEndText);
 }
 
 void CVelnoraParser::emptyLine()
 {
     if (!m_blankLineText.empty())
-        parseInserted(m_blankLineText);
+        insert(m_blankLineText);
 }
 
 } // namespace velnora

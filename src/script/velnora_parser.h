@@ -39,8 +39,10 @@ public:
     const std::vector<std::string>& messages() const { return m_data.messages; }
     CScriptData take() { return std::move(m_data); }
 
-    // Appends "(line): text" in the parser's encoding.
+    // Appends "(line): text" in the parser's encoding. After MAX_MESSAGES
+    // one last message says that the rest are left out.
     void reportMessage(std::string_view text);
+    static constexpr size_t MAX_MESSAGES = 10000;
 
 protected:
     void markerFound(char marker) override;
@@ -54,6 +56,7 @@ protected:
 private:
     int32_t blockCount() const { return static_cast<int32_t>(m_data.blocks.size()); }
     void append(std::string name, CScriptBlock::PARAMS params, int32_t line);
+    void insert(const std::string& text);
     void appendJump(int32_t target);
     void setTarget(int32_t block, int32_t target);
     void lineTag(const std::string& name, const ARGS& args);
@@ -76,6 +79,7 @@ private:
     std::string m_lineHeadText;
     std::string m_lineEndText;
     std::map<std::string, std::string> m_lineEndTable; // last character ("" = default) -> script text
+    bool m_insertionLimitReported = false;
 };
 
 // Internal names no script can write (they begin with a vertical tab).

@@ -155,3 +155,32 @@ TEST(Preprocessor, DeepNestingIsFlat)
 
 } // namespace
 } // namespace velnora
+
+namespace velnora {
+namespace {
+
+TEST(Preprocessor, InsertionsStayProportionalToTheInput)
+{
+    std::string command;
+    for (int i = 0; i < 1000; ++i)
+        command += "[a]";
+    std::string text = "[&autoinsert target=blankline command=\"" + command + "\"]\n" + std::string(100000, '\n');
+    auto data = test::parseText(text);
+    EXPECT_LT(data.blocks.size(), 1000000u);
+    EXPECT_GT(data.blocks.size(), 100000u);
+    ASSERT_EQ(data.messages.size(), 1u);
+    EXPECT_NE(data.messages[0].find("自動挿入の量が上限を超えた"), std::string::npos);
+}
+
+TEST(Preprocessor, MessagesAreCapped)
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "[/if]";
+    auto data = test::parseText(text);
+    ASSERT_EQ(data.messages.size(), CVelnoraParser::MAX_MESSAGES + 1);
+    EXPECT_NE(data.messages.back().find("メッセージが多すぎる"), std::string::npos);
+}
+
+} // namespace
+} // namespace velnora
