@@ -56,10 +56,16 @@ std::optional<SFontFile> describe(FcPattern* font, const std::string& family)
     if (FcPatternGetString(font, FC_FAMILY, 0, &name) == FcResultMatch && name)
         result.family = text(name);
     result.exact = !family.empty() && carriesFamily(font, family);
+    // The synthetic rules of the configuration mark a face that only
+    // pretends to be bold (embolden) or italic (a shearing matrix).
+    FcBool embolden = FcFalse;
+    FcPatternGetBool(font, FC_EMBOLDEN, 0, &embolden);
+    FcMatrix* matrix = nullptr;
+    const bool sheared = FcPatternGetMatrix(font, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix && matrix->xy != 0;
     if (FcPatternGetInteger(font, FC_WEIGHT, 0, &value) == FcResultMatch)
-        result.bold = value >= FC_WEIGHT_BOLD;
+        result.bold = value >= FC_WEIGHT_BOLD && !embolden;
     if (FcPatternGetInteger(font, FC_SLANT, 0, &value) == FcResultMatch)
-        result.italic = value != FC_SLANT_ROMAN;
+        result.italic = value != FC_SLANT_ROMAN && !sheared;
     return result;
 }
 
