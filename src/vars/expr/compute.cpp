@@ -377,4 +377,15 @@ bool CCompute::apply(OPERATOR op, CToken& left, const CToken& right)
     return true;
 }
 
+std::string expandParameter(CCompute& compute, std::string_view value)
+{
+    size_t dollars = 0;
+    while (dollars < value.size() && value[dollars] == '$')
+        ++dollars;
+    std::string text(value.substr(dollars));
+    for (size_t i = 0; i < dollars; ++i)
+        text = compute.compute(text);
+    return text;
+}
+
 } // namespace velnora

@@ -75,4 +75,9 @@ private:
     std::vector<CToken> m_tokens;
 };
 
+// A tag parameter's value: one or more leading "$" are stripped and the rest
+// is evaluated once per "$", each result replacing the value. Other values
+// come back unchanged.
+std::string expandParameter(CCompute& compute, std::string_view value);
+
 } // namespace velnora

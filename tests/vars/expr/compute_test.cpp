@@ -216,6 +216,19 @@ TEST_F(ComputeTest, LongChainsStayLinear)
     EXPECT_EQ(calc.getString("s"), "xy");
 }
 
+TEST_F(ComputeTest, ParameterExpansion)
+{
+    calc.setInt("x", 3);
+    calc.setString("p", "x");
+    calc.setInt("a", 4);
+    const Case cases[] = {
+        {"$x", "3"}, {"$$p", "3"}, {"$p", "x"}, {"$a+1", "5"}, {"plain", "plain"}, {"a$", "a$"}, {"$", ""},
+        {"$'lit'", "lit"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(expandParameter(calc, c.expression), c.result) << c.expression;
+}
+
 TEST_F(ComputeTest, EvaluateAdvancesTheCursor)
 {
     std::string_view text = "1+2) rest";
