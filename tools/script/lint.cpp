@@ -45,8 +45,11 @@ public:
         m_cache.setReporter([this](const std::string& line) { m_out.push_back(line); });
     }
 
+    // Names are cached in the file layer's spelling, so that "sub/a" and
+    // "sub\\a.iet" are one scenario and its messages are reported once.
     const CScriptData* load(std::string& name)
     {
+        std::replace(name.begin(), name.end(), '/', '\\');
         return m_cache.load(name) ? nullptr : m_cache.find(name);
     }
 
