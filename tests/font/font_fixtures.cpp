@@ -56,9 +56,11 @@ std::string pngBytes(int32_t w, int32_t h, uint8_t value, bool colour)
 
 std::string rftBytes(const char* magic, CRenderedFontFile::LAYOUT layout, const std::map<uint16_t, std::string>& entries)
 {
-    uint32_t count = 0;
-    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
-        if (auto index = CRenderedFontFile::entryIndex(layout, static_cast<uint16_t>(code)))
+    // The table ends after the last entry given, which keeps files small;
+    // codes past it read entry data as table and fail like broken entries.
+    uint32_t count = 1;
+    for (const auto& entry : entries) {
+        if (auto index = CRenderedFontFile::entryIndex(layout, entry.first))
             count = std::max(count, *index + 1);
     }
     std::string file(magic, 4);

@@ -63,8 +63,8 @@ uint32_t pixelAt(const ISurface& surface, int32_t x, int32_t y);
 // An 8-bit grey PNG (or 32-bit RGBA with `colour`) of w x h filled with value.
 std::string pngBytes(int32_t w, int32_t h, uint8_t value, bool colour = false);
 
-// An ".rft" file: `magic` and a table over `layout` whose entries for the
-// given codes hold the given bytes (others empty).
+// An ".rft" file: `magic` and a table over `layout`, up to the last given
+// code, whose entries for the given codes hold the given bytes (others empty).
 std::string rftBytes(const char* magic, CRenderedFontFile::LAYOUT layout, const std::map<uint16_t, std::string>& entries);
 
 } // namespace velnora::test

@@ -66,7 +66,7 @@ TEST_F(CRenderedFontTest, ReadsEveryVersion)
         { "v3", "rft3", CRenderedFontFile::LAYOUT_RFT3_SJIS,
           "[FONT]\nSTRIKEOUT_SIZE=2\nSTRIKEOUT_POSITION=9\nUNDERSCORE_SIZE=1\nUNDERSCORE_POSITION=20\n", 0x82A0, false, 9 },
         { "v3u", "rft3", CRenderedFontFile::LAYOUT_RFT3_UTF8, "[FONT]\nCHARSET=UTF-8\nCOLOR_32=1\nSTRIKEOUT_POSITION=7\n",
-          0x3042, true, 7 },
+          0xE9, true, 7 },
     };
     for (const SCase& c : cases) {
         std::map<uint16_t, std::string> entries { { 'A', pngBytes(3, 4, 200, c.colour) },
@@ -98,7 +98,7 @@ TEST_F(CRenderedFontTest, FindsTheFileUnderAnExtraExtension)
 
 TEST_F(CRenderedFontTest, SpacesWithoutEntriesGetTheirAdvance)
 {
-    write("S_24.rft", rftBytes("rft0", CRenderedFontFile::LAYOUT_RFT0, { { 'A', pngBytes(2, 2, 1) } }));
+    write("S_24.rft", rftBytes("rft0", CRenderedFontFile::LAYOUT_RFT0, { { 'A', pngBytes(2, 2, 1) }, { 0x82A0, "" } }));
     m_font->setCharset(ENCODING_SJIS);
     ASSERT_FALSE(m_font->load("S", 128, 24, false, false, false));
     CFont::SGlyph glyph;
@@ -158,6 +158,7 @@ TEST_F(CRenderedFontTest, BrokenFilesFailCleanly)
         { "short", "rft1", false },
         { "table", good.substr(0, 4 + 8 * ('A' - 0x21) + 5), false },
         { "far", farEntry, true },
+        { "past", rftBytes("rft1", CRenderedFontFile::LAYOUT_RFT1, { { '!', pngBytes(2, 2, 1) } }), false },
         { "junk", rftBytes("rft2", CRenderedFontFile::LAYOUT_RFT1, { { 'A', "\x89PNG\r\n\x1A\n garbage" } }), true },
         { "depth", rftBytes("rft2", CRenderedFontFile::LAYOUT_RFT1, { { 'A', pngBytes(2, 2, 1, false) } }), true },
         { "settings", hugeSettings, true },
