@@ -41,6 +41,21 @@ void tileConverted(ISurface& target, const ISurface& source)
 
 } // namespace
 
+bool applyColorKey(ISurface& surface, uint32_t rgb)
+{
+    if (surface.getFormat() != ISurface::FORMAT_A8R8G8B8)
+        return true;
+    surface.lock();
+    for (int32_t y = 0; y < surface.getHeight(); ++y) {
+        uint8_t* p = surface.getRow(y);
+        for (int32_t x = 0; x < surface.getWidth(); ++x, p += 4) {
+            const uint32_t color = p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16);
+            p[3] = color == (rgb & 0xffffffu) ? 0 : 255;
+        }
+    }
+    return false;
+}
+
 void tileSurface(ISurface& target, const ISurface& source)
 {
     if (target.getWidth() <= 0 || source.getWidth() <= 0 || !target.getRow(0) || !source.getRow(0))

@@ -10,4 +10,9 @@ namespace velnora {
 // values become grey opaque pixels, 32-bit pixels their luminance.
 void tileSurface(ISurface& target, const ISurface& source);
 
+// Colour-key mode for renderers that blend through alpha: every pixel whose
+// 0xRRGGBB equals `rgb` gets alpha 0, every other alpha 255. 32-bit surfaces
+// with alpha only; true when the surface cannot hold the result.
+bool applyColorKey(ISurface& surface, uint32_t rgb);
+
 } // namespace velnora

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace velnora {
 namespace {
 
@@ -60,6 +62,18 @@ TEST(CSurfaceTest, TileRepeatsAndCuts)
     ASSERT_FALSE(dst.create(3, 1, ISurface::FORMAT_X8R8G8B8));
     tileSurface(dst, src); // 8-bit into 32-bit: grey opaque pixels
     EXPECT_EQ(dst.getPixel({ 2, 0 }), 0xff010101);
+}
+
+TEST(CSurfaceTest, ColorKeyRewritesAlpha)
+{
+    CSurface s;
+    ASSERT_FALSE(s.create(2, 1));
+    std::memcpy(s.getRow(0), "\x99\x66\x33\x80\x98\x66\x33\x00", 8);
+    ASSERT_FALSE(applyColorKey(s, 0x336699));
+    EXPECT_EQ(s.getPixel({ 0, 0 }), 0x00336699);
+    EXPECT_EQ(s.getPixel({ 1, 0 }), 0xff336698);
+    ASSERT_FALSE(s.create(1, 1, ISurface::FORMAT_X8R8G8B8));
+    EXPECT_TRUE(applyColorKey(s, 0)) << "no alpha to write";
 }
 
 TEST(CDisplayFitTest, FitsAndSides)
