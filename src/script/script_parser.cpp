@@ -183,7 +183,7 @@ void CScriptParser::tag(char open)
         return;
     }
     skipBlanks(true, true);
-    int position = 0;
+    size_t position = 0;
     while (current() != '\0' && current() != close) {
         std::string key = readToken(keyDelims);
         if (current() == close) {

@@ -1,5 +1,6 @@
 #include "script/velnora_parser.h"
 
+#include "app/config/atoi.h"
 #include "script/parser_messages.h"
 
 #include <cstring>
@@ -7,24 +8,6 @@
 namespace velnora {
 
 namespace {
-
-// atoi semantics without overflow: leading blanks, a sign, then digits.
-int32_t leadingInt(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        if (value <= INT32_MAX)
-            value = value * 10 + (text[i] - '0');
-    if (negative)
-        value = -value;
-    return static_cast<int32_t>(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
-}
 
 const std::string* find(const CScriptBlock::PARAMS& params, const char* key)
 {
@@ -228,14 +211,14 @@ void CVelnoraParser::lineTagDirective(const CScriptBlock::PARAMS& params)
 {
     const std::string* allow = find(params, "allow");
     const std::string* prefix = find(params, "prefix");
-    if (allow && leadingInt(*allow) != 0 && prefix && !prefix->empty()) {
+    if (allow && atoi32(*allow) != 0 && prefix && !prefix->empty()) {
         m_lineCommands.add((*prefix)[0]);
         m_lineTag = 0;
         return;
     }
     m_lineCommands.clear();
     m_lineCommands.add('*');
-    m_lineTag = allow && leadingInt(*allow) != 0 ? 1 : 0;
+    m_lineTag = allow && atoi32(*allow) != 0 ? 1 : 0;
 }
 
 void CVelnoraParser::scpSupport(const CScriptBlock::PARAMS& params)
