@@ -28,7 +28,7 @@ void CScriptParser::setText(const char* start, const char* end)
     m_end = end;
     m_line = 1;
     m_lineStart = 1;
-    m_insertBudget = static_cast<size_t>(end - start) * 8 + (size_t(1) << 20);
+    m_insertBudget = static_cast<size_t>(end - start) * 8 + (size_t(1) << 16);
     refreshStops();
 }
 
