@@ -1,5 +1,6 @@
 // Expression evaluation as tag parameters see it: one compute per "$" value.
 #include "vars/expr/compute.h"
+#include "vars/velnora_variables.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,18 @@ void runExpression(benchmark::State& state, const char* expression)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The engine's store inside a macro call: reads ask the local scope first.
+void BM_StoreInScopeVariablePlusOne(benchmark::State& state)
+{
+    velnora::CVelnoraVariables store;
+    prepare(store);
+    store.pushScope();
+    store.currentScope()->setString("param", "7");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.compute("a+param"));
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_Literal(benchmark::State& state) { runExpression(state, "42"); }
 void BM_VariablePlusOne(benchmark::State& state) { runExpression(state, "a+1"); }
 void BM_Condition(benchmark::State& state) { runExpression(state, "a>=10 && f.flag500==500 || i<2"); }
@@ -41,5 +54,6 @@ BENCHMARK(BM_Condition);
 BENCHMARK(BM_Arithmetic);
 BENCHMARK(BM_ComposedName);
 BENCHMARK(BM_Concatenation);
+BENCHMARK(BM_StoreInScopeVariablePlusOne);
 
 } // namespace
