@@ -41,6 +41,7 @@ bool CRenderedFont::load(std::string_view face, int32_t, uint8_t size, bool, boo
     m_underscoreSize = metrics[2];
     m_underscorePosition = metrics[3];
     m_colour = colour;
+    m_utf8File = m_file.isUtf8();
     m_fileName = name;
     m_size = size;
     return false;
@@ -59,12 +60,39 @@ bool CRenderedFont::spaceGlyph(uint16_t code, SGlyph& glyph) const
     return false;
 }
 
+// The code under which the file keeps the character: a Shift-JIS file in a
+// UTF-8 game (or the reverse) would otherwise show another character.
+uint16_t CRenderedFont::fileCode(uint16_t code) const
+{
+    const bool utf8Text = m_encoding == ENCODING_UTF8;
+    if (code < 0x80 || utf8Text == m_utf8File)
+        return code;
+    if (m_utf8File)
+        return unicodeOf(code, m_encoding);
+    if (code >= 0xD800 && code < 0xE000)
+        return 0;
+    std::string utf8;
+    if (code < 0x800) {
+        utf8 += static_cast<char>(0xC0 | code >> 6);
+    } else {
+        utf8 += static_cast<char>(0xE0 | code >> 12);
+        utf8 += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    }
+    utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    const auto sjis = convertText(utf8, ENCODING_UTF8, ENCODING_SJIS);
+    if (!sjis || sjis->empty() || sjis->size() > 2)
+        return 0;
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>((*sjis)[i]); };
+    return sjis->size() == 1 ? byte(0) : static_cast<uint16_t>(byte(0) << 8 | byte(1));
+}
+
 bool CRenderedFont::getGlyph(uint16_t code, SGlyph& glyph)
 {
     if (m_fileName.empty())
         return true;
     // An entry of size 0 is a code the font does not draw: like no entry.
-    if (m_file.openGlyph(m_fileName, code) || m_file.size() <= 0)
+    const uint16_t stored = fileCode(code);
+    if (stored == 0 || m_file.openGlyph(m_fileName, stored) || m_file.size() <= 0)
         return spaceGlyph(code, glyph);
     if (!m_loaders || m_loaders->load(m_surface, m_file))
         return true;

@@ -25,12 +25,14 @@ public:
 
 private:
     bool spaceGlyph(uint16_t code, SGlyph& glyph) const;
+    uint16_t fileCode(uint16_t code) const;
 
     std::shared_ptr<CImageLoaders> m_loaders;
     std::shared_ptr<CFileFactory> m_files;
     CRenderedFontFile m_file;
     std::string m_fileName;
     bool m_colour = false;
+    bool m_utf8File = false; // codes of the file are UTF-16 units
     CSurface m_surface; // the last decoded glyph
 };
 

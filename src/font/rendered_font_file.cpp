@@ -169,6 +169,7 @@ bool CRenderedFontFile::openGlyph(std::string_view name, uint16_t code)
     const auto layout = readLayout(m_name);
     if (!layout)
         return true;
+    m_layout = *layout;
     const auto index = entryIndex(*layout, code);
     return !index || openEntry(*index);
 }

@@ -42,6 +42,9 @@ public:
     virtual int32_t getVersion() const { return m_version; }
     // Glyph images of an "rft2" file are 32-bit colour.
     virtual bool isColour() const { return m_rft2; }
+    // The open file's codes are UTF-16 units ("rft3" with CHARSET=UTF-8),
+    // not Shift-JIS.
+    bool isUtf8() const { return m_layout == LAYOUT_RFT3_UTF8; }
 
     // The table index of `code`, or nullopt when no range holds it.
     static std::optional<uint32_t> entryIndex(LAYOUT layout, uint16_t code);
@@ -64,6 +67,7 @@ private:
     uint32_t m_size = 0;
     int64_t m_position = 0; // absolute, in the underlying file
     int32_t m_version = 0;
+    LAYOUT m_layout = LAYOUT_RFT0;
     bool m_rft2 = false;
 };
 

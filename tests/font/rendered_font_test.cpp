@@ -69,6 +69,7 @@ TEST_F(CRenderedFontTest, ReadsEveryVersion)
           0xE9, true, 7 },
     };
     for (const SCase& c : cases) {
+        m_font->setCharset(c.layout == CRenderedFontFile::LAYOUT_RFT3_UTF8 ? ENCODING_UTF8 : ENCODING_SJIS);
         std::map<uint16_t, std::string> entries { { 'A', pngBytes(3, 4, 200, c.colour) },
                                                   { c.code, pngBytes(5, 6, 90, c.colour) } };
         if (c.settings)
@@ -109,6 +110,36 @@ TEST_F(CRenderedFontTest, SpacesWithoutEntriesGetTheirAdvance)
     EXPECT_EQ(glyph.advance, 24);
     EXPECT_EQ(glyph.cellHeight, 24);
     EXPECT_TRUE(m_font->getGlyph(0x82A0, glyph)); // in range, empty entry
+}
+
+TEST_F(CRenderedFontTest, CodesFollowTheFileCharset)
+{
+    struct SCase {
+        const char* face;
+        const char* magic;
+        LAYOUT layout;
+        ENCODING engine;
+        uint16_t asked;
+        uint16_t stored;
+    };
+    const SCase cases[] = {
+        { "s", "rft1", CRenderedFontFile::LAYOUT_RFT1, ENCODING_UTF8, 0x3042, 0x82A0 },  // あ
+        { "s", "rft1", CRenderedFontFile::LAYOUT_RFT1, ENCODING_UTF8, 0xFF71, 0xB1 },    // half-width ｱ
+        { "u", "rft3", CRenderedFontFile::LAYOUT_RFT3_UTF8, ENCODING_SJIS, 0x82A0, 0x3042 },
+        { "e", "rft3", CRenderedFontFile::LAYOUT_RFT3_UTF8, ENCODING_EUCJP, 0xA4A2, 0x3042 },
+    };
+    for (const SCase& c : cases) {
+        std::map<uint16_t, std::string> entries { { 'A', pngBytes(1, 1, 1) }, { c.stored, pngBytes(7, 2, 50) } };
+        if (c.layout == CRenderedFontFile::LAYOUT_RFT3_UTF8)
+            entries[0] = "[FONT]\nCHARSET=UTF-8\n";
+        write(std::string("x") + c.face + "_9.rft", rftBytes(c.magic, c.layout, entries));
+        CRenderedFont font(CImageLoaders::createDefault(m_files), m_files);
+        font.setCharset(c.engine);
+        ASSERT_FALSE(font.load(std::string("x") + c.face, 128, 9, false, false, false)) << c.asked;
+        CFont::SGlyph glyph;
+        ASSERT_FALSE(font.getGlyph(c.asked, glyph)) << std::hex << c.asked;
+        EXPECT_EQ(glyph.width, 7);
+    }
 }
 
 TEST(RenderedFontLayout, EntryIndexes)
