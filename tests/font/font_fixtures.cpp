@@ -81,3 +81,7 @@ std::string rftBytes(const char* magic, CRenderedFontFile::LAYOUT layout, const 
 }
 
 } // namespace velnora::test
+
+// fontconfig leaks a little while it parses its configuration files, once per
+// process; that is not ours to fix, and LeakSanitizer would fail the run.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

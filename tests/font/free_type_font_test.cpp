@@ -105,7 +105,8 @@ TEST_F(CFreeTypeFontTest, SharesOneFaceAndReRequestsItsOwnSize)
 
 TEST_F(CFreeTypeFontTest, BrokenOrMissingFilesFailAndKeepTheFace)
 {
-    m_dir.write("broken.ttf", std::string("\0\1\0\0garbage that is no font", 30));
+    static constexpr char kBroken[] = "\0\1\0\0garbage that is no font";
+    m_dir.write("broken.ttf", std::string(kBroken, sizeof kBroken - 1));
     m_dir.write("empty.ttf", "");
     CFreeTypeFont font;
     font.setCharset(ENCODING_UTF8);
