@@ -5,6 +5,7 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -63,6 +64,9 @@ void CVorbis::close()
     m_file.reset();
     m_companion.reset();
     m_onCompanion = false;
+    m_ended = false;
+    m_pending.clear();
+    m_pendingRead = 0;
     m_sampleRate = 0;
     m_channels = 0;
     m_dataSize = 0;
@@ -129,23 +133,54 @@ bool CVorbis::loadToMemory()
     return false;
 }
 
-int64_t CVorbis::decode(uint8_t* buffer, size_t bytes)
+// One ov_read call into `out`; 0 at the end (which it marks), -1 on an error.
+long CVorbis::decodeSome(uint8_t* out, size_t bytes)
 {
-    size_t done = 0;
-    while (done < bytes) {
+    for (;;) {
         int section = 0;
-        const int wanted = static_cast<int>(std::min<size_t>(bytes - done, INT_MAX));
-        const long got = ov_read(&m_decoder->file, reinterpret_cast<char*>(buffer + done), wanted, 0, 2, 1, &section);
-        if (got == 0)
-            break;
+        const int wanted = static_cast<int>(std::min<size_t>(bytes, INT_MAX));
+        const long got = ov_read(&m_decoder->file, reinterpret_cast<char*>(out), wanted, 0, 2, 1, &section);
         // A hole is a gap in the data (lost pages); decoding goes on after it.
         if (got == OV_HOLE)
             continue;
+        if (got == 0)
+            m_ended = true;
+        return got < 0 ? -1 : got;
+    }
+}
+
+// The library hands out whole sample frames only; a request that ends inside
+// a frame takes its start from one decoded frame kept for the next read.
+int64_t CVorbis::decode(uint8_t* buffer, size_t bytes)
+{
+    const size_t frame = size_t(m_channels) * 2;
+    size_t done = takePending(buffer, bytes);
+    while (done < bytes && !m_ended) {
+        const size_t whole = (bytes - done) / frame * frame;
+        if (whole == 0) {
+            m_pending.resize(frame);
+            const long got = decodeSome(m_pending.data(), frame);
+            if (got < 0)
+                return -1;
+            m_pending.resize(size_t(got));
+            m_pendingRead = 0;
+            done += takePending(buffer + done, bytes - done);
+            continue;
+        }
+        const long got = decodeSome(buffer + done, whole);
         if (got < 0)
             return -1;
-        done += static_cast<size_t>(got);
+        done += size_t(got);
     }
     return static_cast<int64_t>(done);
+}
+
+size_t CVorbis::takePending(uint8_t* buffer, size_t bytes)
+{
+    const size_t count = std::min(bytes, m_pending.size() - m_pendingRead);
+    std::copy_n(m_pending.data() + m_pendingRead, count, buffer);
+    m_pendingRead += count;
+    return count;
 }
 
 int64_t CVorbis::read(void* buffer, size_t bytes)
@@ -156,7 +191,7 @@ int64_t CVorbis::read(void* buffer, size_t bytes)
     if (m_onCompanion)
         return m_companion->read(out, bytes);
     const int64_t own = decode(out, bytes);
-    if (own < 0 || static_cast<size_t>(own) == bytes || !m_companion)
+    if (own < 0 || !m_ended || m_pendingRead < m_pending.size() || !m_companion)
         return own;
     m_onCompanion = true;
     const int64_t rest = m_companion->read(out + own, bytes - static_cast<size_t>(own));
@@ -167,8 +202,11 @@ void CVorbis::rewind()
 {
     if (m_onCompanion)
         m_companion->rewind();
-    else if (m_decoder)
-        ov_pcm_seek(&m_decoder->file, 0);
+    else if (m_decoder && ov_pcm_seek(&m_decoder->file, 0) == 0) {
+        m_ended = false;
+        m_pending.clear();
+        m_pendingRead = 0;
+    }
 }
 
 uint32_t CVorbis::getLoopPartSize() const { return m_companion ? m_companion->getDataSize() : 0; }

@@ -5,6 +5,8 @@
 #include "fs/file_factory.h"
 #include "sound/sound.h"
 
+#include <vector>
+
 namespace velnora {
 
 class CVorbis : public ISound {
@@ -33,6 +35,8 @@ private:
     bool readInfo();
     void openCompanion();
     int64_t decode(uint8_t* buffer, size_t bytes);
+    long decodeSome(uint8_t* out, size_t bytes);
+    size_t takePending(uint8_t* buffer, size_t bytes);
 
     std::shared_ptr<const CFileFactory> m_factory;
     std::shared_ptr<CFile> m_file;
@@ -42,6 +46,10 @@ private:
     uint32_t m_dataSize = 0;
     std::shared_ptr<CVorbis> m_companion;
     bool m_onCompanion = false;
+    bool m_ended = false;
+    // The rest of a sample frame split by the previous read.
+    std::vector<uint8_t> m_pending;
+    size_t m_pendingRead = 0;
 };
 
 } // namespace velnora
