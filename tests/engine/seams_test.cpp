@@ -141,3 +141,60 @@ TEST(EngineSeams, DeferredCallsRunAtTheStartOfTheNextFrame)
 
 } // namespace
 } // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+class CFakeSound : public CNullSound {
+public:
+    std::optional<CSlotState> slot(const std::string& name) override
+    {
+        auto it = slots.find(name);
+        return it == slots.end() ? std::nullopt : std::optional<CSlotState>(it->second);
+    }
+    std::map<std::string, CSlotState> slots;
+};
+
+TEST(EngineSeams, SoundWaits)
+{
+    struct CCase {
+        const char* tag;
+        int64_t frames; // until the script ends
+    };
+    const CCase cases[] = {
+        { "[wait se=voice time=500]", 2 },   // started 2 s before: over at once, ends next frame
+        { "[wait se=missing time=500]", 1 }, // no such slot: no wait
+        { "[wait se=voice]", 29 },           // until the channel stops: seen by frame 28, which goes on
+    };
+    for (const CCase& c : cases) {
+        auto sound = std::make_shared<CFakeSound>();
+        sound->slots["voice"] = { 1, 1, 7 };
+        CEngineHarness game(FILES { { "main.iet", std::string(c.tag) + "\n[exit]\n" } }, "", { .sound = sound });
+        // Booted at 1000 ms; the sound started at 1 ms.
+        for (int64_t frame = 0; frame < 100 && game.engine().status() != STATUS_ENDED; ++frame) {
+            if (frame == 28)
+                sound->slots["voice"].playState = 0;
+            game.frames(1);
+        }
+        EXPECT_EQ(game.frame(), c.frames) << c.tag;
+    }
+}
+
+TEST(EngineSeams, AutomaticModeWaitsForAVoicePlayingOnceButNotForALoop)
+{
+    for (int32_t playState : { 1, 2 }) {
+        auto sound = std::make_shared<CFakeSound>();
+        sound->slots["voice"] = { playState, 1000, 1 };
+        CEngineHarness game(FILES { { "main.iet", "@\n[var name=advanced data=1]\n@\n" } }, "", { .sound = sound });
+        game.engine().state().autoMode.voices = { "voice" };
+        game.engine().setAutoMode(true, true);
+        game.frames(70); // the automatic-mode wait is long over
+        EXPECT_EQ(game.has("advanced"), playState == 2) << playState;
+        sound->slots["voice"].playState = 0;
+        game.frames(1);
+        EXPECT_EQ(game.var("advanced"), "1") << "advances at once when the voice ends";
+    }
+}
+
+} // namespace
+} // namespace velnora::test
