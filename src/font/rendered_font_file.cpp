@@ -2,6 +2,7 @@
 
 #include "app/config/ini.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -158,6 +159,10 @@ bool CRenderedFontFile::openEntry(uint32_t index)
         return true;
     m_start = readU32(pair);
     m_size = readU32(pair + 4);
+    // The window ends with the file: readers size their buffers by it.
+    const int64_t length = m_file->size();
+    if (length >= 0)
+        m_size = static_cast<uint32_t>(std::clamp<int64_t>(length - m_start, 0, m_size));
     m_position = m_start; // reads seek there themselves
     return false;
 }

@@ -170,6 +170,14 @@ TEST_F(CRenderedFontTest, EntryWindowStaysInsideItsEntry)
     EXPECT_EQ(file.seek(-6, CFile::ORIGIN_END), 0);
     EXPECT_EQ(file.tell(), 0);
     EXPECT_TRUE(file.openGlyph("W_8.rft", 0x20));
+
+    // A size past the end of the file is cut to the bytes there are, so no
+    // reader sizes a buffer by it.
+    std::string oversized = rftBytes("rft1", CRenderedFontFile::LAYOUT_RFT1, { { 'A', "abc" } });
+    oversized.replace(8 + 8 * ('A' - 0x21), 4, "\x00\xFF\xFF\xFF", 4);
+    write("O_8.rft", oversized);
+    ASSERT_FALSE(file.openGlyph("O_8.rft", 'A'));
+    EXPECT_EQ(file.size(), 3);
 }
 
 TEST_F(CRenderedFontTest, BrokenFilesFailCleanly)
