@@ -59,6 +59,7 @@ protected:
     void TearDown() override
     {
         clearArchiveCaches();
+        setPackPath("");
         m_cwd.reset();
     }
 
