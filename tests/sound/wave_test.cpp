@@ -189,5 +189,25 @@ TEST_F(CWaveTest, LoadToMemoryKeepsThePositionAndNoLongerNeedsTheFile)
     EXPECT_EQ(readAll(wave, 100), "loopbody");
 }
 
+TEST_F(CWaveTest, CompanionIsOpenedThroughTheGivenFactory)
+{
+    class CCountingFactory : public CVelnoraPackFileFactory {
+    public:
+        std::shared_ptr<CFile> create() const override
+        {
+            ++created;
+            return CVelnoraPackFileFactory::create();
+        }
+        mutable int created = 0;
+    };
+    m_dir.write("f_a.wav", simpleWave("intro---"));
+    m_dir.write("f_b.wav", simpleWave("loopbody"));
+    auto factory = std::make_shared<CCountingFactory>();
+    CWave wave(factory);
+    ASSERT_FALSE(wave.open(openFile("f_a.wav")));
+    EXPECT_EQ(factory->created, 1);
+    EXPECT_EQ(wave.getLoopPartSize(), 8u);
+}
+
 } // namespace
 } // namespace velnora::test
