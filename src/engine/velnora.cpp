@@ -1,6 +1,7 @@
 #include "engine/velnora.h"
 
 #include "app/config/dynamic_variables.h"
+#include "engine/system_tags.h"
 #include "platform/host/clock.h"
 #include "platform/host/host_window.h"
 #include "vars/system_variables.h"
@@ -40,6 +41,7 @@ void CVelnora::registerTags()
 {
     registerControlTags();
     registerSubsystemTags();
+    registerSystemTags(*this);
 }
 
 bool CVelnora::boot(bool reboot)

@@ -1,0 +1,73 @@
+#include "engine/system_tags_channel.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace velnora {
+
+CDebuggerChannel::CDebuggerChannel(host::IInterProcess& interProcess, std::string base)
+    : m_interProcess(interProcess)
+    , m_base(std::move(base))
+{
+}
+
+bool CDebuggerChannel::open()
+{
+    if (isReady())
+        return true;
+    const host::CChannelNames names = host::channelNames(m_base);
+    m_memory = m_interProcess.openSharedMemory(names.map);
+    m_request = m_interProcess.openEvent(names.request);
+    m_reply = m_interProcess.openEvent(names.reply);
+    if (isReady())
+        return true;
+    m_memory.reset();
+    m_request.reset();
+    m_reply.reset();
+    return false;
+}
+
+void CDebuggerChannel::send(const std::string& text)
+{
+    if (!isReady())
+        return;
+    std::string message = text;
+    message += '\0';
+    if (m_awaitingReply)
+        m_queue.push_back(std::move(message));
+    else
+        write(message);
+}
+
+void CDebuggerChannel::poll()
+{
+    if (!isReady())
+        return;
+    if (m_awaitingReply) {
+        // The engine does nothing with the reply's contents.
+        if (m_reply->tryWait())
+            m_awaitingReply = false;
+        return;
+    }
+    if (!m_queue.empty()) {
+        const std::string message = std::move(m_queue.front());
+        m_queue.pop_front();
+        write(message);
+    }
+}
+
+void CDebuggerChannel::write(const std::string& message)
+{
+    const uint32_t length = static_cast<uint32_t>(message.size());
+    std::vector<uint8_t> bytes(4 + message.size());
+    for (size_t i = 0; i < 4; ++i)
+        bytes[i] = static_cast<uint8_t>(length >> (8 * i));
+    std::copy(message.begin(), message.end(), bytes.begin() + 4);
+    // A block too small for the message loses it; the debugger still answers nothing.
+    if (m_memory->write(0, bytes))
+        return;
+    m_request->set();
+    m_awaitingReply = true;
+}
+
+} // namespace velnora
