@@ -61,13 +61,22 @@ bool CRiffReader::endChunk(int64_t start, uint32_t size)
     return false;
 }
 
-bool CRiffReader::findChunk(std::string_view id, uint32_t& size)
+bool CRiffReader::findChunk(std::string_view id, uint32_t& size, bool* cut)
 {
+    if (cut)
+        *cut = false;
     for (;;) {
         char tag[4];
-        if (readTag(tag) || readU32(size) || size > m_length - m_position)
+        if (readTag(tag) || readU32(size))
             return true;
-        if (std::string_view(tag, 4) == id)
+        const bool found = std::string_view(tag, 4) == id;
+        if (size > m_length - m_position) {
+            if (!found || !cut)
+                return true;
+            size = static_cast<uint32_t>(m_length - m_position);
+            *cut = true;
+        }
+        if (found)
             return false;
         if (endChunk(m_position, size))
             return true;

@@ -20,7 +20,9 @@ public:
     bool seek(int64_t position);
     // Skips chunks until one with `id`; leaves the position at its contents and
     // gives its size, which is known to fit in the file. True on failure.
-    bool findChunk(std::string_view id, uint32_t& size);
+    // With `cut` given, a found chunk that claims more bytes than the file has
+    // is cut to what is there instead of failing, and *cut tells so.
+    bool findChunk(std::string_view id, uint32_t& size, bool* cut = nullptr);
     // Moves past the chunk whose contents begin at `start`; true on failure.
     bool endChunk(int64_t start, uint32_t size);
     int64_t position() const { return m_position; }

@@ -48,8 +48,13 @@ bool CWave::parse()
     if (riff.findChunk("fmt ", size) || size < FORMAT_CHUNK_MIN)
         return true;
     const int64_t formatStart = riff.position();
-    if (parseFormat(riff) || riff.endChunk(formatStart, size) || riff.findChunk("data", size))
+    // Recorders that stream to disk often leave the data size unfinished (0 or
+    // too large); play the whole frames that are actually there.
+    bool cut = false;
+    if (parseFormat(riff) || riff.endChunk(formatStart, size) || riff.findChunk("data", size, &cut))
         return true;
+    if (cut)
+        size -= size % (static_cast<uint32_t>(m_channels) * (m_bitsPerSample / 8));
     m_dataSize = size;
     m_dataStart = riff.position();
     return false;

@@ -75,8 +75,6 @@ TEST_F(CWaveTest, BrokenFilesFailTheOpen)
         { "truncated chunk header", riffWave(fmt + "da") },
         { "short fmt", riffWave(CBytes().chunk("fmt ", pcmFormat(2, 44100, 16).substr(0, 14)).str() + data) },
         { "fmt size past the end", riffWave(CBytes().tag("fmt ").u32(0xFFFFFFF0).raw(pcmFormat(2, 44100, 16)).str()) },
-        { "data size past the end", riffWave(fmt + CBytes().tag("data").u32(5).raw("abcd").str()) },
-        { "huge data size", riffWave(fmt + CBytes().tag("data").u32(0xFFFFFFFF).raw("abcd").str()) },
         { "skipped chunk past the end", riffWave(fmt + CBytes().tag("LIST").u32(0x7FFFFFFF).str() + data) },
         { "not PCM", riffWave(CBytes().chunk("fmt ", pcmFormat(2, 44100, 16, 3)).str() + data) },
         { "extensible", riffWave(CBytes().chunk("fmt ", pcmFormat(2, 44100, 16, 0xFFFE)).str() + data) },
@@ -102,6 +100,24 @@ TEST_F(CWaveTest, BrokenFilesFailTheOpen)
     }
     CWave wave;
     EXPECT_TRUE(wave.open(nullptr));
+}
+
+TEST_F(CWaveTest, OverstatedDataSizeIsCutToWholeFramesPresent)
+{
+    const std::string fmt = CBytes().chunk("fmt ", pcmFormat(2, 44100, 16)).str();
+    const std::pair<uint32_t, std::string> cases[] = {
+        { 5, "abcd" },                 // one byte more than the file holds
+        { 0xFFFFFFFF, "abcdefgh" },    // an unfinished recording
+        { 0xFFFFFFFF, "abcdefghij" },  // ends inside a frame: the partial frame is dropped
+    };
+    for (const auto& [declared, pcm] : cases) {
+        m_dir.write("c.wav", riffWave(fmt + CBytes().tag("data").u32(declared).raw(pcm).str()));
+        CWave wave;
+        ASSERT_FALSE(wave.open(openFile("c.wav")));
+        const size_t whole = pcm.size() - pcm.size() % 4;
+        EXPECT_EQ(wave.getDataSize(), whole);
+        EXPECT_EQ(readAll(wave, 1000, 64), pcm.substr(0, whole));
+    }
 }
 
 TEST(CCompanionName, SwapsTheFinalAOfTheStem)
