@@ -5,6 +5,8 @@
 #include "app/launcher/startup.h"
 #include "app/launcher/variable_dump.h"
 #include "app/launcher/window_events.h"
+#include "engine/system_tags.h"
+#include "engine/system_tags_channel.h"
 #include "engine/velnora.h"
 #include "fs/archive_tables.h"
 #include "platform/headless/headless_platform.h"
@@ -130,7 +132,20 @@ int CHeadlessRunner::run()
         m_errors << "velnora: cannot open the headless window\n";
         return EXIT_BOOT_FAILED;
     }
-    CVelnora engine(platform.clock(), *window);
+    // The debugger channel is both the log's destination in debug mode 2 and
+    // the object the debug tag opens, so the engine and the tags share it.
+    auto debugger = std::make_shared<CDebuggerChannel>(platform.interProcess());
+    CEngineServices services;
+    services.debugger = debugger;
+    CVelnora engine(platform.clock(), *window, services);
+    CSystemHost systemHost;
+    systemHost.urls = &platform.urlOpener();
+    systemHost.libraries = &platform.libraries();
+    systemHost.console = log ? nullptr : &platform.console();
+    systemHost.debugger = debugger.get();
+    // Native modules resolve against the current folder, which start-up made
+    // the game folder; the stored path may be in the engine encoding.
+    registerSystemTags(engine, systemHost);
     if (log) {
         std::FILE* file = log.get();
         engine.log().setConsole([file](std::string_view utf8) {
