@@ -17,9 +17,16 @@ std::ostream& CHeadlessPlatform::defaultMessages()
 
 host::IHostWindow* CHeadlessPlatform::openWindow(const host::CWindowRequest& request)
 {
-    if (request.clientWidth <= 0 || request.clientHeight <= 0)
+    // A size of 0 asks for the whole desktop; the headless desktop has a
+    // fixed size so that such games run the same everywhere.
+    host::CWindowRequest sized = request;
+    if (sized.clientWidth == 0)
+        sized.clientWidth = HEADLESS_DESKTOP_WIDTH;
+    if (sized.clientHeight == 0)
+        sized.clientHeight = HEADLESS_DESKTOP_HEIGHT;
+    if (sized.clientWidth < 0 || sized.clientHeight < 0)
         return nullptr;
-    m_window = std::make_unique<CHeadlessWindow>(request, m_messages);
+    m_window = std::make_unique<CHeadlessWindow>(sized, m_messages);
     if (m_input.usesController())
         m_window->post(host::CHostEvent::simple(host::EVENT::CONTROLLER_ADDED));
     return m_window.get();

@@ -31,6 +31,9 @@ private:
     std::vector<std::string> m_opened;
 };
 
+inline constexpr int HEADLESS_DESKTOP_WIDTH = 1920;
+inline constexpr int HEADLESS_DESKTOP_HEIGHT = 1080;
+
 class CHeadlessPlatform : public host::IPlatform {
 public:
     // Message boxes go to `messages` (standard error for runs), which must

@@ -64,7 +64,17 @@ TEST(HeadlessPlatform, ControllerIsAttachedWhenTheScriptUsesIt)
     EXPECT_NE(withPad.openWindow({ "game", 64, 64 })->input().controller(), nullptr);
     CHeadlessPlatform withoutPad(scriptOf("1 press 13\n"), messages);
     EXPECT_EQ(withoutPad.openWindow({ "game", 64, 64 })->input().controller(), nullptr);
-    EXPECT_EQ(withoutPad.openWindow({ "game", 0, 64 }), nullptr);
+}
+
+TEST(HeadlessPlatform, ZeroSizeMeansTheHeadlessDesktop)
+{
+    std::ostringstream messages;
+    CHeadlessPlatform platform(scriptOf(""), messages);
+    host::IHostWindow* window = platform.openWindow({ "game", 0, 64 });
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->clientWidth(), HEADLESS_DESKTOP_WIDTH);
+    EXPECT_EQ(window->clientHeight(), 64);
+    EXPECT_EQ(platform.openWindow({ "game", -1, 64 }), nullptr);
 }
 
 TEST(HeadlessPlatform, WindowRecordsWhatWouldBeShown)
