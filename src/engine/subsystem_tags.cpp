@@ -7,15 +7,55 @@
 #include "fs/archive_tables.h"
 #include "fs/file.h"
 #include "fs/file_factory.h"
+#include "fs/file_system.h"
 #include "input/keyconfig_tag.h"
+#include "platform/host/clock.h"
+#include "platform/host/host_window.h"
 #include "vars/file_tag.h"
+#include "vars/text_functions.h"
+#include "vars/var_sources.h"
 #include "vars/var_tag.h"
 
 #include <cstdlib>
+#include <ctime>
 
 namespace velnora {
 
 namespace {
+
+// Calendar time for the date functions, from the platform's clock.
+class CEngineVarClock : public IVarClock {
+public:
+    explicit CEngineVarClock(host::IClock& clock)
+        : m_clock(clock)
+    {
+    }
+    int64_t unixTime() override { return m_clock.unixTime(); }
+    CCalendarTime localTime(int64_t seconds) override
+    {
+        const std::tm tm = localCalendarTime(seconds);
+        return { tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec };
+    }
+
+private:
+    host::IClock& m_clock;
+};
+
+// The game screen and window state the var functions report.
+class CEngineVarWindow : public IVarWindow {
+public:
+    explicit CEngineVarWindow(host::IHostWindow& window)
+        : m_window(window)
+    {
+    }
+    int32_t screenWidth() override { return m_window.clientWidth(); }
+    int32_t screenHeight() override { return m_window.clientHeight(); }
+    bool isFullscreen() override { return m_window.isFullscreen(); }
+    bool isMinimized() override { return m_window.isMinimised(); }
+
+private:
+    host::IHostWindow& m_window;
+};
 
 // A subsystem's report, placed at the block being run.
 class CBlockReporter : public ITagReporter, public IInputReport {
@@ -75,10 +115,14 @@ CTagParameters toParameters(const CScriptBlock& block)
 void CVelnora::registerSubsystemTags()
 {
     auto gameFiles = std::make_shared<CPackGameFiles>();
-    auto variableTag = [this, gameFiles](CScriptBlock& block, bool) {
+    auto clock = std::make_shared<CEngineVarClock>(m_clock);
+    auto window = std::make_shared<CEngineVarWindow>(m_window);
+    auto variableTag = [this, gameFiles, clock, window](CScriptBlock& block, bool) {
         CBlockReporter reporter(*this, block);
         CVarTagContext context { m_variables, reporter, CDynamicVariables::instance(), m_random };
         context.gameFiles = gameFiles.get();
+        context.clock = clock.get();
+        context.window = window.get();
         if (block.name() == "var")
             varTag(toParameters(block), context);
         else

@@ -229,3 +229,27 @@ TEST(EngineRun, DebugModeZeroWritesNoLog)
 
 } // namespace
 } // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+// Headless runs start on 2000-01-01 00:00:00 UTC and the date follows the
+// frame times; the screen is the game size from system.ini.
+TEST(EngineRun, DateAndScreenFunctionsSeeTheHeadlessClockAndWindow)
+{
+    CGameRun run = runGame({ .files = {
+                                 { "system.ini", "[WINDOWS]\nCHARSET=UTF-8\nWIDTH=640\nHEIGHT=360\n" },
+                                 { "main.iet", "[var name=start system=unixtime]\n[wait time=2000]\n"
+                                               "[var name=later system=unixtime]\n[var name=w system=screen_width]\n"
+                                               "[var name=h system=screen_height]\n[var name=f system=fullscreen]\n[exit]\n" },
+                             } });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.var("start"), "946684801");
+    EXPECT_EQ(run.var("later"), "946684803");
+    EXPECT_EQ(run.var("w"), "640");
+    EXPECT_EQ(run.var("h"), "360");
+    EXPECT_EQ(run.var("f"), "0");
+}
+
+} // namespace
+} // namespace velnora::test

@@ -14,6 +14,10 @@ public:
     static uint32_t frameTime(int64_t frame);
 
     uint32_t timeGetTime() override { return m_time; }
+    // Runs start on 2000-01-01 00:00:00 UTC and the date follows the frame
+    // times, so date functions give the same answers on every run.
+    int64_t unixTime() override { return HEADLESS_EPOCH + m_time / 1000; }
+    static constexpr int64_t HEADLESS_EPOCH = 946684800;
 
     // Moves to frame `frame` (negative counts as 0) and its time.
     void setFrame(int64_t frame);

@@ -9,6 +9,8 @@ class IClock {
 public:
     virtual ~IClock() = default;
     virtual uint32_t timeGetTime() = 0;
+    // Calendar time, seconds since 1970-01-01 UTC (dates shown to scripts).
+    virtual int64_t unixTime() = 0;
 };
 
 } // namespace velnora::host

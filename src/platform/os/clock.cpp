@@ -12,4 +12,9 @@ uint32_t CSystemClock::timeGetTime()
     return static_cast<uint32_t>(ms); // wraps like the system timer
 }
 
+int64_t CSystemClock::unixTime()
+{
+    return static_cast<int64_t>(::time(nullptr));
+}
+
 } // namespace velnora::os

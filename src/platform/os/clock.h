@@ -7,6 +7,7 @@ namespace velnora::os {
 class CSystemClock : public host::IClock {
 public:
     uint32_t timeGetTime() override;
+    int64_t unixTime() override;
 };
 
 } // namespace velnora::os
