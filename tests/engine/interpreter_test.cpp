@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 namespace velnora::test {
 namespace {
 
@@ -249,6 +253,36 @@ TEST(EngineRun, DateAndScreenFunctionsSeeTheHeadlessClockAndWindow)
     EXPECT_EQ(run.var("w"), "640");
     EXPECT_EQ(run.var("h"), "360");
     EXPECT_EQ(run.var("f"), "0");
+}
+
+} // namespace
+} // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+std::string readBinary(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// callnative through the real loader: the module sits in the game folder, a
+// ".dll" name finds the ".so", and results come back through Delete.
+TEST(EngineRun, CallNativeLoadsAModuleFromTheGameFolder)
+{
+    CGameRun run = runGame({ .files = {
+                                 { "plug.so", readBinary(VELNORA_TEST_PLUGIN) },
+                                 { "main.iet", "[callnative module=plug.dll method=Echo param=hello result=a]\n"
+                                               "[callnative module=plug.so method=Nothing param=x result=b]\n"
+                                               "[callnative module=plug.so method=Missing param=x result=c]\n"
+                                               "[callnative module=/plug.so method=Echo param=abs result=d]\n[exit]\n" },
+                             } });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.var("a"), "HELLO");
+    EXPECT_EQ(run.var("b"), "");
+    EXPECT_EQ(run.var("c"), "");
+    EXPECT_EQ(run.var("d"), "ABS") << "a leading slash stays inside the game folder";
 }
 
 } // namespace
