@@ -1,6 +1,6 @@
 // The WAV parser and the Vorbis opener on untrusted bytes, each followed by
 // reads of odd sizes, a rewind and more reads, from memory.
-#include "sound/memory_file.h"
+#include "fs/memory_file.h"
 #include "sound/vorbis.h"
 #include "sound/wave.h"
 

@@ -1,7 +1,7 @@
 #include "sound/vorbis.h"
 
 #include "sound/companion.h"
-#include "sound/memory_file.h"
+#include "fs/memory_file.h"
 
 #include <vorbis/vorbisfile.h>
 

@@ -1,7 +1,7 @@
 #include "sound/wave.h"
 
 #include "sound/companion.h"
-#include "sound/memory_file.h"
+#include "fs/memory_file.h"
 #include "sound/riff_reader.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
-// A read-only file object over bytes in memory: what a sound reads from after
-// loadToMemory.
+// A read-only file object over bytes in memory, for data already read whole
+// (a sound after loadToMemory, decoders fed from a buffer).
 #include "fs/buffer/memory.h"
 #include "fs/file.h"
 

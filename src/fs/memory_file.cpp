@@ -1,4 +1,4 @@
-#include "sound/memory_file.h"
+#include "fs/memory_file.h"
 
 #include <algorithm>
 #include <cstring>
