@@ -4,6 +4,7 @@
 #include "font/font_renderer.h"
 #include "font/glyph_cache.h"
 #include "font/rendered_font.h"
+#include "fs/memory_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,35 +14,13 @@ using namespace velnora;
 namespace {
 
 // Every name opens the same bytes.
-class CFuzzFile : public CFile {
+class CFuzzFile : public CMemoryFile {
 public:
-    CFuzzFile(const uint8_t* data, size_t size) : m_data(data), m_size(size) { }
-
-    bool open(std::string_view) override { return false; }
-    size_t read(void* buffer, size_t length) override
+    CFuzzFile(const uint8_t* data, size_t size)
+        : CMemoryFile(CMemory(nullptr, data, 0, size), "fuzz.rft")
     {
-        const size_t n = std::min(length, m_size - m_position);
-        if (n > 0)
-            std::memcpy(buffer, m_data + m_position, n);
-        m_position += n;
-        return n;
     }
-    int seek(int64_t offset, int origin) override
-    {
-        const int64_t base = origin == ORIGIN_START ? 0 : origin == ORIGIN_CURRENT ? int64_t(m_position) : int64_t(m_size);
-        if (offset > INT64_MAX / 2 || offset < -INT64_MAX / 2 || base + offset < 0 || base + offset > int64_t(m_size))
-            return -1;
-        m_position = static_cast<size_t>(base + offset);
-        return 0;
-    }
-    int64_t tell() const override { return static_cast<int64_t>(m_position); }
-    int64_t size() override { return static_cast<int64_t>(m_size); }
-    int close() override { return 0; }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_position = 0;
+    bool open(std::string_view) override { return seek(0, ORIGIN_START) != 0; }
 };
 
 class CFuzzFiles : public CFileFactory {

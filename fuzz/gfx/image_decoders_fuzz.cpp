@@ -3,7 +3,7 @@
 #include "gfx/image/jpg.h"
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
-#include "memory_file.h"
+#include "fs/memory_file.h"
 
 using namespace velnora;
 
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t which = data[0] % 3;
-    fuzz::CMemoryFile file(data + 1, size - 1);
+    CMemoryFile file(CMemory(nullptr, data, 1, size - 1), "fuzz");
     CSurface surface;
     if (which == 0)
         CPng().load(surface, file);

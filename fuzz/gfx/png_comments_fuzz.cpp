@@ -1,7 +1,7 @@
 // The PNG "tEXt" comment reader on untrusted bytes. Inputs without the PNG
 // signature get it prepended, so the fuzzer works on the chunk stream.
 #include "gfx/image/png.h"
-#include "memory_file.h"
+#include "fs/memory_file.h"
 
 #include <cstring>
 #include <vector>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 8 || std::memcmp(data, signature, 8) != 0)
         bytes.assign(signature, signature + 8);
     bytes.insert(bytes.end(), data, data + size);
-    fuzz::CMemoryFile file(bytes.data(), bytes.size());
+    CMemoryFile file(CMemory(nullptr, bytes.data(), 0, bytes.size()), "fuzz.png");
     CPng::Comments comments;
     CPng().readComments(file, comments);
     return 0;

@@ -2,7 +2,7 @@
 // produce a surface of the declared size and format.
 #include "gfx/image/psd_loader.h"
 #include "gfx/memory_surface.h"
-#include "memory_file.h"
+#include "fs/memory_file.h"
 
 #include <cstdlib>
 
@@ -10,7 +10,7 @@ using namespace velnora;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::CMemoryFile file(data, size);
+    CMemoryFile file(CMemory(nullptr, data, 0, size), "fuzz.psd");
     CSurface surface;
     if (CPsdLoader(true).load(surface, file))
         return 0;
