@@ -33,6 +33,8 @@ enum class EVENT : uint8_t {
     TOUCH_MOVE,
     TOUCH_UP,
     TEXT_INPUT, // text: UTF-8 committed by the keyboard or input method
+    TEXT_EDITING, // text: UTF-8 composition of the input method ("" when it ends); code: cursor in
+                  // characters; value: selection length in characters
     WINDOW_CLOSE, // the close button, Alt+F4 or the window manager
     WINDOW_MINIMISE, // requests; the engine decides whether they happen
     WINDOW_MAXIMISE,
@@ -69,6 +71,10 @@ struct CHostEvent {
     static CHostEvent controllerHat(int32_t hat, int32_t angle) { return { EVENT::CONTROLLER_HAT, hat, 0, 0, angle }; }
     static CHostEvent touch(EVENT type, int64_t id, int32_t x, int32_t y) { return { type, 0, x, y, 0, id }; }
     static CHostEvent textInput(std::string utf8) { return { EVENT::TEXT_INPUT, 0, 0, 0, 0, 0, std::move(utf8) }; }
+    static CHostEvent textEditing(std::string utf8, int32_t cursor, int32_t selection = 0)
+    {
+        return { EVENT::TEXT_EDITING, cursor, 0, 0, selection, 0, std::move(utf8) };
+    }
     static CHostEvent simple(EVENT type) { return { type }; }
 };
 
