@@ -123,6 +123,9 @@ void CVelnora::registerSubsystemTags()
         context.gameFiles = gameFiles.get();
         context.clock = clock.get();
         context.window = window.get();
+        context.messages = m_varSources.messages;
+        context.layers = m_varSources.layers;
+        context.sounds = m_varSources.sounds;
         if (block.name() == "var")
             varTag(toParameters(block), context);
         else

@@ -23,6 +23,7 @@
 #include "input/velnora_input.h"
 #include "input/velnora_touch.h"
 #include "script/script_cache.h"
+#include "vars/var_sources.h"
 #include "vars/velnora_variables.h"
 
 #include <cstdint>
@@ -99,6 +100,16 @@ public:
         __attribute__((format(printf, 4, 5)));
     // A finished message in the engine encoding, at a block or (null) without one.
     void reportText(int32_t level, const CScriptBlock* block, const std::string& text);
+
+    // What the var tag reads of message layers, layers and sounds; the
+    // subsystems that own them set these and must outlive the engine's use.
+    struct CVarSources {
+        IVarMessages* messages = nullptr;
+        IVarLayers* layers = nullptr;
+        IVarSounds* sounds = nullptr;
+    };
+    void setVarSources(const CVarSources& sources) { m_varSources = sources; }
+    CVarSources& varSources() { return m_varSources; }
 
     // Runs at the start of the next frame.
     void addDeferredCall(std::function<void()> call) { m_deferred.push_back(std::move(call)); }
@@ -196,6 +207,7 @@ private:
     bool m_booted = false;
     bool m_filteringLog = false;
     std::vector<std::function<void()>> m_deferred;
+    CVarSources m_varSources;
     std::mt19937 m_random;
 };
 
