@@ -42,6 +42,7 @@ enum class EVENT : uint8_t {
     WINDOW_RESIZED, // x, y: the new client size
     FOCUS_GAINED,
     FOCUS_LOST,
+    WINDOW_EXPOSED, // the window's picture was lost and must be shown again
 };
 
 struct CHostEvent {

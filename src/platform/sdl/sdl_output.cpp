@@ -1,0 +1,79 @@
+// CSdlWindow's picture presenter: a streaming texture of the picture's size
+// drawn into a target rectangle of the drawable, black around it.
+#include <cstring>
+
+#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/sdl_window_state.h"
+
+namespace velnora::sdl {
+
+namespace {
+
+bool drawPicture(CSdlWindow::CState& state, const host::CPictureView& picture, const host::CRect& target)
+{
+    if (!state.texture || state.textureWidth != picture.width || state.textureHeight != picture.height) {
+        if (state.texture)
+            SDL_DestroyTexture(state.texture);
+        // B, G, R, X bytes are ARGB8888 on a little-endian machine
+        state.texture = SDL_CreateTexture(
+            state.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
+        if (!state.texture)
+            return true;
+        state.textureWidth = picture.width;
+        state.textureHeight = picture.height;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(state.texture, nullptr, &pixels, &pitch) != 0)
+        return true;
+    const size_t row = static_cast<size_t>(picture.width) * 4u;
+    for (int32_t y = 0; y < picture.height; ++y) {
+        std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch,
+            picture.pixels + static_cast<ptrdiff_t>(y) * picture.pitch, row);
+    }
+    SDL_UnlockTexture(state.texture);
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(state.renderer);
+    const SDL_Rect dst { target.x, target.y, target.width, target.height };
+    return SDL_RenderCopy(state.renderer, state.texture, nullptr, &dst) != 0;
+}
+
+} // namespace
+
+bool CSdlWindow::presentPicture(const host::CPictureView& picture, const host::CRect& target)
+{
+    if (!m->renderer || !picture.pixels || picture.width <= 0 || picture.height <= 0
+        || picture.pitch < picture.width * 4)
+        return true;
+    if (drawPicture(*m, picture, target))
+        return true;
+    SDL_RenderPresent(m->renderer);
+    // keep the picture: the back buffer is undefined after a present, and a
+    // read-back draws the frame again
+    m->lastPicture.resize(static_cast<size_t>(picture.pitch) * static_cast<size_t>(picture.height));
+    std::memcpy(m->lastPicture.data(), picture.pixels, m->lastPicture.size());
+    m->lastView = picture;
+    m->lastView.pixels = m->lastPicture.data();
+    m->lastTarget = target;
+    return false;
+}
+
+bool CSdlWindow::readOutput(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height)
+{
+    if (!m->renderer || !m->lastView.pixels)
+        return true;
+    if (drawPicture(*m, m->lastView, m->lastTarget))
+        return true;
+    int w = 0;
+    int h = 0;
+    if (SDL_GetRendererOutputSize(m->renderer, &w, &h) != 0 || w <= 0 || h <= 0)
+        return true;
+    pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
+    if (SDL_RenderReadPixels(m->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) != 0)
+        return true;
+    width = w;
+    height = h;
+    return false;
+}
+
+} // namespace velnora::sdl

@@ -1,0 +1,75 @@
+#include "platform/sdl/sdl_platform.h"
+
+#include <SDL.h>
+
+namespace velnora::sdl {
+
+CSdlPlatform::CSdlPlatform() = default;
+
+CSdlPlatform::~CSdlPlatform()
+{
+    m_window.reset();
+    if (m_initialized)
+        SDL_Quit();
+}
+
+bool CSdlPlatform::initialize(std::string& error)
+{
+    if (m_initialized)
+        return false;
+    // the close button is a request the scenario may refuse, not a quit
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // a click that activates the window is also a click in the game
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // touches reach the touch state; mouse events made from them would click twice
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // an ordinary window lets the desktop's screen saver run
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = SDL_GetError();
+        SDL_Quit();
+        return true;
+    }
+    m_initialized = true;
+    // without controller support the game simply sees no controller
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    return false;
+}
+
+std::string CSdlPlatform::videoDriver() const
+{
+    const char* name = m_initialized ? SDL_GetCurrentVideoDriver() : nullptr;
+    return name ? name : "";
+}
+
+host::CRect CSdlPlatform::primaryDesktop() const
+{
+    SDL_Rect rect {};
+    if (!m_initialized)
+        return {};
+    if (SDL_GetDisplayUsableBounds(0, &rect) != 0 && SDL_GetDisplayBounds(0, &rect) != 0)
+        return {};
+    return { rect.x, rect.y, rect.w, rect.h };
+}
+
+host::IHostWindow* CSdlPlatform::openWindow(const host::CWindowRequest& request)
+{
+    m_window.reset();
+    if (!m_initialized) {
+        m_error = "SDL video is not initialised";
+        return nullptr;
+    }
+    m_window = CSdlWindow::open(request, m_options, m_error);
+    return m_window.get();
+}
+
+void CSdlPlatform::sleep(uint32_t milliseconds)
+{
+    SDL_Delay(milliseconds);
+}
+
+} // namespace velnora::sdl

@@ -1,0 +1,65 @@
+#pragma once
+// [X] SDL video, events and game controllers  [X] the real millisecond clock
+// [X] URLs through the desktop's opener  [X] native libraries (dlopen)
+// [X] debugger channel (POSIX shared memory)  [X] console on standard output
+//
+// The platform of a run in a window. initialize() tells whether a display is
+// there at all; the launcher falls back to the headless platform when not.
+#include <memory>
+#include <string>
+
+#include "platform/host/platform.h"
+#include "platform/os/clock.h"
+#include "platform/os/console.h"
+#include "platform/os/dynamic_library.h"
+#include "platform/os/shared_memory.h"
+#include "platform/os/url.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace velnora::sdl {
+
+class CSdlPlatform : public host::IPlatform {
+public:
+    CSdlPlatform();
+    ~CSdlPlatform() override;
+    CSdlPlatform(const CSdlPlatform&) = delete;
+    CSdlPlatform& operator=(const CSdlPlatform&) = delete;
+
+    // Starts SDL video; true on failure (no display), with the reason.
+    bool initialize(std::string& error);
+    // The video driver in use ("x11", "wayland", "offscreen"...).
+    std::string videoDriver() const;
+    // Usable area of the first display, before any window exists.
+    host::CRect primaryDesktop() const;
+    // Options of the windows openWindow creates from now on.
+    void setWindowOptions(const CWindowOptions& options) { m_options = options; }
+    const std::string& lastError() const { return m_error; }
+
+    host::IClock& clock() override { return m_clock; }
+    host::IHostWindow* openWindow(const host::CWindowRequest& request) override;
+    host::IHostWindow* window() override { return m_window.get(); }
+    host::IUrlOpener& urlOpener() override { return m_urls; }
+    host::ILibraryLoader& libraries() override { return m_libraries; }
+    host::IInterProcess& interProcess() override { return m_interProcess; }
+    host::IConsole& console() override { return m_console; }
+
+    CSdlWindow* sdlWindow() { return m_window.get(); }
+    // Closes the window (before the platform goes, or to open another kind).
+    void closeWindow() { m_window.reset(); }
+
+    // Sleeps the calling thread for whole milliseconds.
+    static void sleep(uint32_t milliseconds);
+
+private:
+    os::CSystemClock m_clock;
+    os::CUrlOpener m_urls;
+    os::CLibraryLoader m_libraries;
+    os::CInterProcess m_interProcess;
+    os::CConsole m_console;
+    CWindowOptions m_options;
+    std::unique_ptr<CSdlWindow> m_window;
+    std::string m_error;
+    bool m_initialized = false;
+};
+
+} // namespace velnora::sdl
