@@ -2,11 +2,10 @@
 
 #include "app/config/dynamic_variables.h"
 #include "app/config/encoding.h"
+#include "app/launcher/game_session.h"
 #include "app/launcher/startup.h"
 #include "app/launcher/variable_dump.h"
 #include "app/launcher/window_events.h"
-#include "engine/system_tags.h"
-#include "engine/system_tags_channel.h"
 #include "engine/velnora.h"
 #include "fs/archive_tables.h"
 #include "platform/headless/headless_platform.h"
@@ -132,31 +131,19 @@ int CHeadlessRunner::run()
         m_errors << "velnora: cannot open the headless window\n";
         return EXIT_BOOT_FAILED;
     }
-    // The debugger channel is both the log's destination in debug mode 2 and
-    // the object the debug tag opens, so the engine and the tags share it.
-    auto debugger = std::make_shared<CDebuggerChannel>(platform.interProcess());
-    CEngineServices services;
-    services.debugger = debugger;
-    CVelnora engine(platform.clock(), *window, services);
-    CSystemHost systemHost;
-    systemHost.urls = &platform.urlOpener();
-    systemHost.libraries = &platform.libraries();
-    systemHost.console = log ? nullptr : &platform.console();
-    systemHost.debugger = debugger.get();
-    // Native modules resolve against the current folder, which start-up made
-    // the game folder; the stored path may be in the engine encoding.
-    registerSystemTags(engine, systemHost);
+    CGameSeams seams { platform.clock(), *window, platform.interProcess(), platform.urlOpener(), platform.libraries(),
+                       platform.console() };
+    CGameSession::LOG_SINK logSink;
     if (log) {
         std::FILE* file = log.get();
-        engine.log().setConsole([file](std::string_view utf8) {
+        logSink = [file](std::string_view utf8) {
             std::fwrite(utf8.data(), 1, utf8.size(), file);
             std::fflush(file);
-        });
-    } else {
-        host::IConsole& console = platform.console();
-        engine.log().setConsole([&console](std::string_view utf8) { console.write(utf8); });
+        };
     }
-    if (engine.boot(false)) {
+    CGameSession session(seams, m_options, std::move(logSink));
+    CVelnora& engine = session.engine();
+    if (session.boot()) {
         const std::string text = startup.bootErrorText();
         m_errors << engineToUtf8(text, os::CONVERT::REPLACE).value_or(text);
         return EXIT_BOOT_FAILED;
@@ -172,7 +159,8 @@ int CHeadlessRunner::run()
             engine.exitSave();
             break;
         }
-        engine.update(platform.clock().timeGetTime());
+        session.update(platform.clock().timeGetTime());
+        session.render();
         m_framesRun = frame + 1;
         if (engine.status() == STATUS_ENDED)
             break;

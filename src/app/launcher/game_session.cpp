@@ -1,0 +1,73 @@
+#include "app/launcher/game_session.h"
+
+#include "app/config/dynamic_variables.h"
+#include "display/layer.h"
+#include "display/script/engine_stage.h"
+#include "display/script/stage_tags.h"
+#include "engine/system_tags.h"
+#include "engine/system_tags_channel.h"
+#include "engine/velnora.h"
+#include "fs/file_factory.h"
+#include "gfx/soft/software_renderer.h"
+#include "platform/host/console.h"
+
+namespace velnora {
+
+CGameSession::CGameSession(const CGameSeams& seams, const CLauncherOptions& options, LOG_SINK logSink)
+{
+    (void)options;
+    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const int32_t width = std::max(1, static_cast<int32_t>(settings.getInt("ini.Width")));
+    const int32_t height = std::max(1, static_cast<int32_t>(settings.getInt("ini.Height")));
+    m_renderer = std::make_shared<CSoftwareRenderer>();
+    m_renderer->setSelf(m_renderer);
+    m_renderer->initialize(width, height);
+    m_stage = std::make_shared<CEngineStage>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(), width, height);
+    m_renderer->setLayerFactory(CLayer::factory(m_stage->stage().getMouseState()));
+
+    // The debugger channel is both the log's destination in debug mode 2 and
+    // the object the debug tag opens, so the engine and the tags share it.
+    m_debugger = std::make_shared<CDebuggerChannel>(seams.interProcess);
+    CEngineServices services;
+    services.debugger = m_debugger;
+    services.stage = m_stage;
+    m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, services);
+    m_stage->attach(*m_engine);
+
+    CSystemHost systemHost;
+    systemHost.urls = &seams.urls;
+    systemHost.libraries = &seams.libraries;
+    systemHost.console = logSink ? nullptr : &seams.console;
+    systemHost.debugger = m_debugger.get();
+    registerSystemTags(*m_engine, systemHost);
+    registerStageTags(*m_engine, *m_stage);
+
+    if (!logSink) {
+        host::IConsole* console = &seams.console;
+        logSink = [console](std::string_view utf8) { console->write(utf8); };
+    }
+    m_engine->log().setConsole(std::move(logSink));
+}
+
+CGameSession::~CGameSession()
+{
+    // The engine's tags and tweens refer to the stage: the engine goes first.
+    m_engine.reset();
+}
+
+bool CGameSession::boot()
+{
+    return m_engine->boot(false);
+}
+
+void CGameSession::update(uint32_t now)
+{
+    m_engine->update(now);
+}
+
+bool CGameSession::render()
+{
+    return m_stage->render();
+}
+
+} // namespace velnora

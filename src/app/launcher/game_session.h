@@ -1,0 +1,68 @@
+#pragma once
+// One running game, whatever the window: the engine services (with the stage
+// drawing through a software renderer at the game size), the engine with every
+// tag registered, the log sink, the boot, and the per-frame update and render.
+// The headless runner and the window runners each drive one.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "app/launcher/launcher_options.h"
+
+namespace velnora {
+
+class CVelnora;
+class CEngineStage;
+class CDebuggerChannel;
+class CSoftwareRenderer;
+
+namespace host {
+class IClock;
+class IHostWindow;
+class IInterProcess;
+class IUrlOpener;
+class ILibraryLoader;
+class IConsole;
+} // namespace host
+
+// The platform's objects a session works with; all must outlive the session.
+struct CGameSeams {
+    host::IClock& clock;
+    host::IHostWindow& window;
+    host::IInterProcess& interProcess;
+    host::IUrlOpener& urls;
+    host::ILibraryLoader& libraries;
+    host::IConsole& console;
+};
+
+class CGameSession {
+public:
+    using LOG_SINK = std::function<void(std::string_view utf8)>;
+
+    // The game picture is ini.Width x ini.Height of the settings store (start-up
+    // must have run). Without `logSink` the log goes to the platform console.
+    CGameSession(const CGameSeams& seams, const CLauncherOptions& options, LOG_SINK logSink = {});
+    ~CGameSession();
+    CGameSession(const CGameSession&) = delete;
+    CGameSession& operator=(const CGameSession&) = delete;
+
+    // Loads the boot script; true on failure.
+    bool boot();
+    void update(uint32_t now);
+    // The frame's picture in the renderer's output; false when power saving skipped it.
+    bool render();
+
+    CVelnora& engine() { return *m_engine; }
+    CEngineStage& stage() { return *m_stage; }
+    // The output every frame is drawn into (format 1, the game size).
+    CSoftwareRenderer& renderer() { return *m_renderer; }
+
+private:
+    std::shared_ptr<CSoftwareRenderer> m_renderer;
+    std::shared_ptr<CEngineStage> m_stage;
+    std::shared_ptr<CDebuggerChannel> m_debugger;
+    std::unique_ptr<CVelnora> m_engine;
+};
+
+} // namespace velnora

@@ -1,0 +1,92 @@
+#pragma once
+// The display tree as the engine's stage service: it owns the stage with its
+// renderer, the surface cache and picture decoders, the script layers'
+// history, and reads the mouse from the engine's input. The tween table is
+// the process's one table (sound fades and text tweens share it).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "display/stage.h"
+#include "display/tween/tween_table.h"
+#include "engine/services.h"
+#include "gfx/graphics_renderer.h"
+#include "gfx/image/image_loaders.h"
+#include "gfx/manager/surface_manager.h"
+
+namespace velnora {
+
+class CVelnora;
+class CLayerHistory;
+
+class CEngineStage : public IEngineStage {
+public:
+    // Where cancelTransition and finishTransition go; the transition tags
+    // install one. Without it both do nothing (no transition can run).
+    class ITransitionController {
+    public:
+        virtual ~ITransitionController() = default;
+        virtual void cancel() = 0;
+        virtual void finish() = 0;
+    };
+
+    // `renderer` must be initialised; the game picture is width x height.
+    CEngineStage(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files, int32_t width,
+                 int32_t height);
+    ~CEngineStage() override;
+    CEngineStage(const CEngineStage&) = delete;
+    CEngineStage& operator=(const CEngineStage&) = delete;
+
+    // Connects the engine (constructed after this service): mouse events
+    // read its input and fire into its dispatch. Call once, before boot.
+    void attach(CVelnora& engine);
+
+    // IEngineStage
+    void stepTweens(uint32_t now) override;
+    void update() override;
+    void rebuildLayerTree() override;
+    void cancelTransition() override;
+    void finishTransition() override;
+    bool setLayerVisible(const std::string& name, bool visible) override;
+    void fadeLayer(const std::string& name, bool in) override;
+    void pauseVideos(bool paused) override;
+    bool isVideoPlaying(const std::string& layer) override;
+    void setAvoidOverlay(const std::string& image) override;
+
+    // The frame's picture into the renderer's output; false when skipped.
+    bool render();
+
+    void setTransitionController(std::shared_ptr<ITransitionController> controller)
+    {
+        m_transitions = std::move(controller);
+    }
+    const std::shared_ptr<ITransitionController>& transitionController() const { return m_transitions; }
+
+    CStage& stage() { return *m_stage; }
+    CTweenTable& tweens() { return m_tweens; }
+    CSurfaceManager& surfaces() { return *m_surfaces; }
+    const std::shared_ptr<CSurfaceManager>& sharedSurfaces() const { return m_surfaces; }
+    CImageLoaders& loaders() { return *m_loaders; }
+    const std::shared_ptr<CImageLoaders>& sharedLoaders() const { return m_loaders; }
+    const std::shared_ptr<IGraphicsRenderer>& renderer() const { return m_renderer; }
+    CLayerHistory& history() { return *m_history; }
+    // Valid after attach.
+    CVelnora& engine() { return *m_engine; }
+    bool isAttached() const { return m_engine != nullptr; }
+
+private:
+    class CMouse;
+
+    std::shared_ptr<IGraphicsRenderer> m_renderer;
+    std::shared_ptr<CImageLoaders> m_loaders;
+    std::shared_ptr<CSurfaceManager> m_surfaces;
+    std::shared_ptr<CMouse> m_mouse;
+    std::unique_ptr<CStage> m_stage;
+    std::unique_ptr<CLayerHistory> m_history;
+    CTweenTable& m_tweens;
+    std::shared_ptr<ITransitionController> m_transitions;
+    std::shared_ptr<IDisplayObject> m_avoidOverlay;
+    CVelnora* m_engine = nullptr;
+};
+
+} // namespace velnora

@@ -1,0 +1,42 @@
+#pragma once
+// The layer tags that built the current layers, in the order they ran, so
+// that loading a save can rebuild the tree by running them again. Entries
+// are keyed by the layer path they addressed.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "save/serializer/serializable.h"
+#include "script/script_block.h"
+
+namespace velnora {
+
+class CLayerHistory : public ISerializable {
+public:
+    struct CEntry {
+        std::string path;
+        CScriptBlock tag;
+    };
+
+    void record(const std::string& path, const CScriptBlock& tag);
+    // The entries of `path` and of every path below it ("path." prefix).
+    void remove(const std::string& path);
+    // Moves those entries to the same places under `to`.
+    void rename(const std::string& from, const std::string& to);
+    // Only the entries of exactly `path` whose tag is `tagName`.
+    void removeTags(const std::string& path, std::string_view tagName);
+    void clear() { m_entries.clear(); }
+
+    const std::vector<CEntry>& entries() const { return m_entries; }
+
+    void save(CSerializer& serializer) const override;
+    void load(CSerializer& serializer) override;
+
+    // `path` is `base` or lies below it.
+    static bool isWithin(std::string_view path, std::string_view base);
+
+private:
+    std::vector<CEntry> m_entries;
+};
+
+} // namespace velnora
