@@ -88,6 +88,7 @@ public:
                 float getHeight() const override { return cellHeight; }
                 void prepareContent(const CMatrix2D& world, float alpha, uint32_t changeFlags) override;
                 void drawContent(const CMatrix2D& world, float alpha, uint32_t changeFlags) override;
+                void clearDrawnFlags() override;
 
                 // Shows `glyph` through a sprite from `renderer` (none for an empty glyph).
                 void setGlyph(const CFontRenderer::CClippedSurface& glyph, const std::shared_ptr<IGraphicsRenderer>& renderer,
@@ -120,6 +121,7 @@ public:
             float getHeight() const override { return height; }
             void prepareContent(const CMatrix2D& world, float alpha, uint32_t changeFlags) override;
             void drawContent(const CMatrix2D& world, float alpha, uint32_t changeFlags) override;
+            void clearDrawnFlags() override;
 
             bool hasChars() const { return !base.empty() || !ruby.empty(); }
 
@@ -146,6 +148,7 @@ public:
         float getHeight() const override { return height; }
         void prepareContent(const CMatrix2D& world, float alpha, uint32_t changeFlags) override;
         void drawContent(const CMatrix2D& world, float alpha, uint32_t changeFlags) override;
+        void clearDrawnFlags() override;
 
         // No block, or only an indent spacer.
         bool isBlank() const;
@@ -177,6 +180,7 @@ public:
     std::shared_ptr<IDisplayObject> clone(bool copyProperties) override;
     void prepareContent(const CMatrix2D& world, float alpha, uint32_t changeFlags) override;
     void drawContent(const CMatrix2D& world, float alpha, uint32_t changeFlags) override;
+    void clearDrawnFlags() override;
 
     virtual float getTextWidth() const;
     virtual float getTextHeight() const;
@@ -251,6 +255,12 @@ protected:
     static void finishAll(CTweenTable& table, std::vector<CTweenTable::ID>& ids);
     static bool pruneDone(CTweenTable& table, std::vector<CTweenTable::ID>& ids);
     void updateLines(const CMatrix2D& world, float alpha, bool drawing);
+    // The ordinary character: glyph, sprite, width and the property's values.
+    void initChar(COneChar& ch, bool isRuby);
+    // Selects the face and size on the font renderer; true when it cannot.
+    bool selectFont(const std::string& face, uint8_t size);
+    // Takes the last block off `line`.
+    BLOCK_PTR takeLastBlock(COneLine& line);
 
     std::shared_ptr<CFontRenderer> m_fontRenderer;
     std::shared_ptr<IGraphicsRenderer> m_renderer;

@@ -1,0 +1,232 @@
+#include "text/message/message_flow.h"
+
+#include "app/config/encoding.h"
+#include "display/stage.h"
+#include "engine/velnora.h"
+#include "font/font_renderer.h"
+
+namespace velnora {
+
+namespace {
+
+// The layer the backlog lays its pages out in, and the default one.
+constexpr const char* kBacklogLayer = "backlog";
+constexpr const char* kDefaultLayer = "";
+
+} // namespace
+
+CMessageFlow::CMessageFlow(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files,
+                           std::shared_ptr<CImageLoaders> loaders)
+    : m_renderer(std::move(renderer))
+    , m_files(std::move(files))
+    , m_loaders(std::move(loaders))
+    , m_defaultProperty(engineEncoding())
+{
+}
+
+CMessageFlow::~CMessageFlow() = default;
+
+void CMessageFlow::attach(CVelnora& engine, CStage& stage)
+{
+    m_engine = &engine;
+    m_stage = &stage;
+}
+
+void CMessageFlow::reset()
+{
+    hideGlyph();
+    for (auto& [name, record] : m_records)
+        removeFromStage(name, record);
+    m_records.clear();
+    m_layerStack.clear();
+    m_ruby = CRuby();
+    m_backlogIcons.clear();
+    m_defaultProperty = CFontProperty(engineEncoding());
+    for (const char* name : { kBacklogLayer, kDefaultLayer }) {
+        selectMessageLayer(name, LAYERED_KEEP);
+        CLayerRecord& record = currentRecord();
+        record.fonts = { m_defaultProperty };
+        record.pageFonts = record.fonts;
+        record.layer->setProperty(m_defaultProperty);
+    }
+}
+
+CMessageFlow::LAYER_PTR CMessageFlow::createLayer()
+{
+    auto fonts = std::make_shared<CFontRenderer>(m_renderer, m_files, m_loaders);
+    return std::make_shared<CLinkableTextLayer>(std::move(fonts), m_renderer);
+}
+
+void CMessageFlow::selectMessageLayer(const std::string& name, int32_t mode)
+{
+    auto found = m_records.find(name);
+    if (found == m_records.end()) {
+        CLayerRecord record;
+        record.layer = createLayer();
+        found = m_records.emplace(name, std::move(record)).first;
+        placeLayer(name, found->second, mode >= LAYERED_IN);
+    } else if (mode != LAYERED_KEEP) {
+        removeFromStage(name, found->second);
+        placeLayer(name, found->second, mode >= LAYERED_IN);
+    }
+    m_current = name;
+    announceLayer();
+}
+
+// A layer outside the layer tree is drawn as a named object of the stage,
+// over the tree, and scripts address it as "~name".
+void CMessageFlow::placeLayer(const std::string& name, CLayerRecord& record, bool layered)
+{
+    record.layered = layered;
+    if (!m_stage)
+        return;
+    if (layered) {
+        auto node = std::make_shared<CLayerSet>(m_stage, m_renderer, std::static_pointer_cast<IDisplayObject>(record.layer));
+        m_stage->getRoot()->setChild(name, std::move(node));
+    } else {
+        m_stage->setNamedObject(name, record.layer);
+    }
+}
+
+void CMessageFlow::removeFromStage(const std::string& name, CLayerRecord& record)
+{
+    if (!m_stage)
+        return;
+    if (record.layered) {
+        const std::shared_ptr<CLayerSet> node = m_stage->getRoot()->findLayer(name);
+        if (node && node->getBackDisplayObject() == record.layer)
+            m_stage->getRoot()->setChild(name, nullptr);
+    } else if (m_stage->findNamedObject(name) == record.layer) {
+        m_stage->removeNamedObject(name);
+    }
+}
+
+void CMessageFlow::announceLayer()
+{
+    if (m_engine)
+        m_engine->variables().setString("s.current_message_layer", m_current);
+    if (m_stage)
+        m_stage->setCurrentMessageLayer(currentTextLayer());
+}
+
+CMessageFlow::CLayerRecord& CMessageFlow::currentRecord()
+{
+    auto found = m_records.find(m_current);
+    if (found == m_records.end()) {
+        // Only before the first reset: make the default layer on demand.
+        selectMessageLayer(m_current, LAYERED_KEEP);
+        found = m_records.find(m_current);
+    }
+    return found->second;
+}
+
+const CMessageFlow::LAYER_PTR& CMessageFlow::currentTextLayer() const
+{
+    static const LAYER_PTR kNone;
+    auto found = m_records.find(m_current);
+    return found == m_records.end() ? kNone : found->second.layer;
+}
+
+CMessageFlow::LAYER_PTR CMessageFlow::findLayer(const std::string& name) const
+{
+    auto found = m_records.find(name);
+    return found == m_records.end() ? nullptr : found->second.layer;
+}
+
+CMessageFlow::CLayerRecord* CMessageFlow::findRecord(const std::string& name)
+{
+    auto found = m_records.find(name);
+    return found == m_records.end() ? nullptr : &found->second;
+}
+
+void CMessageFlow::record(const CScriptBlock& block)
+{
+    currentRecord().page.push_back(block);
+}
+
+void CMessageFlow::setBacklogIcon(const std::string& messageLayer, std::string iconLayer)
+{
+    if (iconLayer.empty())
+        m_backlogIcons.erase(messageLayer);
+    else
+        m_backlogIcons[messageLayer] = std::move(iconLayer);
+}
+
+std::optional<std::string> CMessageFlow::backlogIcon()
+{
+    auto found = m_backlogIcons.find(m_current);
+    if (found == m_backlogIcons.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void CMessageFlow::applyTextTweens(TWEEN_LIST list, bool keepOrder)
+{
+    CLayerRecord& record = currentRecord();
+    static const CTextLayer::TWEEN_LIST kEmpty;
+    const CTextLayer::TWEEN_LIST* tweens = &kEmpty;
+    switch (list) {
+    case LIST_IN:
+        tweens = &record.tweens[SCENE_TWEEN_IN];
+        break;
+    case LIST_SHOW:
+        tweens = &record.tweens[SCENE_TWEEN_SHOW];
+        break;
+    case LIST_HIDE:
+        tweens = &record.tweens[SCENE_TWEEN_HIDE];
+        break;
+    case LIST_NONE:
+        break;
+    }
+    record.layer->applyTextTweens(*tweens, keepOrder);
+}
+
+bool CMessageFlow::areTextTweensDone()
+{
+    return currentRecord().layer->areTextTweensDone();
+}
+
+bool CMessageFlow::areClearTweensDone()
+{
+    return currentRecord().layer->areClearTweensDone();
+}
+
+void CMessageFlow::finishTextTweens()
+{
+    currentRecord().layer->finishTextTweens();
+}
+
+void CMessageFlow::finishTextTweensAndRelayout()
+{
+    currentRecord().layer->finishTextTweensAndRelayout();
+}
+
+void CMessageFlow::setLinksEnabled(bool on)
+{
+    linkEnableTag(on);
+}
+
+bool CMessageFlow::isDebugSkipping() const
+{
+    return m_engine && m_engine->state().debugSkipTarget != 0;
+}
+
+void CMessageFlow::queueNext(std::vector<CScriptBlock> blocks)
+{
+    auto& pending = m_engine->caret().pending;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        pending.push_front(std::move(*it));
+}
+
+const CScriptBlock* CMessageFlow::nextBlock() const
+{
+    CCaret& caret = m_engine->caret();
+    if (!caret.pending.empty())
+        return &caret.pending.front();
+    const CScriptData* script = caret.file.empty() ? nullptr : m_engine->scripts().find(caret.file);
+    if (!script || caret.index < 0 || static_cast<size_t>(caret.index) >= script->blocks.size())
+        return nullptr;
+    return &script->blocks[static_cast<size_t>(caret.index)];
+}
+
+} // namespace velnora
