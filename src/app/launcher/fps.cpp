@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/host/clock.h"
+
 namespace velnora {
 
 CFps::CFps(int32_t fps)
@@ -12,6 +14,8 @@ CFps::CFps(int32_t fps)
 
 CFps::CDecision CFps::pace(uint32_t now)
 {
+    m_frameTime = now;
+    m_skipRender = false;
     if (m_noLimit) {
         m_reference = 0;
         return {};
@@ -28,7 +32,9 @@ CFps::CDecision CFps::pace(uint32_t now)
     }
     const float delay = m_period + m_carry - static_cast<float>(now - m_reference);
     if (delay < 0) {
+        // behind: the reference stays, so the next frames catch up
         m_carry = m_period + m_carry;
+        m_skipRender = true;
         return { false, 0 };
     }
     if (delay < 1) {
@@ -45,6 +51,17 @@ void CFps::woke(uint32_t before, uint32_t after)
     m_reference = after;
     m_carry = m_pendingDelay - static_cast<float>(after - before);
     m_pendingDelay = 0;
+}
+
+bool CFps::wait(host::IClock& clock, const SLEEP& sleep)
+{
+    const uint32_t now = clock.timeGetTime();
+    const CDecision decision = pace(now);
+    if (decision.sleep > 0) {
+        sleep(decision.sleep);
+        woke(now, clock.timeGetTime());
+    }
+    return decision.render;
 }
 
 } // namespace velnora
