@@ -9,6 +9,7 @@ PACKAGES=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libpixman-1-dev
   # data formats
   zlib1g-dev libpng-dev libjpeg-dev libogg-dev libvorbis-dev libtheora-dev
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho

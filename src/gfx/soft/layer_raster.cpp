@@ -38,6 +38,10 @@ void solveRange(int64_t start, int64_t step, int64_t lo, int64_t hi, int64_t& x0
         const bool inside = start >= lo && start < hi;
         x0 = inside ? -kNoLimit : 0;
         x1 = inside ? kNoLimit : 0;
+    } else if (step == kOne) {
+        // whole-pixel steps, the common case, without a division
+        x0 = -((start - lo) >> 16);
+        x1 = -((start - hi) >> 16);
     } else if (step > 0) {
         x0 = ceilDiv(lo - start, step);
         x1 = ceilDiv(hi - start, step);
@@ -139,22 +143,6 @@ void CLayerRaster::rowSpan(int32_t y, int32_t& x0, int32_t& x1) const
     x1 = static_cast<int32_t>(std::clamp<int64_t>(std::min(ub, vb), 0, m_targetWidth));
 }
 
-CPixel CLayerRaster::texel(int32_t x, int32_t y) const
-{
-    const uint8_t* row = m_surface->getRow(y);
-    if (m_format == ISurface::FORMAT_A8)
-        return { 0, 0, 0, row[x] };
-    CPixel p;
-    std::memcpy(&p, row + static_cast<size_t>(x) * 4, 4);
-    if (m_colorKeyMode) {
-        const uint32_t rgb = p.b | (p.g << 8) | (static_cast<uint32_t>(p.r) << 16);
-        p.a = rgb == m_colorKey ? 0 : 255;
-    } else if (m_format == ISurface::FORMAT_X8R8G8B8) {
-        p.a = 255;
-    }
-    return p;
-}
-
 void CLayerRaster::sampleRow(int32_t y, int32_t x0, int32_t x1, CPixel* out) const
 {
     const int32_t count = x1 - x0;
@@ -169,15 +157,35 @@ void CLayerRaster::sampleRow(int32_t y, int32_t x0, int32_t x1, CPixel* out) con
     applyFilters(count, out);
 }
 
-// An integer translation reads source pixels one for one.
-bool CLayerRaster::sampleAligned(int64_t u, int64_t v, int32_t count, CPixel* out) const
+// Whether the run of `count` pixels from u, v reads source pixels one for
+// one (a whole-pixel translation), and from where.
+bool CLayerRaster::alignedOrigin(int64_t u, int64_t v, int32_t count, int32_t& ix, int32_t& iy) const
 {
     if (m_u.stepX != kOne || m_v.stepX != 0)
         return false;
-    int32_t ix, fx, iy, fy;
+    int32_t fx, fy;
     splitSample(u, ix, fx);
     splitSample(v, iy, fy);
-    if (fx != 0 || fy != 0 || ix < 0 || ix + count > m_u.size || iy < 0 || iy >= m_v.size)
+    return fx == 0 && fy == 0 && ix >= 0 && ix + count <= m_u.size && iy >= 0 && iy < m_v.size;
+}
+
+const CPixel* CLayerRaster::directRow(int32_t y, int32_t x0, int32_t x1) const
+{
+    if (m_format == ISurface::FORMAT_A8 || m_colorKeyMode || m_mask || m_negative || m_grayscale
+        || m_colorMultiply != 0 || (m_format == ISurface::FORMAT_X8R8G8B8 && !m_opaque))
+        return nullptr;
+    const int64_t u = m_u.start + y * m_u.stepY + x0 * m_u.stepX;
+    const int64_t v = m_v.start + y * m_v.stepY + x0 * m_v.stepX;
+    int32_t ix, iy;
+    if (x1 <= x0 || !alignedOrigin(u, v, x1 - x0, ix, iy))
+        return nullptr;
+    return reinterpret_cast<const CPixel*>(m_surface->getRow(iy)) + ix;
+}
+
+bool CLayerRaster::sampleAligned(int64_t u, int64_t v, int32_t count, CPixel* out) const
+{
+    int32_t ix, iy;
+    if (!alignedOrigin(u, v, count, ix, iy))
         return false;
     const uint8_t* row = m_surface->getRow(iy);
     if (m_format == ISurface::FORMAT_A8R8G8B8 && !m_colorKeyMode) {
@@ -186,9 +194,15 @@ bool CLayerRaster::sampleAligned(int64_t u, int64_t v, int32_t count, CPixel* ou
         std::memcpy(out, row + static_cast<size_t>(ix) * 4, static_cast<size_t>(count) * 4);
         for (int32_t i = 0; i < count; ++i)
             out[i].a = 255;
-    } else {
+    } else if (m_format == ISurface::FORMAT_A8) {
         for (int32_t i = 0; i < count; ++i)
-            out[i] = texel(ix + i, iy);
+            out[i] = { 0, 0, 0, row[ix + i] };
+    } else {
+        std::memcpy(out, row + static_cast<size_t>(ix) * 4, static_cast<size_t>(count) * 4);
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t rgb = out[i].b | (out[i].g << 8) | (static_cast<uint32_t>(out[i].r) << 16);
+            out[i].a = rgb == m_colorKey ? 0 : 255;
+        }
     }
     return true;
 }
@@ -279,6 +293,35 @@ void samplePacked(const CSampleRun& run, int32_t count, CPixel* out)
     }
 }
 
+// The vector sampler where no neighbour needs clamping, the packed scalar one
+// at the edges.
+void samplePackedRun(const CSampleRun& run, int32_t count, CPixel* out, bool opaque, SIMD_LEVEL level)
+{
+    const SampleRowFn vector = selectSimdSampler(level, opaque);
+    int64_t a = 0, b = 0;
+    if (vector) {
+        int64_t ua, ub, va, vb;
+        solveRange(run.u, run.du, kHalf, kHalf + (run.width - 1) * kOne, ua, ub);
+        solveRange(run.v, run.dv, kHalf, kHalf + (run.height - 1) * kOne, va, vb);
+        a = std::clamp<int64_t>(std::max(ua, va), 0, count);
+        b = std::clamp<int64_t>(std::min(ub, vb), a, count);
+    }
+    auto scalar = [&](int64_t from, int64_t to) {
+        if (from >= to)
+            return;
+        CSampleRun part = run;
+        part.u += from * run.du;
+        part.v += from * run.dv;
+        const int32_t n = static_cast<int32_t>(to - from);
+        opaque ? samplePacked<true>(part, n, out + from) : samplePacked<false>(part, n, out + from);
+    };
+    scalar(0, a);
+    if (a < b)
+        vector({ run.base, run.pitch, run.u + a * run.du, run.v + a * run.dv, run.du, run.dv },
+               static_cast<int32_t>(b - a), out + a);
+    scalar(b, count);
+}
+
 size_t rowPitch(const ISurface& s)
 {
     return s.getHeight() > 1 ? static_cast<size_t>(s.getRow(1) - s.getRow(0)) : 0;
@@ -298,8 +341,7 @@ void CLayerRaster::sampleGeneric(int64_t u, int64_t v, int32_t count, CPixel* ou
         m_format == ISurface::FORMAT_X8R8G8B8 ? sampleBilinear<FETCH_X8>(run, count, out)
                                               : sampleBilinear<FETCH_ARGB>(run, count, out);
     else
-        m_format == ISurface::FORMAT_X8R8G8B8 ? samplePacked<true>(run, count, out)
-                                              : samplePacked<false>(run, count, out);
+        samplePackedRun(run, count, out, m_format == ISurface::FORMAT_X8R8G8B8, m_simdLevel);
 }
 
 void CLayerRaster::applyMask(int64_t u, int64_t v, int32_t count, CPixel* out) const

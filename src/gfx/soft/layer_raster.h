@@ -8,6 +8,7 @@
 
 #include "display/core/layer_draw_state.h"
 #include "display/core/matrix2d.h"
+#include "gfx/soft/blitters_simd.h"
 #include "gfx/soft/pixel_formulas.h"
 #include "gfx/surface.h"
 
@@ -32,9 +33,16 @@ public:
     // Per-channel bilinear sampling everywhere, the reference the packed 32-bit
     // path is tested against.
     void setReferenceSampling(bool on) { m_referenceSampling = on; }
+    // Vector level of the bilinear sampler; scalar gives the same pixels.
+    void setSimdLevel(SIMD_LEVEL level) { m_simdLevel = level; }
 
     // Sampled and filtered pixels of row y for x in [x0, x1).
     void sampleRow(int32_t y, int32_t x0, int32_t x1, CPixel* out) const;
+    // The source's own pixels for row y, x in [x0, x1), when they need no
+    // sampling, mask or filter (a whole-pixel translation of a 32-bit source
+    // without colour key); null otherwise. For an opaque source (isOpaque)
+    // the fourth byte is whatever the source holds.
+    const CPixel* directRow(int32_t y, int32_t x0, int32_t x1) const;
 
 private:
     struct CAxis {
@@ -47,8 +55,8 @@ private:
     };
 
     void sampleGeneric(int64_t u, int64_t v, int32_t count, CPixel* out) const;
+    bool alignedOrigin(int64_t u, int64_t v, int32_t count, int32_t& ix, int32_t& iy) const;
     bool sampleAligned(int64_t u, int64_t v, int32_t count, CPixel* out) const;
-    CPixel texel(int32_t x, int32_t y) const;
     void applyMask(int64_t u, int64_t v, int32_t count, CPixel* out) const;
     void applyFilters(int32_t count, CPixel* out) const;
 
@@ -68,6 +76,7 @@ private:
     int32_t m_bottom = 0;
     bool m_coversTarget = false;
     bool m_referenceSampling = false;
+    SIMD_LEVEL m_simdLevel = detectSimdLevel();
 };
 
 } // namespace velnora::soft

@@ -1,17 +1,20 @@
 #pragma once
-// The vector blend kernels, written once over a register type S (16-bit
-// lanes, one pixel's B, G, R, A in four of them) and compiled per instruction
-// set. Everything here has internal linkage: a translation unit built for
-// AVX2 must not lend its copies to the rest of the program.
+// The vector kernels of the software renderer, written once over a register
+// type S (simd_ops.h) and compiled per instruction set: the opaque-target
+// blitters of every mode and the bilinear sampler of 32-bit sources. They give
+// exactly the scalar results (pixel_formulas.h, layer_raster.cpp).
 #include <cstdint>
+#include <cstring>
 
-#include "gfx/soft/blitters.h"
+#include "display/core/layer_mode.h"
+#include "gfx/soft/blitters_simd.h"
+#include "gfx/soft/simd_ops.h"
 
 namespace velnora::soft::simd {
 
-enum KIND { KIND_NORMAL, KIND_NORMAL_FADED, KIND_ADD, KIND_MULTIPLY };
-
 namespace {
+
+constexpr int32_t kOpaqueAlpha = static_cast<int32_t>(0xff000000u);
 
 // (x * w) >> 8 with an arithmetic shift, x in -255..255, w in 0..255: the
 // 32-bit product's bits 8..23, from its low and high halves.
@@ -29,42 +32,174 @@ inline typename S::V mul255V(typename S::V x, typename S::V y)
     return S::srl(S::add(t, S::srl(t)));
 }
 
-// One half (two or four pixels) in 16-bit lanes.
-template <class S, KIND K>
+// One half of a block in 16-bit lanes: dst + W(delta), where delta is the
+// mode's target minus dst (add: the source itself, the pack saturates) and W
+// the weight: per-pixel alpha, the layer alpha, both, or none for an opaque
+// source at full alpha.
+template <class S, int32_t MODE, bool SOLID, bool FULL>
 inline typename S::V blendHalf(typename S::V d, typename S::V s, typename S::V layerAlpha)
 {
-    const typename S::V a = S::alpha(s);
-    if constexpr (K == KIND_NORMAL)
-        return S::add(d, weighV<S>(S::sub(s, d), a));
-    if constexpr (K == KIND_NORMAL_FADED)
-        return S::add(d, weighV<S>(weighV<S>(S::sub(s, d), layerAlpha), a));
-    if constexpr (K == KIND_ADD)
-        return S::add(d, weighV<S>(s, a)); // the pack saturates at 255
-    return S::add(d, weighV<S>(S::sub(mul255V<S>(d, s), d), a));
+    using V = typename S::V;
+    V delta;
+    if constexpr (MODE == LAYER_MODE_ADD)
+        delta = s;
+    else if constexpr (MODE == LAYER_MODE_MULTIPLY)
+        delta = S::sub(mul255V<S>(d, s), d);
+    else if constexpr (MODE == LAYER_MODE_SCREEN)
+        delta = S::sub(s, mul255V<S>(d, s));
+    else
+        delta = S::sub(s, d);
+    if constexpr (!FULL)
+        delta = weighV<S>(delta, layerAlpha);
+    if constexpr (!SOLID)
+        delta = weighV<S>(delta, S::alpha(s));
+    return S::add(d, delta);
 }
 
-template <class S, KIND K>
+template <class S, int32_t MODE, bool SOLID, bool FULL>
 inline void blendBlock(CPixel* dst, const CPixel* src, typename S::V layerAlpha)
 {
     using V = typename S::V;
-    const V d = S::load(dst), s = S::load(src);
-    const V out = S::pack(blendHalf<S, K>(S::lo8(d), S::lo8(s), layerAlpha),
-                          blendHalf<S, K>(S::hi8(d), S::hi8(s), layerAlpha));
-    // Pixels with alpha 0 stay as they were, fourth byte included; the others become opaque.
-    const V clear = S::eq32(S::band(s, S::set32(static_cast<int32_t>(0xff000000u))), S::zero());
-    const V opaque = S::bor(out, S::set32(static_cast<int32_t>(0xff000000u)));
-    S::store(dst, S::bor(S::band(clear, d), S::bandnot(clear, opaque)));
+    const V s = S::load(src);
+    const V opaque = S::set32(kOpaqueAlpha);
+    if constexpr (SOLID && FULL && MODE == LAYER_MODE_NORMAL) {
+        S::store(dst, S::bor(s, opaque)); // a copy
+        return;
+    }
+    const V d = S::load(dst);
+    const V out = S::bor(S::pack(blendHalf<S, MODE, SOLID, FULL>(S::lo8(d), S::lo8(s), layerAlpha),
+                                 blendHalf<S, MODE, SOLID, FULL>(S::hi8(d), S::hi8(s), layerAlpha)),
+                         opaque);
+    if constexpr (SOLID) {
+        S::store(dst, out);
+    } else {
+        // Pixels with alpha 0 stay as they were, fourth byte included.
+        const V clear = S::eq32(S::band(s, opaque), S::zero());
+        S::store(dst, S::bor(S::band(clear, d), S::bandnot(clear, out)));
+    }
 }
 
-template <class S, KIND K>
-inline void blendRow(CPixel* dst, const CPixel* src, int32_t count, int32_t a, BlitRowFn tail)
+// Blitter for an opaque target (format 1); SOLID: the source's alpha is not read.
+template <class S, int32_t MODE, bool SOLID, bool FULL>
+void blendRow(CPixel* dst, const CPixel* src, int32_t count, int32_t a)
 {
     const typename S::V layerAlpha = S::set16(static_cast<int16_t>(a));
     int32_t i = 0;
     for (; i + S::kPixels <= count; i += S::kPixels)
-        blendBlock<S, K>(dst + i, src + i, layerAlpha);
+        blendBlock<S, MODE, SOLID, FULL>(dst + i, src + i, layerAlpha);
+    if (i == count)
+        return;
+    // The last few pixels through one block on copies, so every pixel takes the same formulas.
+    CPixel d[S::kPixels] = {}, s[S::kPixels] = {};
+    const size_t bytes = static_cast<size_t>(count - i) * sizeof(CPixel);
+    std::memcpy(d, dst + i, bytes);
+    std::memcpy(s, src + i, bytes);
+    blendBlock<S, MODE, SOLID, FULL>(d, s, layerAlpha);
+    std::memcpy(dst + i, d, bytes);
+}
+
+template <class S, int32_t MODE>
+BlitRowFn blitterOfMode(bool solid, bool full)
+{
+    if (solid)
+        return full ? blendRow<S, MODE, true, true> : blendRow<S, MODE, true, false>;
+    return full ? blendRow<S, MODE, false, true> : blendRow<S, MODE, false, false>;
+}
+
+template <class S>
+BlitRowFn blitterFor(int32_t layerMode, bool solid, bool full)
+{
+    switch (layerMode) {
+    case LAYER_MODE_NORMAL:
+    case LAYER_MODE_COLORKEY:
+        return blitterOfMode<S, LAYER_MODE_NORMAL>(solid, full);
+    case LAYER_MODE_ADD:
+        return blitterOfMode<S, LAYER_MODE_ADD>(solid, full);
+    case LAYER_MODE_MULTIPLY:
+        return blitterOfMode<S, LAYER_MODE_MULTIPLY>(solid, full);
+    case LAYER_MODE_SCREEN:
+        return blitterOfMode<S, LAYER_MODE_SCREEN>(solid, full);
+    default:
+        return nullptr;
+    }
+}
+
+// --- bilinear sampling of 32-bit sources, away from the edges ---
+//
+// Per pixel the four neighbours p00, p10 (row iy) and p01, p11 (row iy + 1)
+// and the 8-bit fractions fx, fy give
+//   top = p00 (256 - fx) + p10 fx,  bottom = p01 (256 - fx) + p11 fx  (<= 65280)
+//   out = (top (256 - fy) + bottom fy) >> 16.
+// The vertical step needs 24 bits; with top = 256 th + tl (and bottom alike)
+//   out = (H + (L >> 8)) >> 8,  H = th (256 - fy) + bh fy,  L = tl (256 - fy) + bl fy,
+// where H + (L >> 8) <= 65535, so every step stays in 16-bit lanes.
+
+constexpr int64_t kHalfPixel = 32768;
+constexpr uint64_t kEveryLane = 0x0001000100010001u;
+
+// Half a block (S::kPixels / 2 pixels): `top` and `bottom` hold the pixel
+// pairs (p00, p10) and (p01, p11), `fx` and `fy` each pixel's fractions in its four lanes.
+template <class S>
+inline typename S::V bilinearHalf(const uint64_t* top, const uint64_t* bottom, const uint64_t* fx,
+                                  const uint64_t* fy)
+{
+    using V = typename S::V;
+    const V full = S::set16(256), low = S::set16(255);
+    const V t = S::evenOdd32(S::load(top)), b = S::evenOdd32(S::load(bottom));
+    const V wx1 = S::load(fx), wy1 = S::load(fy);
+    const V wx0 = S::sub(full, wx1), wy0 = S::sub(full, wy1);
+    const V upper = S::add(S::mullo(S::lo8(t), wx0), S::mullo(S::hi8(t), wx1));
+    const V lower = S::add(S::mullo(S::lo8(b), wx0), S::mullo(S::hi8(b), wx1));
+    const V high = S::add(S::mullo(S::srl(upper), wy0), S::mullo(S::srl(lower), wy1));
+    const V rest = S::add(S::mullo(S::band(upper, low), wy0), S::mullo(S::band(lower, low), wy1));
+    return S::srl(S::add(high, S::srl(rest)));
+}
+
+// `count` pixels (at most one block) from positions u, v stepping du, dv;
+// every pixel's four neighbours lie inside the source.
+template <class S, bool OPAQUE>
+inline void bilinearBlock(const CBilinearRun& run, int64_t& u, int64_t& v, int32_t count, CPixel* out)
+{
+    constexpr int32_t n = S::kPixels;
+    alignas(32) uint64_t top[n], bottom[n], fx[n], fy[n];
+    for (int32_t j = count; j < n; ++j)
+        top[j] = bottom[j] = fx[j] = fy[j] = 0;
+    for (int32_t j = 0; j < count; ++j, u += run.du, v += run.dv) {
+        const int64_t su = (u - kHalfPixel) >> 8, sv = (v - kHalfPixel) >> 8;
+        const uint8_t* p = run.base + static_cast<size_t>(sv >> 8) * run.pitch + static_cast<size_t>(su >> 8) * 4;
+        std::memcpy(&top[j], p, 8);
+        std::memcpy(&bottom[j], p + run.pitch, 8);
+        fx[j] = static_cast<uint64_t>(su & 255) * kEveryLane;
+        fy[j] = static_cast<uint64_t>(sv & 255) * kEveryLane;
+    }
+    typename S::V pixels = S::packOrdered(bilinearHalf<S>(top, bottom, fx, fy),
+                                          bilinearHalf<S>(top + n / 2, bottom + n / 2, fx + n / 2, fy + n / 2));
+    if constexpr (OPAQUE)
+        pixels = S::bor(pixels, S::set32(kOpaqueAlpha));
+    if (count == n) {
+        S::store(out, pixels);
+    } else {
+        CPixel block[n];
+        S::store(block, pixels);
+        std::memcpy(out, block, static_cast<size_t>(count) * sizeof(CPixel));
+    }
+}
+
+template <class S, bool OPAQUE>
+void bilinearRow(const CBilinearRun& run, int32_t count, CPixel* out)
+{
+    int64_t u = run.u, v = run.v;
+    int32_t i = 0;
+    for (; i + S::kPixels <= count; i += S::kPixels)
+        bilinearBlock<S, OPAQUE>(run, u, v, S::kPixels, out + i);
     if (i < count)
-        tail(dst + i, src + i, count - i, a);
+        bilinearBlock<S, OPAQUE>(run, u, v, count - i, out + i);
+}
+
+template <class S>
+SampleRowFn samplerFor(bool opaqueSource)
+{
+    return opaqueSource ? bilinearRow<S, true> : bilinearRow<S, false>;
 }
 
 } // namespace

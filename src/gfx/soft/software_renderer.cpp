@@ -73,6 +73,8 @@ void CSoftwareRenderer::drawLayer(const ISurface& surface, const ISurface* mask,
             mask = &m_transitionMask;
     }
     soft::CLayerRaster raster;
+    raster.setSimdLevel(m_simdLevel);
+    const bool readSource = &surface != &target;
     const bool covered = raster.setup(surface, mask, state, target.getWidth(), target.getHeight());
     const int32_t alpha = soft::layerAlpha255(state.alpha);
     if (m_clearPending == 1) {
@@ -80,22 +82,22 @@ void CSoftwareRenderer::drawLayer(const ISurface& surface, const ISurface* mask,
         if (!covered || !raster.coversTarget())
             target.clear();
         if (covered)
-            drawFirst(target, raster, state.layerMode, alpha);
+            drawFirst(target, raster, state.layerMode, alpha, readSource);
         return;
     }
     if (covered)
-        drawBlended(target, raster, state.layerMode, alpha);
+        drawBlended(target, raster, state.layerMode, alpha, readSource);
 }
 
 // Onto a cleared target every mode gives the layer's own colour and alpha
 // (format 2), or its blend over black (format 1).
 void CSoftwareRenderer::drawFirst(ISurface& target, const soft::CLayerRaster& raster, int32_t layerMode,
-                                  int32_t alpha)
+                                  int32_t alpha, bool readSource)
 {
     if (target.getFormat() == ISurface::FORMAT_X8R8G8B8) {
         if (raster.coversTarget())
             target.clear();
-        drawBlended(target, raster, layerMode, alpha);
+        drawBlended(target, raster, layerMode, alpha, readSource);
         return;
     }
     m_row.resize(static_cast<size_t>(target.getWidth()));
@@ -110,7 +112,7 @@ void CSoftwareRenderer::drawFirst(ISurface& target, const soft::CLayerRaster& ra
 }
 
 void CSoftwareRenderer::drawBlended(ISurface& target, const soft::CLayerRaster& raster, int32_t layerMode,
-                                   int32_t alpha)
+                                   int32_t alpha, bool readSource)
 {
     const int32_t format = target.getFormat();
     const bool opaque = raster.isOpaque(), full = alpha == 255;
@@ -125,8 +127,13 @@ void CSoftwareRenderer::drawBlended(ISurface& target, const soft::CLayerRaster& 
         raster.rowSpan(y, x0, x1);
         if (x0 >= x1)
             continue;
-        raster.sampleRow(y, x0, x1, m_row.data());
-        blit(targetRow(target, y, x0), m_row.data(), x1 - x0, alpha);
+        // Rows of a whole-pixel translation are blended straight from the source.
+        const CPixel* source = readSource ? raster.directRow(y, x0, x1) : nullptr;
+        if (!source) {
+            raster.sampleRow(y, x0, x1, m_row.data());
+            source = m_row.data();
+        }
+        blit(targetRow(target, y, x0), source, x1 - x0, alpha);
     }
 }
 

@@ -54,8 +54,11 @@ public:
 
 private:
     ISurface& currentTarget() { return m_target ? *m_target : m_backBuffer; }
-    void drawFirst(ISurface& target, const soft::CLayerRaster& raster, int32_t layerMode, int32_t alpha);
-    void drawBlended(ISurface& target, const soft::CLayerRaster& raster, int32_t layerMode, int32_t alpha);
+    void drawFirst(ISurface& target, const soft::CLayerRaster& raster, int32_t layerMode, int32_t alpha,
+                   bool readSource);
+    // `readSource`: rows may be read from the layer's surface in place (it is not the target).
+    void drawBlended(ISurface& target, const soft::CLayerRaster& raster, int32_t layerMode, int32_t alpha,
+                     bool readSource);
     soft::CPixel* targetRow(ISurface& target, int32_t y, int32_t x0);
 
     CSurface m_backBuffer;

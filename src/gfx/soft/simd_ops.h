@@ -1,0 +1,189 @@
+#pragma once
+// The vector operations of the blend and sampling kernels over 16-bit lanes,
+// one body for both register widths: TSimd<128> is SSE2, TSimd<256> AVX2.
+// Only the width the translation unit was built for may be instantiated (the
+// AVX2 one in the file compiled with -mavx2). Internal linkage: a unit built
+// for AVX2 must not lend its copies to the rest of the program.
+#include <cstdint>
+#include <immintrin.h>
+
+namespace velnora::soft::simd {
+
+namespace {
+
+template <int32_t BITS>
+struct TRegister;
+template <>
+struct TRegister<128> {
+    using V = __m128i;
+};
+template <>
+struct TRegister<256> {
+    using V = __m256i;
+};
+
+template <int32_t BITS>
+struct TSimd {
+    static_assert(BITS == 128 || BITS == 256);
+    static constexpr bool kWide = BITS == 256;
+    using V = typename TRegister<BITS>::V;
+    // 32-bit pixels per register.
+    static constexpr int32_t kPixels = BITS / 32;
+
+    static V load(const void* p)
+    {
+        if constexpr (kWide)
+            return _mm256_loadu_si256(static_cast<const V*>(p));
+        else
+            return _mm_loadu_si128(static_cast<const V*>(p));
+    }
+    static void store(void* p, V v)
+    {
+        if constexpr (kWide)
+            _mm256_storeu_si256(static_cast<V*>(p), v);
+        else
+            _mm_storeu_si128(static_cast<V*>(p), v);
+    }
+    static V zero()
+    {
+        if constexpr (kWide)
+            return _mm256_setzero_si256();
+        else
+            return _mm_setzero_si128();
+    }
+    static V set16(int16_t x)
+    {
+        if constexpr (kWide)
+            return _mm256_set1_epi16(x);
+        else
+            return _mm_set1_epi16(x);
+    }
+    static V set32(int32_t x)
+    {
+        if constexpr (kWide)
+            return _mm256_set1_epi32(x);
+        else
+            return _mm_set1_epi32(x);
+    }
+    // Bytes of the low or high half of each 128-bit lane widened to 16 bits.
+    static V lo8(V v)
+    {
+        if constexpr (kWide)
+            return _mm256_unpacklo_epi8(v, zero());
+        else
+            return _mm_unpacklo_epi8(v, zero());
+    }
+    static V hi8(V v)
+    {
+        if constexpr (kWide)
+            return _mm256_unpackhi_epi8(v, zero());
+        else
+            return _mm_unpackhi_epi8(v, zero());
+    }
+    // The inverse of lo8 and hi8, saturating to 0..255.
+    static V pack(V lo, V hi)
+    {
+        if constexpr (kWide)
+            return _mm256_packus_epi16(lo, hi);
+        else
+            return _mm_packus_epi16(lo, hi);
+    }
+    // Packs two registers of pixels in memory order (a before b), saturating.
+    static V packOrdered(V a, V b)
+    {
+        if constexpr (kWide)
+            return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xd8);
+        else
+            return _mm_packus_epi16(a, b);
+    }
+    // Per 128-bit lane, 32-bit elements 0, 2, 1, 3: pairs of pixels split apart.
+    static V evenOdd32(V v)
+    {
+        if constexpr (kWide)
+            return _mm256_shuffle_epi32(v, 0xd8);
+        else
+            return _mm_shuffle_epi32(v, 0xd8);
+    }
+    static V add(V a, V b)
+    {
+        if constexpr (kWide)
+            return _mm256_add_epi16(a, b);
+        else
+            return _mm_add_epi16(a, b);
+    }
+    static V sub(V a, V b)
+    {
+        if constexpr (kWide)
+            return _mm256_sub_epi16(a, b);
+        else
+            return _mm_sub_epi16(a, b);
+    }
+    static V mullo(V a, V b)
+    {
+        if constexpr (kWide)
+            return _mm256_mullo_epi16(a, b);
+        else
+            return _mm_mullo_epi16(a, b);
+    }
+    static V mulhi(V a, V b)
+    {
+        if constexpr (kWide)
+            return _mm256_mulhi_epi16(a, b);
+        else
+            return _mm_mulhi_epi16(a, b);
+    }
+    static V srl(V a)
+    {
+        if constexpr (kWide)
+            return _mm256_srli_epi16(a, 8);
+        else
+            return _mm_srli_epi16(a, 8);
+    }
+    static V sll(V a)
+    {
+        if constexpr (kWide)
+            return _mm256_slli_epi16(a, 8);
+        else
+            return _mm_slli_epi16(a, 8);
+    }
+    static V bor(V a, V b)
+    {
+        if constexpr (kWide)
+            return _mm256_or_si256(a, b);
+        else
+            return _mm_or_si128(a, b);
+    }
+    static V band(V a, V b)
+    {
+        if constexpr (kWide)
+            return _mm256_and_si256(a, b);
+        else
+            return _mm_and_si128(a, b);
+    }
+    static V bandnot(V a, V b)
+    {
+        if constexpr (kWide)
+            return _mm256_andnot_si256(a, b);
+        else
+            return _mm_andnot_si128(a, b);
+    }
+    static V eq32(V a, V b)
+    {
+        if constexpr (kWide)
+            return _mm256_cmpeq_epi32(a, b);
+        else
+            return _mm_cmpeq_epi32(a, b);
+    }
+    // Each pixel's alpha lane copied into its four lanes.
+    static V alpha(V v)
+    {
+        if constexpr (kWide)
+            return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xff), 0xff);
+        else
+            return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xff), 0xff);
+    }
+};
+
+} // namespace
+
+} // namespace velnora::soft::simd
