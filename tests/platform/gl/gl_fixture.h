@@ -1,0 +1,50 @@
+#pragma once
+// One off-screen OpenGL context and renderer shared by a test program: the
+// passes compile once. Tests skip, saying why, where no context can be made.
+#include <memory>
+#include <string>
+
+#include "platform/gl/egl_context.h"
+#include "platform/gl/gpu_renderer.h"
+
+#include <gtest/gtest.h>
+
+namespace velnora::test {
+
+class CGlTest : public ::testing::Test {
+protected:
+    static constexpr int32_t kOutputWidth = 40;
+    static constexpr int32_t kOutputHeight = 40;
+
+    static void SetUpTestSuite()
+    {
+        s_context = CEglContext::create(kOutputWidth, kOutputHeight, s_error);
+        if (!s_context)
+            return;
+        s_renderer = createGpuRenderer(std::shared_ptr<IGpuContext>(s_context.get(), [](IGpuContext*) { }));
+        if (s_renderer->initialize()) {
+            s_error = "renderer: " + s_renderer->getLastError();
+            s_renderer.reset();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        s_renderer.reset();
+        s_context.reset();
+    }
+    void SetUp() override
+    {
+        if (!s_renderer)
+            GTEST_SKIP() << "no OpenGL 3.3 context here (" << s_error << ")";
+        s_renderer->setRenderTarget(nullptr);
+        s_renderer->setClearPending(0);
+    }
+
+    CGpuRenderer& gl() { return *s_renderer; }
+
+    static inline std::unique_ptr<CEglContext> s_context;
+    static inline std::shared_ptr<CGpuRenderer> s_renderer;
+    static inline std::string s_error;
+};
+
+} // namespace velnora::test
