@@ -20,6 +20,8 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   # windowed tests
   xvfb xauth libgl1-mesa-dri libegl-mesa0 mesa-utils
+  # off-screen OpenGL context of the GL renderer's tests and benchmarks (EGL, Mesa llvmpipe)
+  libegl1 libegl-dev libgl1
 )
 
 missing=()
