@@ -199,7 +199,9 @@ bool CTextLayer::selectFont(const std::string& face, uint8_t size)
         && bool(have & CFontRenderer::STYLE_BOLD) == bold && bool(have & CFontRenderer::STYLE_ITALIC) == italic
         && bool(have & CFontRenderer::STYLE_UNDERLINE) == underline
         && bool(have & CFontRenderer::STYLE_STRIKEOUT) == strikeout;
-    if (!same && m_fontRenderer->setFont(face, size, bold, italic, underline, strikeout))
+    if (same && m_fontFailed)
+        return true;
+    if (!same && (m_fontFailed = m_fontRenderer->setFont(face, size, bold, italic, underline, strikeout)))
         return true;
     m_fontRenderer->setShadow(style & CFontProperty::STYLE_SHADOW);
     m_fontRenderer->setOutline(style & CFontProperty::STYLE_OUTLINE);

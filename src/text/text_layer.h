@@ -287,6 +287,9 @@ protected:
     std::vector<CTweenTable::ID> m_clearTweens;
     CTweenTable* m_tweenTable;
     std::mt19937 m_random;
+    // The renderer keeps a face it could not load: asking again would draw
+    // with whatever back-end was selected before.
+    bool m_fontFailed = false;
 };
 
 // The default prohibited sets of an encoding (the full-width marks only in
