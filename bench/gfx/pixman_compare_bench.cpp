@@ -43,15 +43,18 @@ bool setInverse(pixman_image_t* image, const CMatrix2D& world)
     forward.m[1][2] = world.ty;
     pixman_f_transform inverse;
     pixman_transform fixed;
-    if (!pixman_f_transform_invert(&inverse, &forward) || !pixman_transform_from_pixman_f_transform(&fixed, &inverse))
+    if (!pixman_f_transform_invert(&inverse, &forward)
+        || !pixman_transform_from_pixman_f_transform(&fixed, &inverse))
         return false;
-    return pixman_image_set_transform(image, &fixed) && pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    return pixman_image_set_transform(image, &fixed)
+        && pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
 }
 
 void composite(benchmark::State& state, CPixmanCase c)
 {
     const int32_t sw = kWidth + 2 * kShiftX, sh = kHeight + 2 * kShiftY;
-    std::vector<uint32_t> sourceBits(static_cast<size_t>(sw) * sh), targetBits(static_cast<size_t>(kPixels), 0xff336699u);
+    std::vector<uint32_t> sourceBits(static_cast<size_t>(sw) * sh);
+    std::vector<uint32_t> targetBits(static_cast<size_t>(kPixels), 0xff336699u);
     for (int32_t y = 0; y < sh; ++y)
         for (int32_t x = 0; x < sw; ++x) {
             const uint32_t v = patternPixel(x, y);
@@ -59,7 +62,8 @@ void composite(benchmark::State& state, CPixmanCase c)
         }
     pixman_image_t* source = pixman_image_create_bits(c.opaque ? PIXMAN_x8r8g8b8 : PIXMAN_a8r8g8b8, sw, sh,
                                                       sourceBits.data(), sw * 4);
-    pixman_image_t* target = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, targetBits.data(), kWidth * 4);
+    pixman_image_t* target
+        = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, targetBits.data(), kWidth * 4);
     if (c.rotated && !setInverse(source, rotatedScaled()))
         state.SkipWithError("transform refused");
     const int32_t offset = c.rotated ? 0 : 1;
@@ -70,7 +74,7 @@ void composite(benchmark::State& state, CPixmanCase c)
     }
     pixman_image_unref(source);
     pixman_image_unref(target);
-    state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(kPixels) * 1e-6
+    state.counters["Mpx"] = benchmark::Counter(static_cast<double>(kPixels) * 1e-6
                                                      * static_cast<double>(state.iterations()),
                                                  benchmark::Counter::kIsRate);
 }

@@ -21,7 +21,7 @@ const char* levelName(int64_t level)
 
 void setRate(benchmark::State& state, int64_t pixelsPerIteration)
 {
-    state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(pixelsPerIteration) * 1e-6
+    state.counters["Mpx"] = benchmark::Counter(static_cast<double>(pixelsPerIteration) * 1e-6
                                                      * static_cast<double>(state.iterations()),
                                                  benchmark::Counter::kIsRate);
 }

@@ -135,18 +135,51 @@ BlitRowFn blitterFor(int32_t layerMode, bool solid, bool full)
 // where H + (L >> 8) <= 65535, so every step stays in 16-bit lanes.
 
 constexpr int64_t kHalfPixel = 32768;
-constexpr uint64_t kEveryLane = 0x0001000100010001u;
 
-// Half a block (S::kPixels / 2 pixels): `top` and `bottom` hold the pixel
-// pairs (p00, p10) and (p01, p11), `fx` and `fy` each pixel's fractions in its four lanes.
+// Where the samples of one block come from: the address of each pixel's pair
+// (p00, p10), and per half block the fractions fx and fy packed 16 bits each.
+template <int32_t N>
+struct TSampleBlock {
+    const uint8_t* pairs[N];
+    uint64_t fx[2];
+    uint64_t fy[2];
+};
+
+// `count` (at most N) positions from u, v, relative to the first pixel centre;
+// the rest of the block repeats the first pixel with weight 0.
+template <int32_t N>
+inline void locate(TSampleBlock<N>& block, const uint8_t* base, size_t pitch, int64_t& u, int64_t& v, int64_t du,
+                   int64_t dv, int32_t count)
+{
+    constexpr int32_t half = N / 2;
+    for (int32_t h = 0; h < 2; ++h) {
+        uint64_t fx = 0, fy = 0; // in registers: no store and reload per pixel
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < half; ++k) {
+            const int32_t j = h * half + k;
+            if (j >= count) {
+                block.pairs[j] = block.pairs[0];
+                continue;
+            }
+            block.pairs[j] = base + static_cast<size_t>(v >> 16) * pitch + static_cast<size_t>(u >> 16) * 4;
+            fx |= static_cast<uint64_t>((u >> 8) & 255) << (16 * k);
+            fy |= static_cast<uint64_t>((v >> 8) & 255) << (16 * k);
+            u += du;
+            v += dv;
+        }
+        block.fx[h] = fx;
+        block.fy[h] = fy;
+    }
+}
+
+// Half a block (S::kPixels / 2 pixels) of bilinear samples in 16-bit lanes.
 template <class S>
-inline typename S::V bilinearHalf(const uint64_t* top, const uint64_t* bottom, const uint64_t* fx,
-                                  const uint64_t* fy)
+inline typename S::V bilinearHalf(const uint8_t* const* pairs, size_t pitch, uint64_t fx, uint64_t fy)
 {
     using V = typename S::V;
     const V full = S::set16(256), low = S::set16(255);
-    const V t = S::evenOdd32(S::load(top)), b = S::evenOdd32(S::load(bottom));
-    const V wx1 = S::load(fx), wy1 = S::load(fy);
+    const V t = S::evenOdd32(S::loadPairs(pairs, 0)), b = S::evenOdd32(S::loadPairs(pairs, pitch));
+    const V wx1 = S::spread16(fx), wy1 = S::spread16(fy);
     const V wx0 = S::sub(full, wx1), wy0 = S::sub(full, wy1);
     const V upper = S::add(S::mullo(S::lo8(t), wx0), S::mullo(S::hi8(t), wx1));
     const V lower = S::add(S::mullo(S::lo8(b), wx0), S::mullo(S::hi8(b), wx1));
@@ -155,45 +188,36 @@ inline typename S::V bilinearHalf(const uint64_t* top, const uint64_t* bottom, c
     return S::srl(S::add(high, S::srl(rest)));
 }
 
-// `count` pixels (at most one block) from positions u, v stepping du, dv;
-// every pixel's four neighbours lie inside the source.
 template <class S, bool OPAQUE>
-inline void bilinearBlock(const CBilinearRun& run, int64_t& u, int64_t& v, int32_t count, CPixel* out)
+inline typename S::V bilinearBlock(const TSampleBlock<S::kPixels>& block, size_t pitch)
 {
-    constexpr int32_t n = S::kPixels;
-    alignas(32) uint64_t top[n], bottom[n], fx[n], fy[n];
-    for (int32_t j = count; j < n; ++j)
-        top[j] = bottom[j] = fx[j] = fy[j] = 0;
-    for (int32_t j = 0; j < count; ++j, u += run.du, v += run.dv) {
-        const int64_t su = (u - kHalfPixel) >> 8, sv = (v - kHalfPixel) >> 8;
-        const uint8_t* p = run.base + static_cast<size_t>(sv >> 8) * run.pitch + static_cast<size_t>(su >> 8) * 4;
-        std::memcpy(&top[j], p, 8);
-        std::memcpy(&bottom[j], p + run.pitch, 8);
-        fx[j] = static_cast<uint64_t>(su & 255) * kEveryLane;
-        fy[j] = static_cast<uint64_t>(sv & 255) * kEveryLane;
-    }
-    typename S::V pixels = S::packOrdered(bilinearHalf<S>(top, bottom, fx, fy),
-                                          bilinearHalf<S>(top + n / 2, bottom + n / 2, fx + n / 2, fy + n / 2));
-    if constexpr (OPAQUE)
-        pixels = S::bor(pixels, S::set32(kOpaqueAlpha));
-    if (count == n) {
-        S::store(out, pixels);
-    } else {
-        CPixel block[n];
-        S::store(block, pixels);
-        std::memcpy(out, block, static_cast<size_t>(count) * sizeof(CPixel));
-    }
+    constexpr int32_t half = S::kPixels / 2;
+    const typename S::V pixels = S::packOrdered(bilinearHalf<S>(block.pairs, pitch, block.fx[0], block.fy[0]),
+                                                bilinearHalf<S>(block.pairs + half, pitch, block.fx[1], block.fy[1]));
+    return OPAQUE ? S::bor(pixels, S::set32(kOpaqueAlpha)) : pixels;
 }
 
 template <class S, bool OPAQUE>
 void bilinearRow(const CBilinearRun& run, int32_t count, CPixel* out)
 {
-    int64_t u = run.u, v = run.v;
+    constexpr int32_t n = S::kPixels;
+    // Locals, so that the byte reads of the source cannot be taken to change them.
+    const uint8_t* const base = run.base;
+    const size_t pitch = run.pitch;
+    const int64_t du = run.du, dv = run.dv;
+    int64_t u = run.u - kHalfPixel, v = run.v - kHalfPixel;
+    TSampleBlock<n> block;
     int32_t i = 0;
-    for (; i + S::kPixels <= count; i += S::kPixels)
-        bilinearBlock<S, OPAQUE>(run, u, v, S::kPixels, out + i);
-    if (i < count)
-        bilinearBlock<S, OPAQUE>(run, u, v, count - i, out + i);
+    for (; i + n <= count; i += n) {
+        locate<n>(block, base, pitch, u, v, du, dv, n);
+        S::store(out + i, bilinearBlock<S, OPAQUE>(block, pitch));
+    }
+    if (i == count)
+        return;
+    locate<n>(block, base, pitch, u, v, du, dv, count - i);
+    CPixel rest[n];
+    S::store(rest, bilinearBlock<S, OPAQUE>(block, pitch));
+    std::memcpy(out + i, rest, static_cast<size_t>(count - i) * sizeof(CPixel));
 }
 
 template <class S>

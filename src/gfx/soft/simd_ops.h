@@ -4,6 +4,7 @@
 // Only the width the translation unit was built for may be instantiated (the
 // AVX2 one in the file compiled with -mavx2). Internal linkage: a unit built
 // for AVX2 must not lend its copies to the rest of the program.
+#include <cstddef>
 #include <cstdint>
 #include <immintrin.h>
 
@@ -22,6 +23,14 @@ struct TRegister<256> {
     using V = __m256i;
 };
 
+// The AVX2 intrinsic for the wide register, the SSE2 one otherwise; the other
+// branch is discarded, so a unit never calls an instruction it was not built for.
+#define VELNORA_SIMD_PICK(wide, narrow)                                                                               \
+    if constexpr (kWide)                                                                                               \
+        return wide;                                                                                                   \
+    else                                                                                                               \
+        return narrow
+
 template <int32_t BITS>
 struct TSimd {
     static_assert(BITS == 128 || BITS == 256);
@@ -32,10 +41,7 @@ struct TSimd {
 
     static V load(const void* p)
     {
-        if constexpr (kWide)
-            return _mm256_loadu_si256(static_cast<const V*>(p));
-        else
-            return _mm_loadu_si128(static_cast<const V*>(p));
+        VELNORA_SIMD_PICK(_mm256_loadu_si256(static_cast<const V*>(p)), _mm_loadu_si128(static_cast<const V*>(p)));
     }
     static void store(void* p, V v)
     {
@@ -44,145 +50,57 @@ struct TSimd {
         else
             _mm_storeu_si128(static_cast<V*>(p), v);
     }
-    static V zero()
-    {
-        if constexpr (kWide)
-            return _mm256_setzero_si256();
-        else
-            return _mm_setzero_si128();
-    }
-    static V set16(int16_t x)
-    {
-        if constexpr (kWide)
-            return _mm256_set1_epi16(x);
-        else
-            return _mm_set1_epi16(x);
-    }
-    static V set32(int32_t x)
-    {
-        if constexpr (kWide)
-            return _mm256_set1_epi32(x);
-        else
-            return _mm_set1_epi32(x);
-    }
+    static V zero() { VELNORA_SIMD_PICK(_mm256_setzero_si256(), _mm_setzero_si128()); }
+    static V set16(int16_t x) { VELNORA_SIMD_PICK(_mm256_set1_epi16(x), _mm_set1_epi16(x)); }
+    static V set32(int32_t x) { VELNORA_SIMD_PICK(_mm256_set1_epi32(x), _mm_set1_epi32(x)); }
     // Bytes of the low or high half of each 128-bit lane widened to 16 bits.
-    static V lo8(V v)
-    {
-        if constexpr (kWide)
-            return _mm256_unpacklo_epi8(v, zero());
-        else
-            return _mm_unpacklo_epi8(v, zero());
-    }
-    static V hi8(V v)
-    {
-        if constexpr (kWide)
-            return _mm256_unpackhi_epi8(v, zero());
-        else
-            return _mm_unpackhi_epi8(v, zero());
-    }
+    static V lo8(V v) { VELNORA_SIMD_PICK(_mm256_unpacklo_epi8(v, zero()), _mm_unpacklo_epi8(v, zero())); }
+    static V hi8(V v) { VELNORA_SIMD_PICK(_mm256_unpackhi_epi8(v, zero()), _mm_unpackhi_epi8(v, zero())); }
     // The inverse of lo8 and hi8, saturating to 0..255.
-    static V pack(V lo, V hi)
-    {
-        if constexpr (kWide)
-            return _mm256_packus_epi16(lo, hi);
-        else
-            return _mm_packus_epi16(lo, hi);
-    }
+    static V pack(V lo, V hi) { VELNORA_SIMD_PICK(_mm256_packus_epi16(lo, hi), _mm_packus_epi16(lo, hi)); }
     // Packs two registers of pixels in memory order (a before b), saturating.
     static V packOrdered(V a, V b)
     {
-        if constexpr (kWide)
-            return _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xd8);
-        else
-            return _mm_packus_epi16(a, b);
+        VELNORA_SIMD_PICK(_mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xd8), _mm_packus_epi16(a, b));
     }
     // Per 128-bit lane, 32-bit elements 0, 2, 1, 3: pairs of pixels split apart.
-    static V evenOdd32(V v)
-    {
-        if constexpr (kWide)
-            return _mm256_shuffle_epi32(v, 0xd8);
-        else
-            return _mm_shuffle_epi32(v, 0xd8);
-    }
-    static V add(V a, V b)
-    {
-        if constexpr (kWide)
-            return _mm256_add_epi16(a, b);
-        else
-            return _mm_add_epi16(a, b);
-    }
-    static V sub(V a, V b)
-    {
-        if constexpr (kWide)
-            return _mm256_sub_epi16(a, b);
-        else
-            return _mm_sub_epi16(a, b);
-    }
-    static V mullo(V a, V b)
-    {
-        if constexpr (kWide)
-            return _mm256_mullo_epi16(a, b);
-        else
-            return _mm_mullo_epi16(a, b);
-    }
-    static V mulhi(V a, V b)
-    {
-        if constexpr (kWide)
-            return _mm256_mulhi_epi16(a, b);
-        else
-            return _mm_mulhi_epi16(a, b);
-    }
-    static V srl(V a)
-    {
-        if constexpr (kWide)
-            return _mm256_srli_epi16(a, 8);
-        else
-            return _mm_srli_epi16(a, 8);
-    }
-    static V sll(V a)
-    {
-        if constexpr (kWide)
-            return _mm256_slli_epi16(a, 8);
-        else
-            return _mm_slli_epi16(a, 8);
-    }
-    static V bor(V a, V b)
-    {
-        if constexpr (kWide)
-            return _mm256_or_si256(a, b);
-        else
-            return _mm_or_si128(a, b);
-    }
-    static V band(V a, V b)
-    {
-        if constexpr (kWide)
-            return _mm256_and_si256(a, b);
-        else
-            return _mm_and_si128(a, b);
-    }
-    static V bandnot(V a, V b)
-    {
-        if constexpr (kWide)
-            return _mm256_andnot_si256(a, b);
-        else
-            return _mm_andnot_si128(a, b);
-    }
-    static V eq32(V a, V b)
-    {
-        if constexpr (kWide)
-            return _mm256_cmpeq_epi32(a, b);
-        else
-            return _mm_cmpeq_epi32(a, b);
-    }
+    static V evenOdd32(V v) { VELNORA_SIMD_PICK(_mm256_shuffle_epi32(v, 0xd8), _mm_shuffle_epi32(v, 0xd8)); }
+    static V add(V a, V b) { VELNORA_SIMD_PICK(_mm256_add_epi16(a, b), _mm_add_epi16(a, b)); }
+    static V sub(V a, V b) { VELNORA_SIMD_PICK(_mm256_sub_epi16(a, b), _mm_sub_epi16(a, b)); }
+    static V mullo(V a, V b) { VELNORA_SIMD_PICK(_mm256_mullo_epi16(a, b), _mm_mullo_epi16(a, b)); }
+    static V mulhi(V a, V b) { VELNORA_SIMD_PICK(_mm256_mulhi_epi16(a, b), _mm_mulhi_epi16(a, b)); }
+    static V srl(V a) { VELNORA_SIMD_PICK(_mm256_srli_epi16(a, 8), _mm_srli_epi16(a, 8)); }
+    static V sll(V a) { VELNORA_SIMD_PICK(_mm256_slli_epi16(a, 8), _mm_slli_epi16(a, 8)); }
+    static V bor(V a, V b) { VELNORA_SIMD_PICK(_mm256_or_si256(a, b), _mm_or_si128(a, b)); }
+    static V band(V a, V b) { VELNORA_SIMD_PICK(_mm256_and_si256(a, b), _mm_and_si128(a, b)); }
+    static V bandnot(V a, V b) { VELNORA_SIMD_PICK(_mm256_andnot_si256(a, b), _mm_andnot_si128(a, b)); }
+    static V eq32(V a, V b) { VELNORA_SIMD_PICK(_mm256_cmpeq_epi32(a, b), _mm_cmpeq_epi32(a, b)); }
     // Each pixel's alpha lane copied into its four lanes.
     static V alpha(V v)
     {
-        if constexpr (kWide)
-            return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xff), 0xff);
-        else
-            return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xff), 0xff);
+        VELNORA_SIMD_PICK(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xff), 0xff),
+                          _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xff), 0xff));
+    }
+
+    // kPixels / 2 pairs of pixels, 8 bytes each, from p[k] + offset.
+    static V loadPairs(const uint8_t* const* p, size_t offset)
+    {
+        auto pair = [&](int32_t k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[k] + offset)); };
+        const __m128i first = _mm_unpacklo_epi64(pair(0), pair(1));
+        VELNORA_SIMD_PICK(
+            _mm256_inserti128_si256(_mm256_castsi128_si256(first), _mm_unpacklo_epi64(pair(2), pair(3)), 1), first);
+    }
+    // kPixels / 2 16-bit values (from the low end of `packed`), each copied
+    // into the four lanes of its pixel.
+    static V spread16(uint64_t packed)
+    {
+        const __m128i x = _mm_cvtsi64_si128(static_cast<long long>(packed));
+        VELNORA_SIMD_PICK(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(_mm256_cvtepu16_epi64(x), 0), 0),
+                          _mm_unpacklo_epi32(_mm_unpacklo_epi16(x, x), _mm_unpacklo_epi16(x, x)));
     }
 };
+
+#undef VELNORA_SIMD_PICK
 
 } // namespace
 

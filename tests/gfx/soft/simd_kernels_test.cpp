@@ -24,29 +24,41 @@ std::vector<SIMD_LEVEL> vectorLevels()
     return levels;
 }
 
-// Every alpha with colour pairs at the extremes and in between, then random
-// pixels; the length is not a multiple of any block.
-std::vector<CPixel> makeRow(uint32_t seed, bool source)
+struct CRows {
+    std::vector<CPixel> source;
+    std::vector<CPixel> target;
+};
+
+// Each source alpha meets every pair of channel values at the extremes and in
+// between, then random pixels follow; the length is not a multiple of any block.
+CRows makeRows(uint32_t seed)
 {
-    std::vector<CPixel> row;
     const uint8_t levels[] = { 0, 1, 127, 128, 254, 255 };
+    CRows rows;
     for (int a = 0; a < 256; ++a)
-        for (uint8_t c : levels)
-            row.push_back({ c, static_cast<uint8_t>(255 - c), static_cast<uint8_t>(source ? a : c),
-                            static_cast<uint8_t>(source ? a : 255 - a) });
+        for (uint8_t s : levels)
+            for (uint8_t d : levels) {
+                rows.source.push_back({ s, static_cast<uint8_t>(255 - s), d, static_cast<uint8_t>(a) });
+                rows.target.push_back({ d, static_cast<uint8_t>(255 - d), s, static_cast<uint8_t>(255 - a) });
+            }
     std::mt19937 random(seed);
-    for (int i = 0; i < 4093; ++i) {
+    auto pixel = [&random] {
         const uint32_t v = random();
-        row.push_back({ static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                        static_cast<uint8_t>(v >> 24) });
+        return CPixel{ static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                       static_cast<uint8_t>(v >> 24) };
+    };
+    for (int i = 0; i < 4093; ++i) {
+        rows.source.push_back(pixel());
+        rows.target.push_back(pixel());
     }
-    return row;
+    return rows;
 }
 
 TEST(CSimdKernelTest, EveryOpaqueTargetBlitterMatchesTheScalarOne)
 {
-    const std::vector<CPixel> source = makeRow(1, true);
-    const std::vector<CPixel> target = makeRow(2, false);
+    const CRows rows = makeRows(3);
+    const std::vector<CPixel>& source = rows.source;
+    const std::vector<CPixel>& target = rows.target;
     for (SIMD_LEVEL level : vectorLevels())
         for (int32_t mode = 0; mode <= 4; ++mode)
             for (bool opaqueSource : { false, true })
