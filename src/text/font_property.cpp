@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <iomanip>
 #include <sstream>
+#include <tuple>
 
 namespace velnora {
 
@@ -209,6 +210,18 @@ void CFontProperty::load(CSerializer& s)
     s.read(KEY_STYLE, style);
     s.read(KEY_VERTICAL, vertical);
     s.read(KEY_HUNG, hung);
+}
+
+bool CFontProperty::operator==(const CFontProperty& o) const
+{
+    const auto fields = [](const CFontProperty& p) {
+        return std::tie(p.left, p.top, p.width, p.height, p.entireAnchorX, p.entireAnchorY, p.anchorCenter,
+                        p.entireAlpha, p.entireXScale, p.entireYScale, p.entireRotate, p.layerMode, p.visible, p.alpha,
+                        p.xScale, p.yScale, p.rotate, p.face, p.rubyFace, p.size, p.rubySize, p.spaceTop,
+                        p.spaceMiddle, p.spaceBottom, p.kerning, p.rubyKerning, p.color, p.shadowColor,
+                        p.outlineColor, p.align, p.style, p.vertical, p.hung);
+    };
+    return fields(*this) == fields(o);
 }
 
 std::string CFontProperty::toText() const

@@ -54,7 +54,7 @@ public:
     // "shadow", "outline_shadow", "bold\,italic", ...: the OR of the names.
     static int32_t styleFromNames(std::string_view names);
 
-    bool operator==(const CFontProperty&) const = default;
+    bool operator==(const CFontProperty& other) const;
 
     float left = 0.0f;
     float top = 0.0f;
