@@ -8,6 +8,8 @@
 #include "app/launcher/window_events.h"
 #include "engine/velnora.h"
 #include "fs/archive_tables.h"
+#include "gfx/image/png.h"
+#include "gfx/soft/software_renderer.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/os/files.h"
 
@@ -85,10 +87,25 @@ bool CHeadlessRunner::loadInput(std::string& text)
     return false;
 }
 
+bool CHeadlessRunner::writeScreenshots(int64_t frame, const ISurface& output)
+{
+    for (const CScreenshotRequest& shot : m_options.screenshots) {
+        if (shot.frame != frame)
+            continue;
+        if (CPng().writeFile(output, shot.file, 6)) {
+            m_errors << "velnora: cannot write " << shot.file << "\n";
+            return true;
+        }
+    }
+    return false;
+}
+
 int CHeadlessRunner::run()
 {
     CFolderKeeper folder;
     m_options.dumpVarsFile = absolutePath(m_options.dumpVarsFile);
+    for (CScreenshotRequest& shot : m_options.screenshots)
+        shot.file = absolutePath(shot.file);
     if (m_options.saveDirectory)
         m_options.saveDirectory = absolutePath(*m_options.saveDirectory);
     std::string inputText;
@@ -161,6 +178,8 @@ int CHeadlessRunner::run()
         }
         session.update(platform.clock().timeGetTime());
         session.render();
+        if (writeScreenshots(frame, session.renderer().backBuffer()))
+            return EXIT_USAGE;
         m_framesRun = frame + 1;
         if (engine.status() == STATUS_ENDED)
             break;

@@ -9,6 +9,8 @@
 
 namespace velnora {
 
+class ISurface;
+
 class CHeadlessRunner {
 public:
     enum EXIT_CODE : int { EXIT_OK = 0, EXIT_BOOT_FAILED = 1, EXIT_USAGE = 2 };
@@ -21,6 +23,8 @@ public:
 
 private:
     bool loadInput(std::string& text);
+    // Writes the requested pictures of `frame`; true on failure.
+    bool writeScreenshots(int64_t frame, const ISurface& output);
 
     CLauncherOptions m_options;
     std::ostream& m_errors;

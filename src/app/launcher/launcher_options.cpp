@@ -19,18 +19,37 @@ constexpr COptionText kTextOptions[] = {
     { "--input", &CLauncherOptions::inputFile },
     { "--dump-vars", &CLauncherOptions::dumpVarsFile },
     { "--log", &CLauncherOptions::logFile },
-    { "--screenshot", &CLauncherOptions::screenshotFile },
     { "--audio-out", &CLauncherOptions::audioOutFile },
     { "--renderer", &CLauncherOptions::renderer },
 };
 
+std::optional<int64_t> parseCount(std::string_view text)
+{
+    int64_t count = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc() || end != text.data() + text.size() || count < 0)
+        return std::nullopt;
+    return count;
+}
+
 bool parseFrames(std::string_view text, CLauncherOptions& options)
 {
-    int64_t frames = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
-    if (error != std::errc() || end != text.data() + text.size() || frames < 0)
+    options.frames = parseCount(text);
+    return options.frames.has_value();
+}
+
+// FRAME:FILE adds a request; a value without a frame number is the final picture.
+bool parseScreenshot(std::string_view value, CLauncherOptions& options)
+{
+    const size_t colon = value.find(':');
+    std::optional<int64_t> frame = colon == std::string_view::npos ? std::nullopt : parseCount(value.substr(0, colon));
+    if (!frame) {
+        options.screenshotFile = std::string(value);
+        return true;
+    }
+    if (colon + 1 == value.size())
         return false;
-    options.frames = frames;
+    options.screenshots.push_back({ *frame, std::string(value.substr(colon + 1)) });
     return true;
 }
 
@@ -56,6 +75,13 @@ bool parseOption(std::string_view argument, CLauncherOptions& options, std::stri
     if (name == "--frames") {
         if (!parseFrames(value, options)) {
             error = "--frames needs a number of frames, 0 or more";
+            return false;
+        }
+        return true;
+    }
+    if (name == "--screenshot") {
+        if (!parseScreenshot(value, options)) {
+            error = "--screenshot needs FRAME:FILE or FILE";
             return false;
         }
         return true;
@@ -94,7 +120,8 @@ std::optional<CLauncherOptions> parseLauncherOptions(const std::vector<std::stri
 std::string launcherUsage()
 {
     return "usage: velnora [--game=DIR] [--headless] [--frames=N] [--input=FILE] [--dump-vars=FILE]\n"
-           "               [--log=FILE] [--save-dir=DIR] [engine options such as -fsr]\n";
+           "               [--log=FILE] [--save-dir=DIR] [--screenshot=FRAME:FILE ...]\n"
+           "               [engine options such as -fsr]\n";
 }
 
 } // namespace velnora

@@ -8,6 +8,12 @@
 
 namespace velnora {
 
+// One picture to write: the output after frame `frame` was rendered.
+struct CScreenshotRequest {
+    int64_t frame = 0;
+    std::string file;
+};
+
 struct CLauncherOptions {
     std::string gameDirectory = ".";
     bool headless = false;
@@ -16,7 +22,10 @@ struct CLauncherOptions {
     std::string dumpVarsFile;
     std::string logFile;
     std::optional<std::string> saveDirectory; // replaces SaveDataPath
+    // --screenshot=FILE: the last frame's picture (window runs).
     std::string screenshotFile;
+    // --screenshot=FRAME:FILE, repeatable.
+    std::vector<CScreenshotRequest> screenshots;
     std::string audioOutFile;
     std::string renderer;
     std::string engineArguments; // for the command-line parser

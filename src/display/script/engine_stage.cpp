@@ -1,6 +1,9 @@
 #include "display/script/engine_stage.h"
 
 #include "display/script/layer_history.h"
+#include "display/script/layer_tags.h"
+#include "display/script/var_layers.h"
+#include "display/script/velnora_layer.h"
 #include "engine/velnora.h"
 #include "platform/host/key_codes.h"
 
@@ -33,6 +36,10 @@ CEngineStage::CEngineStage(std::shared_ptr<IGraphicsRenderer> renderer, std::sha
     , m_history(std::make_unique<CLayerHistory>())
     , m_tweens(processTweenTable())
 {
+    m_stage->setRootFactory([this](CStage& stage) {
+        return std::make_shared<CVelnoraLayer>(&stage, m_renderer, &m_tweens);
+    });
+    m_stage->resetRoot();
 }
 
 CEngineStage::~CEngineStage()
@@ -45,6 +52,33 @@ void CEngineStage::attach(CVelnora& engine)
 {
     m_engine = &engine;
     m_mouse->m_engine = &engine;
+    m_layerTags = std::make_unique<CLayerTags>(engine, *this);
+    m_varLayers = std::make_unique<CStageVarLayers>(*m_stage);
+    engine.varSources().layers = m_varLayers.get();
+}
+
+std::shared_ptr<CVelnoraLayer> CEngineStage::newLayer(std::shared_ptr<ILayer> image)
+{
+    return std::make_shared<CVelnoraLayer>(m_stage.get(), m_renderer, &m_tweens, std::move(image));
+}
+
+std::shared_ptr<CVelnoraLayer> CEngineStage::newLayer(std::shared_ptr<IDisplayObject> object)
+{
+    return std::make_shared<CVelnoraLayer>(m_stage.get(), m_renderer, &m_tweens, std::move(object));
+}
+
+void CEngineStage::replayHistory()
+{
+    if (!m_engine)
+        return;
+    const std::vector<CLayerHistory::CEntry> entries = m_history->entries();
+    m_replaying = true;
+    for (const CLayerHistory::CEntry& entry : entries) {
+        CScriptBlock block = entry.tag;
+        if (const CTagRegistry::HANDLER* handler = m_engine->registry().find(block.name()))
+            (*handler)(block, true);
+    }
+    m_replaying = false;
 }
 
 void CEngineStage::stepTweens(uint32_t now)
@@ -59,7 +93,7 @@ void CEngineStage::update()
 
 void CEngineStage::rebuildLayerTree()
 {
-    m_tweens.clear();
+    cancelLayerTweens(m_stage->getRoot());
     m_stage->resetRoot();
     m_history->clear();
 }
@@ -87,8 +121,19 @@ bool CEngineStage::setLayerVisible(const std::string& name, bool visible)
 
 void CEngineStage::fadeLayer(const std::string& name, bool in)
 {
-    (void)name;
-    (void)in;
+    auto layer = std::dynamic_pointer_cast<CVelnoraLayer>(m_stage->getRoot()->findLayer(name));
+    if (!layer)
+        return;
+    const float from = in ? 0.0f : layer->getAlpha();
+    const float to = in ? layer->getGroupAlpha() : 0.0f;
+    std::weak_ptr<CVelnoraLayer> weak = layer;
+    auto tween = std::make_unique<CFloatTween>(
+        [weak](float alpha) {
+            if (auto target = weak.lock())
+                target->setAlpha(alpha);
+        },
+        from, to, 1000);
+    layer->addTweenId(m_tweens.registerTween(std::move(tween)));
 }
 
 void CEngineStage::pauseVideos(bool)
@@ -103,7 +148,34 @@ bool CEngineStage::isVideoPlaying(const std::string&)
 
 void CEngineStage::setAvoidOverlay(const std::string& image)
 {
-    (void)image;
+    if (m_avoidSurface) {
+        m_surfaces->release(m_avoidSurface);
+        m_avoidSurface.reset();
+    }
+    if (image.empty()) {
+        m_stage->setOverlay(nullptr);
+        return;
+    }
+    std::shared_ptr<ILayer> layer = m_stage->createLayer();
+    m_avoidSurface = m_surfaces->bindSurface(image);
+    if (!layer || !m_avoidSurface) {
+        m_stage->setOverlay(nullptr);
+        return;
+    }
+    layer->setSurface(m_avoidSurface);
+    m_stage->setOverlay(std::dynamic_pointer_cast<IDisplayObject>(layer));
+}
+
+void CEngineStage::cancelLayerTweens(const std::shared_ptr<CLayerSet>& node)
+{
+    if (!node)
+        return;
+    if (auto* layer = dynamic_cast<CVelnoraLayer*>(node.get()))
+        layer->cancelTweens();
+    for (const auto& entry : node->getBackChildMap())
+        cancelLayerTweens(entry.second);
+    for (const auto& entry : node->getFrontChildMap())
+        cancelLayerTweens(entry.second);
 }
 
 bool CEngineStage::render()

@@ -18,6 +18,9 @@ namespace velnora {
 
 class CVelnora;
 class CLayerHistory;
+class CLayerTags;
+class CVelnoraLayer;
+class CStageVarLayers;
 
 class CEngineStage : public IEngineStage {
 public:
@@ -56,6 +59,16 @@ public:
     // The frame's picture into the renderer's output; false when skipped.
     bool render();
 
+    // New script layers of this stage.
+    std::shared_ptr<CVelnoraLayer> newLayer(std::shared_ptr<ILayer> image);
+    std::shared_ptr<CVelnoraLayer> newLayer(std::shared_ptr<IDisplayObject> object);
+    // Runs the recorded layer tags again (a loaded save); nothing is recorded
+    // meanwhile and the history keeps the entries it had.
+    void replayHistory();
+    bool isReplaying() const { return m_replaying; }
+    // The layer tags; valid after attach.
+    CLayerTags& layerTags() { return *m_layerTags; }
+
     void setTransitionController(std::shared_ptr<ITransitionController> controller)
     {
         m_transitions = std::move(controller);
@@ -77,6 +90,8 @@ public:
 private:
     class CMouse;
 
+    void cancelLayerTweens(const std::shared_ptr<CLayerSet>& node);
+
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CImageLoaders> m_loaders;
     std::shared_ptr<CSurfaceManager> m_surfaces;
@@ -85,8 +100,11 @@ private:
     std::unique_ptr<CLayerHistory> m_history;
     CTweenTable& m_tweens;
     std::shared_ptr<ITransitionController> m_transitions;
-    std::shared_ptr<IDisplayObject> m_avoidOverlay;
+    SurfacePtr m_avoidSurface;
     CVelnora* m_engine = nullptr;
+    std::unique_ptr<CLayerTags> m_layerTags;
+    std::unique_ptr<CStageVarLayers> m_varLayers;
+    bool m_replaying = false;
 };
 
 } // namespace velnora

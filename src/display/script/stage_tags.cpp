@@ -1,14 +1,126 @@
 #include "display/script/stage_tags.h"
 
+#include "app/config/encoding.h"
 #include "display/script/engine_stage.h"
+#include "display/script/layer_history.h"
+#include "display/script/layer_tags.h"
+#include "display/script/velnora_layer.h"
+#include "display/tween_tags.h"
 #include "engine/velnora.h"
 
 namespace velnora {
 
+namespace {
+
+// What the tween tags need, for one tag: reports go to that tag's line.
+class CTweenContext : public ITweenTagContext {
+public:
+    CTweenContext(CVelnora& engine, CEngineStage& stage, const CScriptBlock& block)
+        : m_engine(engine)
+        , m_stage(stage)
+        , m_block(block)
+    {
+    }
+
+    void report(int32_t level, const std::string& message) override
+    {
+        m_engine.reportText(level, &m_block, engineText(message));
+    }
+    CTweenTable& getTweenTable() override { return m_stage.tweens(); }
+    CStage& getStage() override { return m_stage.stage(); }
+    void addLayerTweenId(const std::shared_ptr<CLayerSet>& layer, CTweenTable::ID id) override
+    {
+        if (auto* script = dynamic_cast<CVelnoraLayer*>(layer.get()))
+            script->addTweenId(id);
+    }
+    void finishLayerTweens(const std::shared_ptr<CLayerSet>& layer) override
+    {
+        if (auto* script = dynamic_cast<CVelnoraLayer*>(layer.get()))
+            script->finishTweens();
+    }
+    COMPLETION makeCompletion(int32_t kind, const PARAMS& params) override
+    {
+        CVelnora* engine = &m_engine;
+        CEngineStage* stage = &m_stage;
+        switch (kind) {
+        case COMPLETION_SYNC:
+            return [engine] {
+                if (engine->status() == STATUS_WAITING)
+                    engine->restoreStatus();
+            };
+        case COMPLETION_DELETE: {
+            const std::string id = params.count("id") ? params.at("id") : std::string();
+            // Deleting at once would destroy the tween that is running this.
+            return [engine, stage, id] { engine->addDeferredCall([stage, id] { stage->layerTags().deleteLayer(id); }); };
+        }
+        case COMPLETION_EVENT: {
+            CScriptBlock copy = m_block;
+            if (!copy.has("file") && copy.has("label"))
+                copy.set("file", m_engine.caret().file);
+            return [engine, copy] { engine->raiseLayerEvent(ILayer::EVENT_DRAG, true, copy); };
+        }
+        default:
+            return {};
+        }
+    }
+    void beginTweenWait() override { m_engine.enterStatusDirectly(STATUS_WAITING); }
+    bool isReplaying() const override { return m_stage.isReplaying(); }
+    void recordHistory(const std::string& id, const std::string& tagName, const PARAMS& params) override
+    {
+        m_stage.history().record(id, CScriptBlock(tagName, params, m_block.line()));
+    }
+    void removeTweenHistory(const std::string& id) override
+    {
+        if (!m_stage.isReplaying())
+            m_stage.history().removeTags(id, "lytween");
+    }
+
+private:
+    CVelnora& m_engine;
+    CEngineStage& m_stage;
+    const CScriptBlock& m_block;
+};
+
+} // namespace
+
 void registerStageTags(CVelnora& engine, CEngineStage& stage)
 {
-    (void)engine;
-    (void)stage;
+    if (!stage.isAttached())
+        stage.attach(engine);
+    CLayerTags* tags = &stage.layerTags();
+    CTagRegistry& registry = engine.registry();
+    auto add = [&](std::initializer_list<std::string_view> names, void (CLayerTags::*tag)(const CScriptBlock&)) {
+        registry.add(names, [tags, tag](CScriptBlock& block, bool) { (tags->*tag)(block); });
+    };
+    add({ "lyc" }, &CLayerTags::lyc);
+    add({ "lydel", "animedel" }, &CLayerTags::lydel);
+    add({ "lyrename" }, &CLayerTags::lyrename);
+    add({ "lyprop" }, &CLayerTags::lyprop);
+    add({ "lyevent" }, &CLayerTags::lyevent);
+    add({ "lydrag" }, &CLayerTags::lydrag);
+    add({ "lyedit" }, &CLayerTags::lyedit);
+    add({ "lysave" }, &CLayerTags::lysave);
+    add({ "anime" }, &CLayerTags::anime);
+    add({ "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout", "delonclick",
+          "delonrollover", "delonrollout", "delondragin", "delondrag", "delondragout" },
+        &CLayerTags::layerEvent);
+    add({ "setonvideofinish", "setonsoundfinish", "delonvideofinish", "delonsoundfinish" }, &CLayerTags::finishEvent);
+
+    auto tweenTags = std::make_shared<CTweenTags>();
+    CVelnora* owner = &engine;
+    CEngineStage* service = &stage;
+    registry.add({ "lytween", "lytweendel", "tweenset", "/tweenset" },
+                 [tweenTags, owner, service](CScriptBlock& block, bool) {
+                     CTweenContext context(*owner, *service, block);
+                     if (block.name() == "lytween")
+                         tweenTags->lytween(context, block.params());
+                     else if (block.name() == "lytweendel")
+                         tweenTags->lytweendel(context, block.params());
+                     else if (block.name() == "tweenset")
+                         tweenTags->tweenset(context);
+                     else
+                         tweenTags->endTweenset(context);
+                 });
 }
 
 } // namespace velnora

@@ -1,0 +1,422 @@
+#include "display/script/layer_tags.h"
+
+#include <cstdio>
+#include <set>
+
+#include "app/config/dynamic_variables.h"
+#include "app/config/encoding.h"
+#include "display/script/animation_layer.h"
+#include "display/script/engine_stage.h"
+#include "display/script/layer_history.h"
+#include "display/script/layer_properties.h"
+#include "display/script/velnora_layer.h"
+#include "engine/velnora.h"
+#include "fs/file_system.h"
+#include "gfx/image/png.h"
+
+namespace velnora {
+
+namespace {
+
+using namespace layer_params;
+
+std::optional<int32_t> eventKind(const std::string& type)
+{
+    static const char* const names[] = { "click", "rollover", "rollout", "dragin", "drag", "dragout" };
+    for (int32_t i = 0; i < 6; ++i)
+        if (type == names[i])
+            return i;
+    return std::nullopt;
+}
+
+// A save-folder file name that stays inside the folder.
+bool isSafeSaveName(const std::string& name)
+{
+    if (name.empty() || name.front() == '/' || name.front() == '\\')
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = name.find_first_of("/\\", start);
+        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == ".." || (part.size() >= 2 && part[1] == ':'))
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+CLayerTags::CLayerTags(CVelnora& engine, CEngineStage& stage)
+    : m_engine(engine)
+    , m_stage(stage)
+{
+}
+
+void CLayerTags::error(const CScriptBlock& block, const char* message)
+{
+    m_engine.reportText(1, &block, engineText(message));
+}
+
+void CLayerTags::record(const std::string& id, const CScriptBlock& block)
+{
+    if (!m_stage.isReplaying())
+        m_stage.history().record(id, block);
+}
+
+bool CLayerTags::isDebugSkipping() const
+{
+    return m_engine.state().debugSkipTarget != 0;
+}
+
+std::shared_ptr<CLayerSet> CLayerTags::findLayer(const std::string& id) const
+{
+    const std::shared_ptr<CLayerSet>& root = m_stage.stage().getRoot();
+    if (id == "!")
+        return root;
+    if (id.empty())
+        return nullptr;
+    return root->findLayer(id);
+}
+
+std::shared_ptr<CVelnoraLayer> CLayerTags::wrap(std::shared_ptr<CLayerSet> node)
+{
+    return std::dynamic_pointer_cast<CVelnoraLayer>(std::move(node));
+}
+
+void CLayerTags::deleteLayer(const std::string& id)
+{
+    std::shared_ptr<CLayerSet> node = findLayer(id);
+    if (!node || id == "!")
+        return;
+    if (auto layer = wrap(node))
+        layer->cancelTweens();
+    m_stage.stage().getRoot()->setChild(id, nullptr);
+    if (!m_stage.isReplaying())
+        m_stage.history().remove(id);
+}
+
+std::shared_ptr<ISurface> CLayerTags::bindPicture(const CScriptBlock& block, bool allowColor)
+{
+    SurfacePtr surface;
+    if (block.has("file"))
+        surface = m_stage.surfaces().bindSurface(block.param("file"));
+    if (surface || !allowColor || !block.has("width") || !block.has("height") || !block.has("color"))
+        return surface;
+    const uint32_t color = toColor(block.param("color"));
+    const bool opaque = (color >> 24) == 0xFF;
+    surface = m_stage.renderer()->createSurface();
+    if (!surface
+        || surface->create(toInt(block.param("width")), toInt(block.param("height")),
+                           opaque ? ISurface::FORMAT_X8R8G8B8 : ISurface::FORMAT_A8R8G8B8))
+        return nullptr;
+    surface->fill(color);
+    return surface;
+}
+
+std::optional<std::shared_ptr<ISurface>> CLayerTags::bindMask(const CScriptBlock& block)
+{
+    if (!block.has("mask"))
+        return std::shared_ptr<ISurface>();
+    SurfacePtr mask = m_stage.surfaces().bindSurface(block.param("mask"));
+    if (!mask)
+        return std::nullopt;
+    if (mask->getFormat() != ISurface::FORMAT_A8) {
+        m_stage.surfaces().release(mask);
+        return std::nullopt;
+    }
+    return mask;
+}
+
+void CLayerTags::lyc(const CScriptBlock& block)
+{
+    const std::string& id = block.param("id");
+    CStage& stage = m_stage.stage();
+    if (isDebugSkipping()) {
+        deleteLayer(id);
+        if (std::shared_ptr<ILayer> image = stage.createLayer())
+            stage.getRoot()->setChild(id, m_stage.newLayer(image));
+        return;
+    }
+    SurfacePtr surface = bindPicture(block, true);
+    if (!surface) {
+        error(block, kFileNotFound);
+        return;
+    }
+    std::optional<SurfacePtr> mask = bindMask(block);
+    if (!mask) {
+        m_stage.surfaces().release(surface);
+        error(block, kFileNotFound);
+        return;
+    }
+    std::shared_ptr<ILayer> image = stage.createLayer();
+    if (!image)
+        return;
+    image->setSurface(surface);
+    image->setMask(*mask);
+    if (auto* object = dynamic_cast<IDisplayObject*>(image.get())) {
+        // A new layer rotates and scales about its centre.
+        object->setAnchorX(static_cast<float>(surface->getWidth()) * 0.5f);
+        object->setAnchorY(static_cast<float>(surface->getHeight()) * 0.5f);
+    }
+    deleteLayer(id);
+    stage.getRoot()->setChild(id, m_stage.newLayer(image));
+    record(id, block);
+}
+
+void CLayerTags::lydel(const CScriptBlock& block)
+{
+    deleteLayer(block.param("id"));
+}
+
+void CLayerTags::lyrename(const CScriptBlock& block)
+{
+    const std::string& id = block.param("id");
+    const std::string& to = block.param("to");
+    std::shared_ptr<CLayerSet> node = id == "!" ? nullptr : findLayer(id);
+    if (!node) {
+        error(block, kLayerNotFound);
+        return;
+    }
+    if (to.empty() || to == id || CLayerHistory::isWithin(to, id))
+        return; // a layer cannot move below itself
+    m_stage.stage().getRoot()->setChild(id, nullptr);
+    m_stage.stage().getRoot()->setChild(to, node);
+    if (!m_stage.isReplaying()) {
+        m_stage.history().remove(to);
+        m_stage.history().rename(id, to);
+    }
+}
+
+void CLayerTags::lyprop(const CScriptBlock& block)
+{
+    const std::string& id = block.param("id");
+    std::shared_ptr<CLayerSet> node = findLayer(id);
+    if (!node) {
+        if (id.size() > 1 && id[0] == '~') {
+            if (std::shared_ptr<IDisplayObject> object = m_stage.stage().findNamedObject(id.substr(1))) {
+                applyProperties(*object, block.params());
+                return;
+            }
+        }
+        error(block, kLayerNotFound);
+        return;
+    }
+    std::shared_ptr<CVelnoraLayer> layer = wrap(node);
+    if (layer)
+        layer->applyProperties(block.params());
+    else
+        applyProperties(*node->getWritable(), block.params());
+
+    if (block.has("clickablethreshold"))
+        node->setClickableThreshold(toInt(block.param("clickablethreshold")));
+    if (block.has("draggable"))
+        node->setDraggable(toBool(block.param("draggable")));
+    if (block.has("dragarea")) {
+        const std::vector<double> area = toNumbers(block.param("dragarea"));
+        if (area.size() == 4)
+            node->setDragArea(TRectF(static_cast<float>(area[0]), static_cast<float>(area[1]),
+                                     static_cast<float>(area[2] - area[0] + 1), static_cast<float>(area[3] - area[1] + 1)));
+    }
+    if (block.has("intermediate_render")) {
+        const std::string& value = block.param("intermediate_render");
+        node->setIntermediateRender(value != "0");
+        if (value == "1")
+            node->setIntermediateFormat(ISurface::FORMAT_A8R8G8B8);
+        else if (value == "2")
+            node->setIntermediateFormat(ISurface::FORMAT_X8R8G8B8);
+    }
+    if (block.has("intermediate_render_mask")) {
+        SurfacePtr mask = m_stage.surfaces().bindSurface(block.param("intermediate_render_mask"));
+        if (mask)
+            node->setIntermediateMask(mask);
+    }
+    if (layer && block.has("alpha"))
+        layer->setGroupAlpha(static_cast<float>(toDouble(block.param("alpha")) / 255.0));
+    record(id, block);
+}
+
+void CLayerTags::applyEvent(CLayerSet& layer, int32_t kind, const std::string& mode, const CScriptBlock& block)
+{
+    if (mode == "init") {
+        // Only click and rollover may stop at the first handler.
+        const bool penetrating = (kind == 0 || kind == 1) ? block.has("penetration") && block.param("penetration") != "0" : true;
+        CVelnora* engine = &m_engine;
+        CScriptBlock copy = block;
+        if (!copy.has("file") && copy.has("label"))
+            copy.set("file", m_engine.caret().file);
+        layer.setEventHandler(kind, [engine, copy, kind, penetrating] {
+            engine->raiseLayerEvent(kind, penetrating, copy);
+        });
+    } else if (mode == "reset") {
+        layer.setEventHandler(kind, nullptr);
+    } else if (mode == "enable" || mode == "disable") {
+        layer.setEventEnabled(kind, mode == "enable");
+    } else {
+        return;
+    }
+    record(block.param("id"), block);
+}
+
+void CLayerTags::lyevent(const CScriptBlock& block)
+{
+    std::shared_ptr<CLayerSet> node = findLayer(block.param("id"));
+    if (!node) {
+        error(block, kLayerNotFound);
+        return;
+    }
+    if (std::optional<int32_t> kind = eventKind(block.param("type")))
+        applyEvent(*node, *kind, block.param("mode"), block);
+}
+
+void CLayerTags::layerEvent(const CScriptBlock& block)
+{
+    const bool set = block.name().starts_with("seton");
+    const std::optional<int32_t> kind = eventKind(block.name().substr(5));
+    std::shared_ptr<CLayerSet> node = findLayer(block.param("id"));
+    if (!node || !kind)
+        return;
+    CScriptBlock copy = block;
+    if (set && !copy.has("file") && copy.has("label"))
+        copy.set("file", m_engine.caret().file);
+    applyEvent(*node, *kind, set ? "init" : "reset", copy);
+}
+
+void CLayerTags::finishEvent(const CScriptBlock& block)
+{
+    const bool set = block.name().starts_with("seton");
+    auto& handlers = block.name().ends_with("videofinish") ? m_videoFinish : m_soundFinish;
+    const std::string& id = block.param("id");
+    if (!set) {
+        handlers.erase(id);
+        return;
+    }
+    CScriptBlock copy = block;
+    if (!copy.has("file") && copy.has("label"))
+        copy.set("file", m_engine.caret().file);
+    handlers[id] = std::move(copy);
+}
+
+void CLayerTags::lydrag(const CScriptBlock& block)
+{
+    std::shared_ptr<CLayerSet> node = findLayer(block.param("id"));
+    if (!node) {
+        error(block, kLayerNotFound);
+        return;
+    }
+    node->beginDrag();
+}
+
+void CLayerTags::lyedit(const CScriptBlock& block)
+{
+    const std::string& id = block.param("id");
+    std::shared_ptr<CVelnoraLayer> layer = wrap(findLayer(id));
+    if (!layer || id == "!") {
+        error(block, kLayerNotFound);
+        return;
+    }
+    const std::string message = layer->editPixels(block.params(), m_stage.surfaces());
+    if (!message.empty())
+        error(block, message.c_str());
+    if (message.empty() || isDebugSkipping())
+        record(id, block);
+}
+
+void CLayerTags::lysave(const CScriptBlock& block)
+{
+    std::shared_ptr<CLayerSet> node = findLayer(block.param("id"));
+    if (!node) {
+        error(block, kLayerNotFound);
+        return;
+    }
+    const SurfacePtr surface = node->getSurface();
+    if (!surface) {
+        error(block, CVelnoraLayer::kNoSurface);
+        return;
+    }
+    std::string name = block.param("file");
+    const size_t slash = name.find_last_of("/\\");
+    if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos)
+        name += ".png";
+    if (!isSafeSaveName(name)) {
+        error(block, kFileNotFound);
+        return;
+    }
+    std::vector<uint8_t> bytes;
+    bytes.reserve(102400);
+    if (CPng().encode(*surface, bytes, -1, {})) {
+        error(block, CVelnoraLayer::kNoSurface);
+        return;
+    }
+    // A finished file or none: written beside it, then put in its place.
+    const std::string path = CDynamicVariables::instance().getString("SaveDataPath") + "/" + name;
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = nullptr;
+    bool failed = createPathFile(temporary, &file) || !file;
+    if (!failed) {
+        failed = std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size();
+        failed = (std::fclose(file) != 0) || failed;
+        failed = failed || std::rename(temporary.c_str(), path.c_str()) != 0;
+        if (failed)
+            removeFile(temporary);
+    }
+    if (failed)
+        m_engine.reportText(1, &block, engineText("lysave: ") + path);
+}
+
+void CLayerTags::anime(const CScriptBlock& block)
+{
+    const std::string& id = block.param("id");
+    const std::string& mode = block.param("mode");
+    if (mode != "init" && mode != "add" && mode != "end") {
+        error(block, kBadMode);
+        return;
+    }
+    std::shared_ptr<CVelnoraLayer> existing = wrap(findLayer(id));
+    CAnimationLayer* animation
+        = existing ? dynamic_cast<CAnimationLayer*>(existing->getFrontDisplayObject().get()) : nullptr;
+    if (mode != "init" && !animation) {
+        error(block, kAnimationNotFound);
+        return;
+    }
+    const int32_t time = toInt(block.param("time"));
+    if (mode == "end") {
+        animation->setFrame(time, nullptr);
+        record(id, block);
+        return;
+    }
+    SurfacePtr surface = bindPicture(block, false);
+    if (!surface) {
+        error(block, kFileNotFound);
+        return;
+    }
+    std::optional<SurfacePtr> mask = bindMask(block);
+    if (!mask) {
+        m_stage.surfaces().release(surface);
+        error(block, kFileNotFound);
+        return;
+    }
+    std::shared_ptr<ILayer> image = m_stage.stage().createLayer();
+    auto frame = std::dynamic_pointer_cast<IDisplayObject>(image);
+    if (!frame)
+        return;
+    image->setSurface(surface);
+    image->setMask(*mask);
+    applyProperties(*frame, block.params());
+    if (mode == "add") {
+        animation->setFrame(time, frame);
+        record(id, block);
+        return;
+    }
+    CVelnora* engine = &m_engine;
+    auto created = std::make_shared<CAnimationLayer>([engine] { return engine->now(); });
+    created->setFrames(frame);
+    created->setLoop(block.has("loop") ? toInt(block.param("loop")) : CAnimationLayer::FOREVER);
+    deleteLayer(id);
+    m_stage.stage().getRoot()->setChild(id, m_stage.newLayer(created));
+    record(id, block);
+}
+
+} // namespace velnora

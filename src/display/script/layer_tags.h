@@ -1,0 +1,71 @@
+#pragma once
+// The layer tags (lyc, lydel/animedel, lyrename, lyprop, lyevent, lydrag,
+// lyedit, lysave, anime) and the layer event set/del tags, over the stage
+// service. Each reports its errors at the tag and records itself in the
+// layer history unless the history is being replayed.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "script/script_block.h"
+
+namespace velnora {
+
+class CVelnora;
+class CEngineStage;
+class CLayerSet;
+class CVelnoraLayer;
+class ISurface;
+
+class CLayerTags {
+public:
+    CLayerTags(CVelnora& engine, CEngineStage& stage);
+
+    void lyc(const CScriptBlock& block);
+    void lydel(const CScriptBlock& block);
+    void lyrename(const CScriptBlock& block);
+    void lyprop(const CScriptBlock& block);
+    void lyevent(const CScriptBlock& block);
+    void lydrag(const CScriptBlock& block);
+    void lyedit(const CScriptBlock& block);
+    void lysave(const CScriptBlock& block);
+    void anime(const CScriptBlock& block);
+    // setonclick ... setondragout and their delon counterparts.
+    void layerEvent(const CScriptBlock& block);
+    // setonvideofinish, setonsoundfinish and their delon counterparts.
+    void finishEvent(const CScriptBlock& block);
+
+    // Deletes `id` with its descendants (and their history unless replaying).
+    void deleteLayer(const std::string& id);
+    // The node at `id` ("!" is the root); null when missing.
+    std::shared_ptr<CLayerSet> findLayer(const std::string& id) const;
+
+    // Handlers kept for the video and sound subsystems: id -> the tag.
+    const std::map<std::string, CScriptBlock>& videoFinishHandlers() const { return m_videoFinish; }
+    const std::map<std::string, CScriptBlock>& soundFinishHandlers() const { return m_soundFinish; }
+
+    static constexpr const char* kLayerNotFound = "指定されたレイヤーが見つかりません。";
+    static constexpr const char* kFileNotFound = "指定されたファイルは見つからないか、非対応形式です。";
+    static constexpr const char* kAnimationNotFound = "指定されたアニメーションが見つかりません。";
+    static constexpr const char* kBadMode = "modeパラメータが不正です。";
+
+private:
+    void error(const CScriptBlock& block, const char* message);
+    void record(const std::string& id, const CScriptBlock& block);
+    bool isDebugSkipping() const;
+    // The picture of `file` (or the colour surface of lyc); null when none.
+    std::shared_ptr<ISurface> bindPicture(const CScriptBlock& block, bool allowColor);
+    // nullopt: a mask was asked for and is missing or not one-channel.
+    std::optional<std::shared_ptr<ISurface>> bindMask(const CScriptBlock& block);
+    std::shared_ptr<CVelnoraLayer> wrap(std::shared_ptr<CLayerSet> node);
+    // Registers (mode init), removes or switches an event of a layer.
+    void applyEvent(CLayerSet& layer, int32_t kind, const std::string& mode, const CScriptBlock& block);
+
+    CVelnora& m_engine;
+    CEngineStage& m_stage;
+    std::map<std::string, CScriptBlock> m_videoFinish;
+    std::map<std::string, CScriptBlock> m_soundFinish;
+};
+
+} // namespace velnora

@@ -1,0 +1,124 @@
+#include "display/script/velnora_layer.h"
+
+#include "display/script/layer_properties.h"
+
+namespace velnora {
+
+CVelnoraLayer::CVelnoraLayer(CStage* owner, std::shared_ptr<IGraphicsRenderer> renderer, CTweenTable* tweens)
+    : CLayerSet(owner, std::move(renderer))
+    , m_tweens(tweens)
+{
+}
+
+CVelnoraLayer::CVelnoraLayer(CStage* owner, std::shared_ptr<IGraphicsRenderer> renderer, CTweenTable* tweens,
+                             std::shared_ptr<IDisplayObject> object)
+    : CLayerSet(owner, std::move(renderer), std::move(object))
+    , m_tweens(tweens)
+{
+}
+
+CVelnoraLayer::CVelnoraLayer(CStage* owner, std::shared_ptr<IGraphicsRenderer> renderer, CTweenTable* tweens,
+                             std::shared_ptr<ILayer> layer)
+    : CLayerSet(owner, std::move(renderer), std::move(layer))
+    , m_tweens(tweens)
+{
+}
+
+std::shared_ptr<IDisplayObject> CVelnoraLayer::clone(bool copyProperties)
+{
+    std::shared_ptr<CVelnoraLayer> copy;
+    if (getKind() == KIND_CONTAINER)
+        return CLayerSet::clone(copyProperties);
+    if (getKind() == KIND_LAYER) {
+        auto layer = std::dynamic_pointer_cast<ILayer>(getFrontDisplayObject()->clone(copyProperties));
+        copy = std::make_shared<CVelnoraLayer>(getOwner(), getRenderer(), m_tweens, layer);
+    } else {
+        copy = std::make_shared<CVelnoraLayer>(getOwner(), getRenderer(), m_tweens,
+                                               getFrontDisplayObject()->clone(copyProperties));
+    }
+    copy->m_groupAlpha = m_groupAlpha;
+    return copy;
+}
+
+std::shared_ptr<CLayerSet> CVelnoraLayer::newContainer()
+{
+    return std::make_shared<CVelnoraLayer>(getOwner(), getRenderer(), m_tweens);
+}
+
+void CVelnoraLayer::setEventEnabled(int32_t kind, bool enabled)
+{
+    if (getKind() != KIND_CONTAINER) {
+        CLayerSet::setEventEnabled(kind, enabled);
+        return;
+    }
+    std::set<CLayerSet*> seen;
+    for (const CHILD_MAP* children : { &getFrontChildMap(), &getBackChildMap() })
+        for (const auto& entry : *children)
+            if (seen.insert(entry.second.get()).second)
+                entry.second->setEventEnabled(kind, enabled);
+}
+
+void CVelnoraLayer::collectPaths(const std::string& path, std::set<std::string>& paths) const
+{
+    paths.insert(path);
+    for (const auto& entry : getBackChildMap()) {
+        const std::string child = path + "." + entry.first;
+        if (const auto* layer = dynamic_cast<const CVelnoraLayer*>(entry.second.get()))
+            layer->collectPaths(child, paths);
+        else
+            paths.insert(child);
+    }
+}
+
+void CVelnoraLayer::collectPathsFromRoot(std::set<std::string>& paths) const
+{
+    for (const auto& entry : getBackChildMap()) {
+        if (const auto* layer = dynamic_cast<const CVelnoraLayer*>(entry.second.get()))
+            layer->collectPaths(entry.first, paths);
+        else
+            paths.insert(entry.first);
+    }
+}
+
+void CVelnoraLayer::applyProperties(const PARAMS& params)
+{
+    if (m_lockedPage)
+        layer_params::applyProperties(*getFrontDisplayObject(), params);
+    else
+        layer_params::applyProperties(*getWritable(), params);
+}
+
+void CVelnoraLayer::cancelTweens()
+{
+    const std::set<CTweenTable::ID> ids = std::move(m_tweenIds);
+    m_tweenIds.clear();
+    if (m_tweens)
+        for (const CTweenTable::ID id : ids)
+            m_tweens->cancelById(id);
+}
+
+void CVelnoraLayer::finishTweens()
+{
+    // A completion may register new tweens on this layer: take the set first.
+    const std::set<CTweenTable::ID> ids = std::move(m_tweenIds);
+    m_tweenIds.clear();
+    if (m_tweens)
+        for (const CTweenTable::ID id : ids)
+            m_tweens->finishById(id);
+}
+
+bool CVelnoraLayer::isVideoPlaying() const
+{
+    // Video layers arrive with the video subsystem.
+    return false;
+}
+
+void CVelnoraLayer::propagatePageLock(bool locked)
+{
+    m_lockedPage = locked;
+    for (const auto& entry : getBackChildMap())
+        if (auto* layer = dynamic_cast<CVelnoraLayer*>(entry.second.get()))
+            layer->propagatePageLock(locked);
+}
+
+} // namespace velnora
