@@ -1,6 +1,8 @@
 #pragma once
 // One off-screen OpenGL context and renderer shared by a test program: the
 // passes compile once. Tests skip, saying why, where no context can be made.
+#include <dlfcn.h>
+
 #include <memory>
 #include <string>
 
@@ -18,6 +20,7 @@ protected:
 
     static void SetUpTestSuite()
     {
+        pinDriver();
         s_context = CEglContext::create(kOutputWidth, kOutputHeight, s_error);
         if (!s_context)
             return;
@@ -41,6 +44,15 @@ protected:
     }
 
     CGpuRenderer& gl() { return *s_renderer; }
+
+    // Mesa unloads its driver when the EGL display closes; kept loaded, the
+    // driver's own allocations at exit are named in LeakSanitizer reports
+    // (and left out of them below) instead of showing as an unknown module.
+    static void pinDriver()
+    {
+        for (const char* name : { "libEGL_mesa.so.0", "swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so" })
+            dlopen(name, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+    }
 
     static inline std::unique_ptr<CEglContext> s_context;
     static inline std::shared_ptr<CGpuRenderer> s_renderer;
