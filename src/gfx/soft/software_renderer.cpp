@@ -10,6 +10,22 @@ namespace velnora {
 
 using soft::CPixel;
 
+namespace {
+
+// fn(y, x0, x1) for every row with covered pixels [x0, x1).
+template <class F>
+void forEachSpan(const soft::CLayerRaster& raster, F&& fn)
+{
+    for (int32_t y = raster.top(); y < raster.bottom(); ++y) {
+        int32_t x0, x1;
+        raster.rowSpan(y, x0, x1);
+        if (x0 < x1)
+            fn(y, x0, x1);
+    }
+}
+
+} // namespace
+
 bool CSoftwareRenderer::initialize(host::IHostWindow* window)
 {
     if (!window)
@@ -101,14 +117,10 @@ void CSoftwareRenderer::drawFirst(ISurface& target, const soft::CLayerRaster& ra
         return;
     }
     m_row.resize(static_cast<size_t>(target.getWidth()));
-    for (int32_t y = raster.top(); y < raster.bottom(); ++y) {
-        int32_t x0, x1;
-        raster.rowSpan(y, x0, x1);
-        if (x0 >= x1)
-            continue;
+    forEachSpan(raster, [&](int32_t y, int32_t x0, int32_t x1) {
         raster.sampleRow(y, x0, x1, m_row.data());
         soft::copyOntoClearedAlpha(targetRow(target, y, x0), m_row.data(), x1 - x0, alpha);
-    }
+    });
 }
 
 void CSoftwareRenderer::drawBlended(ISurface& target, const soft::CLayerRaster& raster, int32_t layerMode,
@@ -122,11 +134,7 @@ void CSoftwareRenderer::drawBlended(ISurface& target, const soft::CLayerRaster& 
     if (!blit)
         return;
     m_row.resize(static_cast<size_t>(target.getWidth()));
-    for (int32_t y = raster.top(); y < raster.bottom(); ++y) {
-        int32_t x0, x1;
-        raster.rowSpan(y, x0, x1);
-        if (x0 >= x1)
-            continue;
+    forEachSpan(raster, [&](int32_t y, int32_t x0, int32_t x1) {
         // Rows of a whole-pixel translation are blended straight from the source.
         const CPixel* source = readSource ? raster.directRow(y, x0, x1) : nullptr;
         if (!source) {
@@ -134,7 +142,7 @@ void CSoftwareRenderer::drawBlended(ISurface& target, const soft::CLayerRaster& 
             source = m_row.data();
         }
         blit(targetRow(target, y, x0), source, x1 - x0, alpha);
-    }
+    });
 }
 
 } // namespace velnora
