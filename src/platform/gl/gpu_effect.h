@@ -12,7 +12,7 @@ namespace velnora::gpu {
 
 class CGpuEffect {
 public:
-    // Texture units of the three samplers.
+    // Texture units of the three textures.
     static constexpr int32_t kUnitBack = 0;
     static constexpr int32_t kUnitFore = 1;
     static constexpr int32_t kUnitMask = 2;

@@ -26,6 +26,9 @@ std::optional<CGpuLayer> CGpuLayer::build(int32_t sourceWidth, int32_t sourceHei
         return std::nullopt;
     layer.m_sourceRect = { left, top, left + width, top + height };
 
+    // Texel-centre alignment: GL samples pixel centres at +0.5, where the
+    // software renderer maps them, so corners go through W unshifted (a
+    // rasteriser with integer centres would need -0.5).
     // Grow the quad by one target pixel on every side: an edge moves by
     // margin * |det| / |other column|, so margin = |other column| / |det|.
     const double marginX = std::hypot(w.b, w.d) / std::fabs(det);

@@ -75,10 +75,7 @@ void CGpuRenderer::releaseAll()
         glDeleteVertexArrays(1, &m_vertexArray);
     if (m_vertexBuffer != 0)
         glDeleteBuffers(1, &m_vertexBuffer);
-    if (m_samplers[0] != 0)
-        glDeleteSamplers(static_cast<GLsizei>(m_samplers.size()), m_samplers.data());
     m_vertexArray = m_vertexBuffer = 0;
-    m_samplers = {};
     m_ready = false;
 }
 
@@ -117,18 +114,6 @@ bool CGpuRenderer::initialize()
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(CGpuLayer::CVertex, sourceX)));
 
-    // The back texture is read texel for texel; layers and masks are filtered.
-    glGenSamplers(static_cast<GLsizei>(m_samplers.size()), m_samplers.data());
-    const GLint filters[2] = { GL_NEAREST, GL_LINEAR };
-    for (size_t i = 0; i < m_samplers.size(); ++i) {
-        glSamplerParameteri(m_samplers[i], GL_TEXTURE_MIN_FILTER, filters[i]);
-        glSamplerParameteri(m_samplers[i], GL_TEXTURE_MAG_FILTER, filters[i]);
-        glSamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    glBindSampler(gpu::CGpuEffect::kUnitBack, m_samplers[0]);
-    glBindSampler(gpu::CGpuEffect::kUnitFore, m_samplers[1]);
-    glBindSampler(gpu::CGpuEffect::kUnitMask, m_samplers[1]);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);

@@ -10,7 +10,6 @@
 //  [X] surfaces made and filled on any thread (GL work deferred to the drawing thread)
 //  [X] surfaces that are not the renderer's own (uploaded, or mirrored when they are the target)
 //  [ ] device loss: GL keeps its objects; a resize re-creates only the back buffer
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,7 +80,6 @@ private:
     CGpuSurface m_scratchMask;
     uint32_t m_vertexArray = 0;
     uint32_t m_vertexBuffer = 0;
-    std::array<uint32_t, 2> m_samplers {}; // point, linear
     bool m_ready = false;
     ISurface* m_target = nullptr;
     int32_t m_clearPending = 0;

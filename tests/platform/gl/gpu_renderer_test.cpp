@@ -124,6 +124,19 @@ TEST_F(CGpuRendererTest, RowsFollowWhicheverSideWroteLast)
     EXPECT_EQ(rgb(at(capture, 1, 1)), 0x00fe00u);
 }
 
+TEST_F(CGpuRendererTest, ATargetDrawnIntoItselfReadsItsFormerPixels)
+{
+    auto target = gl().createSurface();
+    ASSERT_FALSE(target->create(4, 1, ISurface::FORMAT_X8R8G8B8, ISurface::CREATE_RENDER_TARGET));
+    for (int32_t x = 0; x < 4; ++x)
+        put(*target, x, 0, 0xff000000u | static_cast<uint32_t>(x * 0x40));
+    gl().setRenderTarget(target.get());
+    gl().drawLayer(*target, nullptr, at(1.0f, 0.0f));
+    const uint32_t expected[] = { 0x00, 0x00, 0x40, 0x80 };
+    for (int32_t x = 0; x < 4; ++x)
+        EXPECT_EQ(rgb(at(*target, x, 0)), expected[x]) << x;
+}
+
 TEST_F(CGpuRendererTest, MemorySurfacesAsTargetsAndSources)
 {
     CSurface target, layer;
