@@ -9,6 +9,9 @@ class IMouseState {
 public:
     virtual ~IMouseState() = default;
     virtual TPointF getMousePos() const = 0;
+    // In output (window) pixels, before the display fit's mapping; sources
+    // without a display fit may leave it as the picture position.
+    virtual TPointF getWindowMousePos() const { return getMousePos(); }
     // Went down this frame.
     virtual bool isLeftPressed() const = 0;
     virtual bool isLeftDown() const = 0;

@@ -1,5 +1,8 @@
 #include "display/stage.h"
 
+#include "gfx/memory_surface.h"
+#include "gfx/surface_ops.h"
+
 namespace velnora {
 
 namespace {
@@ -29,9 +32,11 @@ CStage::CStage(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<IMou
         m_screenWidth = m_renderer->getWidth();
         m_screenHeight = m_renderer->getHeight();
     }
-    if (m_renderer)
+    if (m_renderer) {
         m_fit = CDisplayFit::compute(m_renderer->getWidth(), m_renderer->getHeight(), m_screenWidth, m_screenHeight,
                                      true);
+        m_capture = m_renderer->createSurface();
+    }
     resetRoot();
 }
 
@@ -110,6 +115,40 @@ bool CStage::render()
     drawOverlays();
     m_renderer->endFrame();
     return true;
+}
+
+void CStage::commitFlip()
+{
+    if (m_transition)
+        m_transition->leave();
+    m_root->commit();
+    requestFrame();
+}
+
+void CStage::captureScreen()
+{
+    if (!m_renderer || !m_capture)
+        return;
+    m_renderer->captureScreen(*m_capture);
+    m_captureOffsets = TPointF(m_fit.offsetX, m_fit.offsetY);
+}
+
+std::shared_ptr<ISurface> CStage::makeScreenshot(int32_t width, int32_t height) const
+{
+    if (!m_capture || m_capture->getWidth() < 1 || m_capture->getHeight() < 1)
+        return nullptr;
+    auto shot = std::make_shared<CSurface>();
+    if (shot->create(width, height, ISurface::FORMAT_X8R8G8B8))
+        return nullptr;
+    // With side cut the offsets are negative: the rectangle reaches past the
+    // capture and scaleSurface repeats its edge pixels there.
+    const float left = m_captureOffsets.x;
+    const float top = m_captureOffsets.y;
+    const TRectF source(left, top, static_cast<float>(m_capture->getWidth()) - 2.0f * left,
+                        static_cast<float>(m_capture->getHeight()) - 2.0f * top);
+    m_capture->lock();
+    scaleSurface(width, height, source, TPointI(0, 0), *m_capture, *shot);
+    return shot;
 }
 
 void CStage::drawOverlays()

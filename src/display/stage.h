@@ -28,6 +28,8 @@ public:
     virtual bool isRunning() const = 0;
     // Renders the back page into the transition surface and draws the result.
     virtual void draw(CStage& stage, const CMatrix2D& view) = 0;
+    // Leaves any transition at once (flip and the transition's end).
+    virtual void leave() { }
 };
 
 class CStage {
@@ -77,6 +79,17 @@ public:
     void setTransition(std::shared_ptr<IStageTransition> transition) { m_transition = std::move(transition); }
     const std::shared_ptr<IStageTransition>& getTransition() const { return m_transition; }
     bool isTransitionRunning() const { return m_transition && m_transition->isRunning(); }
+    // Shows the back page now: any transition is left, the root committed.
+    void commitFlip();
+
+    // The output as it is now (takess), with the display fit's margins at
+    // that moment; the capture stays until the next one.
+    void captureScreen();
+    const std::shared_ptr<ISurface>& getCaptureSurface() const { return m_capture; }
+    TPointF getCaptureOffsets() const { return m_captureOffsets; }
+    // The capture without its margins, scaled to width x height (format 1);
+    // null when there is no capture.
+    std::shared_ptr<ISurface> makeScreenshot(int32_t width, int32_t height) const;
 
     // Named objects, addressed by ids beginning with "~" (without the "~" here).
     void setNamedObject(const std::string& name, std::shared_ptr<IDisplayObject> object);
@@ -128,6 +141,8 @@ private:
     bool m_sideCut = false;
     std::shared_ptr<ISurface> m_sidePicture;
     int32_t m_initialClear = 2;
+    std::shared_ptr<ISurface> m_capture;
+    TPointF m_captureOffsets;
 };
 
 } // namespace velnora
