@@ -53,6 +53,7 @@ struct CCase {
     SAMPLING sampling = SAMPLING_IDENTITY;
     float alpha = 1.0f;
     int32_t sourceFormat = ISurface::FORMAT_A8R8G8B8;
+    bool clearFirst = false; // drawn with clear-pending set
 
     std::string describe() const
     {
@@ -60,7 +61,8 @@ struct CCase {
         static const char* samplings[] = { "identity", "rotated", "clipped+scaled" };
         std::ostringstream s;
         s << "mode " << mode << ", mask " << mask.name << ", filter " << filter.name << ", " << targets[target]
-          << ", " << samplings[sampling] << ", alpha " << alpha << ", source format " << sourceFormat;
+          << ", " << samplings[sampling] << ", alpha " << alpha << ", source format " << sourceFormat
+          << (clearFirst ? ", first draw" : "");
         return s.str();
     }
 };
@@ -160,6 +162,7 @@ std::vector<uint32_t> render(IGraphicsRenderer& renderer, MAKE make, const CCase
         fillTarget(*target, c.target == TARGET_OPAQUE ? ISurface::FORMAT_X8R8G8B8 : ISurface::FORMAT_A8R8G8B8, w, h);
         renderer.setRenderTarget(target.get());
     }
+    renderer.setClearPending(c.clearFirst ? 1 : 0);
     renderer.drawLayer(*source, c.mask.kind != MASK_NONE ? mask.get() : nullptr, drawState(c));
     renderer.setRenderTarget(nullptr);
     CSurface capture;
@@ -204,7 +207,7 @@ protected:
         ASSERT_FALSE(m_soft.initialize(gl().getWidth(), gl().getHeight()));
     }
 
-    // Returns the number of failing cases; the first few are reported.
+    // Counts the cases whose worst pixel is off by more than 2; the first few are reported.
     void check(const CCase& c)
     {
         const auto expected = render(m_soft, [] { return std::make_shared<CSurface>(); }, c);
@@ -251,22 +254,45 @@ TEST_F(CGpuDifferentialTest, EveryModeMaskFilterTargetAndSampling)
     EXPECT_EQ(m_failures, 0) << "of " << m_cases << " cases";
 }
 
-// Opaque and 8-bit sources (alpha from the format, colour black) in every mode.
+// Opaque and 8-bit sources (alpha from the format, colour black) in every
+// mode; an opaque source stops being opaque under a mask.
 TEST_F(CGpuDifferentialTest, SourceFormats)
 {
     for (int32_t format : { ISurface::FORMAT_A8, ISurface::FORMAT_X8R8G8B8 })
         for (int32_t mode = LAYER_MODE_NORMAL; mode <= LAYER_MODE_SCREEN; ++mode)
-            for (TARGET target : { TARGET_OPAQUE, TARGET_ALPHA })
-                for (SAMPLING sampling : { SAMPLING_IDENTITY, SAMPLING_ROTATED })
-                    for (float alpha : { 1.0f, 0.6f }) {
-                        CCase c;
-                        c.sourceFormat = format;
-                        c.mode = mode;
-                        c.target = target;
-                        c.sampling = sampling;
-                        c.alpha = alpha;
-                        check(c);
-                    }
+            for (const CMaskKind& mask : { kMasks[0], kMasks[1], kMasks[2] })
+                for (TARGET target : { TARGET_OPAQUE, TARGET_ALPHA })
+                    for (SAMPLING sampling : { SAMPLING_IDENTITY, SAMPLING_ROTATED })
+                        for (float alpha : { 1.0f, 0.6f }) {
+                            CCase c;
+                            c.sourceFormat = format;
+                            c.mode = mode;
+                            c.mask = mask;
+                            c.target = target;
+                            c.sampling = sampling;
+                            c.alpha = alpha;
+                            check(c);
+                        }
+    EXPECT_EQ(m_failures, 0) << "of " << m_cases << " cases";
+}
+
+// With clear-pending set the target is cleared first: on a target with
+// alpha every mode then gives the layer's own colour and alpha.
+TEST_F(CGpuDifferentialTest, FirstDrawIntoAClearedTarget)
+{
+    for (int32_t mode = LAYER_MODE_NORMAL; mode <= LAYER_MODE_SCREEN; ++mode)
+        for (TARGET target : { TARGET_OPAQUE, TARGET_ALPHA })
+            for (SAMPLING sampling : { SAMPLING_IDENTITY, SAMPLING_ROTATED })
+                for (float alpha : { 1.0f, 0.6f }) {
+                    CCase c;
+                    c.clearFirst = true;
+                    c.mode = mode;
+                    c.mask = kMasks[1];
+                    c.target = target;
+                    c.sampling = sampling;
+                    c.alpha = alpha;
+                    check(c);
+                }
     EXPECT_EQ(m_failures, 0) << "of " << m_cases << " cases";
 }
 
