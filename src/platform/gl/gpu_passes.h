@@ -5,6 +5,12 @@
 // and generated as GLSL from this one table. Blends 0, 2 and 3 are finished
 // by fixed-function blending (the direct family); 4 to 7 compute the whole
 // result from a readable copy of the target (the back family).
+//
+// A pass computes the layer pixel in the software renderer's 8-bit steps
+// (bilinear weights cut to 8 bits, rounded x * y / 255 products, the
+// grayscale weights 77/150/29), so the two renderers agree within two levels
+// rather than each rounding its own way; the back family reproduces the
+// software blend exactly.
 #include <array>
 #include <cstdint>
 #include <string>
