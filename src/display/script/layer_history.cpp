@@ -8,7 +8,7 @@ namespace velnora {
 
 namespace {
 
-enum KEY : uint32_t { KEY_COUNT = 1, KEY_ENTRIES = 2, KEY_PATH = 1, KEY_TAG = 2 };
+enum KEY : uint32_t { KEY_PATHS = 1, KEY_NAMES = 2, KEY_PARAMS = 3, KEY_LINES = 4, KEY_SOURCES = 5 };
 
 } // namespace
 
@@ -46,37 +46,41 @@ void CLayerHistory::rename(const std::string& from, const std::string& to)
 
 void CLayerHistory::save(CSerializer& serializer) const
 {
-    serializer.write(KEY_COUNT, static_cast<uint32_t>(m_entries.size()));
-    serializer.beginObject(KEY_ENTRIES);
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        serializer.beginObject(static_cast<uint32_t>(i + 1));
-        serializer.write(KEY_PATH, m_entries[i].path);
-        serializer.beginObject(KEY_TAG);
-        m_entries[i].tag.save(serializer);
-        serializer.endObject();
-        serializer.endObject();
+    std::vector<std::string> paths, names, sources;
+    std::vector<int32_t> lines;
+    std::vector<CScriptBlock::PARAMS> params;
+    for (const CEntry& entry : m_entries) {
+        paths.push_back(entry.path);
+        names.push_back(entry.tag.name());
+        sources.push_back(entry.tag.sourceName());
+        lines.push_back(entry.tag.line());
+        params.push_back(entry.tag.params());
     }
-    serializer.endObject();
+    serializer.write(KEY_PATHS, paths);
+    serializer.write(KEY_NAMES, names);
+    serializer.write(KEY_PARAMS, params);
+    serializer.write(KEY_LINES, lines);
+    serializer.write(KEY_SOURCES, sources);
 }
 
 void CLayerHistory::load(CSerializer& serializer)
 {
     m_entries.clear();
-    uint32_t count = 0;
-    if (!serializer.read(KEY_COUNT, count) || !serializer.beginObject(KEY_ENTRIES))
+    std::vector<std::string> paths, names, sources;
+    std::vector<int32_t> lines;
+    std::vector<CScriptBlock::PARAMS> params;
+    if (!serializer.read(KEY_PATHS, paths) || !serializer.read(KEY_NAMES, names) || !serializer.read(KEY_PARAMS, params))
         return;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!serializer.beginObject(i + 1))
-            break;
-        CEntry entry;
-        if (serializer.read(KEY_PATH, entry.path) && serializer.beginObject(KEY_TAG)) {
-            entry.tag.load(serializer);
-            serializer.endObject();
-            m_entries.push_back(std::move(entry));
-        }
-        serializer.endObject();
+    serializer.read(KEY_LINES, lines);
+    serializer.read(KEY_SOURCES, sources);
+    // Damaged data: only the entries every list has.
+    const size_t count = std::min({ paths.size(), names.size(), params.size() });
+    for (size_t i = 0; i < count; ++i) {
+        CScriptBlock tag(names[i], params[i], i < lines.size() ? lines[i] : 0);
+        if (i < sources.size())
+            tag.setSourceName(sources[i]);
+        m_entries.push_back({ paths[i], std::move(tag) });
     }
-    serializer.endObject();
 }
 
 } // namespace velnora

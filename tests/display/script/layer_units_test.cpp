@@ -1,0 +1,124 @@
+// Colour parsing, frame-animation timing and the layer history, without an engine.
+#include <gtest/gtest.h>
+
+#include "display/script/animation_layer.h"
+#include "display/script/layer_history.h"
+#include "display/script/layer_properties.h"
+#include "save/serializer/serializer.h"
+
+namespace velnora {
+namespace {
+
+TEST(LayerColor, SixDigitsAndPrefixedSixAreOpaqueOtherFormsKeepTheirAlpha)
+{
+    const struct {
+        const char* text;
+        uint32_t color;
+    } cases[] = {
+        { "ff0000", 0xFFFF0000u },     // six digits: opaque red
+        { "80ff0000", 0x80FF0000u },   // eight digits: alpha 80
+        { "0x80ff0000", 0x80FF0000u }, // ten characters with the prefix: alpha 80
+        { "0xff0000", 0xFFFF0000u },   // eight characters with the prefix: opaque
+        { "0Xff0000", 0xFFFF0000u },
+        { "ff00", 0x0000FF00u },       // any other length is taken as it is
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(layer_params::toColor(c.text), c.color) << c.text;
+}
+
+TEST(LayerProperties, AbsentParametersLeaveThePropertyAloneAndConversionsApply)
+{
+    CDisplayObject object;
+    object.setLeft(5);
+    layer_params::applyProperties(object, { { "alpha", "128" }, { "xscale", "50" }, { "clip", "1,2,3" },
+                                            { "visible", "false" }, { "layermode", "overlay" } });
+    EXPECT_FLOAT_EQ(object.getLeft(), 5.0f);
+    EXPECT_FLOAT_EQ(object.getAlpha(), 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(object.getXScale(), 0.5f);
+    EXPECT_EQ(object.getClip().width, 0.0f); // three numbers: ignored
+    EXPECT_TRUE(object.isVisible());        // only "0" is false
+    EXPECT_EQ(object.getLayerMode(), 0);
+    layer_params::applyProperties(object, { { "clip", "1,2,3,4" }, { "layermode", "screen" }, { "visible", "0" } });
+    EXPECT_EQ(object.getClip().width, 3.0f);
+    EXPECT_EQ(object.getLayerMode(), 4);
+    EXPECT_FALSE(object.isVisible());
+}
+
+class CFrame : public CDisplayObject {
+public:
+    float getWidth() const override { return 8; }
+    float getHeight() const override { return 8; }
+};
+
+TEST(AnimationLayer, TwoCyclesThenTheSecondFrameStays)
+{
+    uint32_t now = 1000;
+    CAnimationLayer animation([&] { return now; });
+    animation.setFrames(std::make_shared<CFrame>());
+    animation.setFrame(500, std::make_shared<CFrame>());
+    animation.setFrame(1000, nullptr);
+    animation.setLoop(1);
+    const struct {
+        uint32_t at;
+        int32_t key;
+    } steps[] = { { 1000, 0 }, { 1499, 0 }, { 1500, 500 }, { 1999, 500 }, { 2000, 0 },
+                  { 2500, 500 }, { 3000, 500 }, { 9000, 500 } };
+    for (const auto& step : steps) {
+        now = step.at;
+        animation.advance();
+        EXPECT_EQ(animation.getCurrentKey(), step.key) << "at " << step.at;
+    }
+    EXPECT_TRUE(animation.isFinished());
+}
+
+TEST(AnimationLayer, EndlessLoopSurvivesALongStallAndAnEndMarkerAtZero)
+{
+    uint32_t now = 0;
+    CAnimationLayer animation([&] { return now; });
+    animation.setFrames(std::make_shared<CFrame>());
+    animation.setFrame(10, std::make_shared<CFrame>());
+    animation.setFrame(20, nullptr);
+    animation.advance();
+    now = 2000000015; // many cycles later: 15 ms into a cycle
+    animation.advance();
+    EXPECT_EQ(animation.getCurrentKey(), 10);
+
+    CAnimationLayer stuck([&] { return now; });
+    stuck.setFrames(std::make_shared<CFrame>());
+    stuck.setFrame(0, nullptr); // would restart the cycle forever
+    stuck.setFrame(0, std::make_shared<CFrame>());
+    stuck.setFrame(5, nullptr);
+    stuck.advance();
+    now += 100;
+    stuck.advance(); // returns
+    SUCCEED();
+}
+
+TEST(LayerHistory, RemoveAndRenameReachDescendantsOnlyAndSurviveSerialization)
+{
+    CLayerHistory history;
+    history.record("a", CScriptBlock("lyc", { { "id", "a" } }, 1));
+    history.record("a.b", CScriptBlock("lyprop", { { "id", "a.b" } }, 2));
+    history.record("ab", CScriptBlock("lyc", { { "id", "ab" } }, 3));
+    history.rename("a", "z");
+    ASSERT_EQ(history.entries().size(), 3u);
+    EXPECT_EQ(history.entries()[1].path, "z.b");
+    EXPECT_EQ(history.entries()[1].tag.param("id"), "z.b");
+    EXPECT_EQ(history.entries()[2].path, "ab");
+
+    CSerializer writer;
+    history.save(writer);
+    CSerializer reader;
+    ASSERT_FALSE(reader.open(CSerializer::FORM_KEYED, writer.finish()));
+    CLayerHistory loaded;
+    loaded.load(reader);
+    ASSERT_EQ(loaded.entries().size(), 3u);
+    EXPECT_EQ(loaded.entries()[0].tag.name(), "lyc");
+
+    loaded.remove("z");
+    ASSERT_EQ(loaded.entries().size(), 1u);
+    EXPECT_EQ(loaded.entries()[0].path, "ab");
+}
+
+} // namespace
+} // namespace velnora
