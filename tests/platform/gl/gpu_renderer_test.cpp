@@ -191,6 +191,7 @@ public:
     void swapBuffers() override { }
     TPointI getDrawableSize() const override { return m_size; }
     bool hasWindowFramebuffer() const override { return false; }
+    void setSize(TPointI size) { m_size = size; }
 
 private:
     IGpuContext* m_real;
@@ -221,6 +222,16 @@ TEST_F(CGpuRendererTest, SurfacesMayOutliveTheRendererAndResizeMakesANewBackBuff
         survivor->fill(0xffffffffu);
         renderer->drawLayer(*survivor, nullptr, CLayerDrawState());
         renderer->endFrame();
+        context->setSize(TPointI(24, 12));
+        ASSERT_FALSE(renderer->resize());
+        EXPECT_EQ(renderer->getWidth(), 24);
+        EXPECT_EQ(renderer->getHeight(), 12);
+        CSurface capture;
+        renderer->captureScreen(capture);
+        EXPECT_EQ(capture.getWidth(), 24);
+        EXPECT_EQ(rgb(at(capture, 0, 0)), 0u) << "a new back buffer starts cleared";
+        context->setSize(TPointI(0, 12));
+        EXPECT_TRUE(renderer->resize());
     }
     EXPECT_EQ(at(*survivor, 0, 0), 0xffffffffu);
     survivor.reset(); // after its renderer: the GL names are not deleted twice
