@@ -243,6 +243,23 @@ ERROR_TEXT onText(std::string_view name, int64_t frame, std::string_view rest, s
     return std::nullopt;
 }
 
+// "compose CURSOR [TEXT]": the input method's composition with its cursor in
+// characters; without text the composition ends.
+ERROR_TEXT onCompose(std::string_view name, int64_t frame, std::string_view rest, std::vector<CScriptedEvent>& out)
+{
+    const std::string_view cursorWord = takeWord(rest);
+    const auto cursor = parseNumber(cursorWord, 0, INT32_MAX);
+    if (!cursor)
+        return quoted(name) + " takes a cursor position (characters) and the composition text";
+    std::string text;
+    if (auto error = unescape(rest, text))
+        return error;
+    if (!isValidUtf8(text))
+        return "text is not valid UTF-8";
+    out.push_back(at(frame, CHostEvent::textEditing(std::move(text), static_cast<int32_t>(*cursor))));
+    return std::nullopt;
+}
+
 ERROR_TEXT onWindow(std::string_view name, int64_t frame, std::string_view rest, std::vector<CScriptedEvent>& out)
 {
     if (!rest.empty())
@@ -277,7 +294,7 @@ struct CEventKind {
     HANDLER handler;
 };
 
-constexpr std::array<CEventKind, 14> EVENTS { {
+constexpr std::array<CEventKind, 15> EVENTS { {
     { "click", onClick },
     { "rclick", onClick },
     { "press", onKey },
@@ -286,6 +303,7 @@ constexpr std::array<CEventKind, 14> EVENTS { {
     { "move", onMove },
     { "wheel", onWheel },
     { "text", onText },
+    { "compose", onCompose },
     { "close", onWindow },
     { "minimise", onWindow },
     { "maximise", onWindow },

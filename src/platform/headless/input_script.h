@@ -1,6 +1,6 @@
 #pragma once
 // [X] mouse (click, rclick, move, wheel)  [X] keys and controller codes 0-319
-// [X] text input  [X] touch points  [X] window close, minimise, maximise
+// [X] text input and composition  [X] touch points  [X] window close, minimise, maximise
 //
 // Scripted input for headless runs. One event per line, "FRAME EVENT ARGS",
 // applied before frame FRAME's update:
@@ -16,6 +16,8 @@
 //   wheel up|down   one notch
 //   text TEXT       committed UTF-8 text; \\ \# \n \t \s are a backslash,
 //                   "#", line feed, tab and space
+//   compose CURSOR [TEXT]   the input method's composition (escapes as for
+//                   text) with its cursor in characters; no text ends it
 //   close | minimise | maximise    the window's buttons
 //   touchdown|touchmove|touchup ID X Y    a touch point
 // "#" at the start of a line or after a blank starts a comment. Codes 136
