@@ -127,6 +127,8 @@ public:
     CEventBlocks& events() { return m_events; }
     CEngineState& state() { return m_state; }
     CEngineLog& log() { return m_log; }
+    // The generator of the var tag's random and of chgmsg's unnamed layers.
+    std::mt19937& random() { return m_random; }
     const CEngineServices& services() const { return m_services; }
     host::IHostWindow& window() { return m_window; }
     uint32_t now() const { return m_now; }

@@ -10,6 +10,9 @@
 #include "fs/file_factory.h"
 #include "gfx/soft/software_renderer.h"
 #include "platform/host/console.h"
+#include "text/message/message_flow.h"
+#include "text/message/message_tags.h"
+#include "text/message/message_var_source.h"
 
 namespace velnora {
 
@@ -31,8 +34,14 @@ CGameSession::CGameSession(const CGameSeams& seams, const CLauncherOptions& opti
     CEngineServices services;
     services.debugger = m_debugger;
     services.stage = m_stage;
+    m_messages = std::make_shared<CMessageFlow>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(),
+                                                m_stage->sharedLoaders());
+    services.messages = m_messages;
     m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, services);
     m_stage->attach(*m_engine);
+    m_messages->attach(*m_engine, m_stage->stage());
+    m_messageVars = std::make_unique<CMessageVarSource>(*m_messages);
+    m_engine->varSources().messages = m_messageVars.get();
 
     CSystemHost systemHost;
     systemHost.urls = &seams.urls;
@@ -41,6 +50,7 @@ CGameSession::CGameSession(const CGameSeams& seams, const CLauncherOptions& opti
     systemHost.debugger = m_debugger.get();
     registerSystemTags(*m_engine, systemHost);
     registerStageTags(*m_engine, *m_stage);
+    registerMessageTags(*m_engine, *m_messages);
 
     if (!logSink) {
         host::IConsole* console = &seams.console;

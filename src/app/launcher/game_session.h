@@ -16,6 +16,8 @@ class CVelnora;
 class CEngineStage;
 class CDebuggerChannel;
 class CSoftwareRenderer;
+class CMessageFlow;
+class CMessageVarSource;
 
 namespace host {
 class IClock;
@@ -57,11 +59,14 @@ public:
     CEngineStage& stage() { return *m_stage; }
     // The output every frame is drawn into (format 1, the game size).
     CSoftwareRenderer& renderer() { return *m_renderer; }
+    CMessageFlow& messages() { return *m_messages; }
 
 private:
     std::shared_ptr<CSoftwareRenderer> m_renderer;
     std::shared_ptr<CEngineStage> m_stage;
     std::shared_ptr<CDebuggerChannel> m_debugger;
+    std::shared_ptr<CMessageFlow> m_messages;
+    std::unique_ptr<CMessageVarSource> m_messageVars;
     std::unique_ptr<CVelnora> m_engine;
 };
 

@@ -20,6 +20,9 @@ CScriptBlock derivedBlock(const CScriptBlock& source, std::string name)
     return block;
 }
 
+// Leads the text of a verbatim print, so that it does not begin with "$".
+constexpr char kVerbatimMark = '\v';
+
 bool isOn(const CScriptBlock& block, const std::string& key)
 {
     return block.has(key) && block.param(key) != "0";
@@ -41,8 +44,13 @@ void CMessageFlow::breakPage(const CScriptBlock& source, std::vector<CScriptBloc
 
 void CMessageFlow::printTag(CScriptBlock& block, bool direct)
 {
-    if (block.name() != "print")
+    if (block.name() == kVerbatimPrintTag) {
         block.setName("print");
+        std::string data = block.param("data");
+        if (data.starts_with(kVerbatimMark))
+            data.erase(0, 1);
+        block.set("data", std::move(data));
+    }
     const std::string& data = block.param("data");
     if (m_ruby.active) {
         m_ruby.base += data;
@@ -76,8 +84,13 @@ void CMessageFlow::printTag(CScriptBlock& block, bool direct)
         return;
     }
     m_engine->reportAt(CEngineLog::LEVEL_WARNING, block, kOverflowed, remaining.c_str());
-    CScriptBlock next = derivedBlock(block, remaining.starts_with('$') ? kVerbatimPrintTag : "print");
-    next.set("data", remaining);
+    CScriptBlock next = derivedBlock(block, "print");
+    if (remaining.starts_with('$')) {
+        next.setName(kVerbatimPrintTag);
+        next.set("data", kVerbatimMark + remaining);
+    } else {
+        next.set("data", remaining);
+    }
     breakPage(block, { std::move(next) });
 }
 

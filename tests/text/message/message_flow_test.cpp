@@ -74,7 +74,7 @@ TEST(MessageFlowTest, OverflowWaitsForTheClickBeforeTheNewPage)
 TEST(MessageFlowTest, RubyThatOverflowsIsPrintedWholeOnTheNextPage)
 {
     // The ruby unit is two columns wide and does not fit after "えお".
-    const std::string script = "あいうえお[ruby text=にほん]日本[/ruby]ご\n"
+    const std::string script = "あいうえお[ruby text=はなび]花火[/ruby]ご\n"
                                "[var name=p2 system=get_message_tags id=\"\"]\n"
                                "[var name=w system=get_message_layer_width]\n[exit]\n";
     CGameSetup setup = messageGame(script, { 3, 2 });
@@ -82,8 +82,8 @@ TEST(MessageFlowTest, RubyThatOverflowsIsPrintedWholeOnTheNextPage)
     const CGameRun run = runGame(setup);
     EXPECT_EQ(run.var("s.overflowed"), "1");
     ASSERT_EQ(run.var("p2.size"), "4");
-    EXPECT_EQ(run.var("p2.0"), "[ruby text=\"にほん\"]");
-    EXPECT_EQ(run.var("p2.1"), "[print data=\"日本\"]");
+    EXPECT_EQ(run.var("p2.0"), "[ruby text=\"はなび\"]");
+    EXPECT_EQ(run.var("p2.1"), "[print data=\"花火\"]");
     EXPECT_EQ(run.var("p2.2"), "[/ruby]");
     EXPECT_EQ(run.var("p2.3"), "[print data=\"ご\"]");
     EXPECT_EQ(run.var("w"), "48");
@@ -144,8 +144,8 @@ TEST(MessageFlowTest, FontTagsChangeThePropertyAndTheStack)
     EXPECT_EQ(run.var("w2"), "48");
     // stack=0 replaced the red entry: one /font returns to the default.
     ASSERT_EQ(run.var("f1.size"), "2");
-    EXPECT_NE(run.var("f1.0").find("color,0xFFFFFF"), std::string::npos) << run.var("f1.0");
-    EXPECT_NE(run.var("f1.1").find("color,0x00FF00"), std::string::npos) << run.var("f1.1");
+    EXPECT_NE(run.var("f1.0").find(",color,0xFFFFFF,"), std::string::npos) << run.var("f1.0");
+    EXPECT_NE(run.var("f1.1").find(",color,0xFF00,"), std::string::npos) << run.var("f1.1");
     ASSERT_EQ(run.var("f2.size"), "1");
     EXPECT_EQ(run.var("f2.0"), run.var("f1.0"));
     // The unmatched /font is reported and not recorded.
