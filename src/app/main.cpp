@@ -1,6 +1,9 @@
-// The velnora program: launcher options, then a run of the game folder.
+// The velnora program: launcher options, then a run of the game folder in a
+// window, or headless when asked to or when there is no display.
 #include "app/launcher/headless_runner.h"
 #include "app/launcher/launcher_options.h"
+#include "app/launcher/window_runner.h"
+#include "platform/sdl/sdl_platform.h"
 
 #include <iostream>
 #include <string>
@@ -20,7 +23,11 @@ int main(int argc, char** argv)
         std::cout << launcherUsage();
         return CHeadlessRunner::EXIT_OK;
     }
-    if (!options->headless)
-        std::cerr << "velnora: no window platform is available yet; running headless\n";
+    if (!options->headless) {
+        sdl::CSdlPlatform platform;
+        if (!platform.initialize(error))
+            return CWindowRunner(*options, std::cerr).run(platform);
+        std::cerr << "velnora: no display is available (" << error << "); running headless\n";
+    }
     return CHeadlessRunner(*options, std::cerr).run();
 }

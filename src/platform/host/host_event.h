@@ -16,7 +16,8 @@
 namespace velnora::host {
 
 enum class EVENT : uint8_t {
-    KEY_DOWN, // code: key code 0-255 (keyboard; mouse buttons use MOUSE_BUTTON_*)
+    KEY_DOWN, // code: key code 0-255 (keyboard; mouse buttons use MOUSE_BUTTON_*); value: 1 when held down
+              // and repeating
     KEY_UP,
     MOUSE_MOVE, // x, y: cursor in client pixels
     MOUSE_BUTTON_DOWN, // code: 1 left, 2 right, 4 middle, 5 and 6 the extra buttons; x, y

@@ -137,8 +137,11 @@ void CSdlWindow::CState::translate(const SDL_Event& event)
     case SDL_KEYUP:
         if (event.key.windowID == windowId || event.key.windowID == 0) {
             const int32_t code = keyCodeFromSdl(event.key.keysym.scancode, event.key.keysym.sym);
-            if (code != 0)
-                post(CHostEvent::key(event.type == SDL_KEYDOWN, code));
+            if (code != 0) {
+                CHostEvent key = CHostEvent::key(event.type == SDL_KEYDOWN, code);
+                key.value = event.key.repeat != 0 ? 1 : 0;
+                post(std::move(key));
+            }
         }
         break;
     case SDL_MOUSEMOTION:

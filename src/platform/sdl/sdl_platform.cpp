@@ -67,6 +67,18 @@ host::IHostWindow* CSdlPlatform::openWindow(const host::CWindowRequest& request)
     return m_window.get();
 }
 
+void CSdlPlatform::messageBox(std::string_view caption, std::string_view text, host::MESSAGE_ICON icon)
+{
+    if (m_window) {
+        m_window->messageBox(caption, text, host::MESSAGE_BUTTONS::OK, icon);
+        return;
+    }
+    const uint32_t flags = icon == host::MESSAGE_ICON::ERROR ? SDL_MESSAGEBOX_ERROR
+        : icon == host::MESSAGE_ICON::WARNING                ? SDL_MESSAGEBOX_WARNING
+                                                             : SDL_MESSAGEBOX_INFORMATION;
+    SDL_ShowSimpleMessageBox(flags, std::string(caption).c_str(), std::string(text).c_str(), nullptr);
+}
+
 void CSdlPlatform::sleep(uint32_t milliseconds)
 {
     SDL_Delay(milliseconds);

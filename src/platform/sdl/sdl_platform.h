@@ -47,6 +47,9 @@ public:
     // Closes the window (before the platform goes, or to open another kind).
     void closeWindow() { m_window.reset(); }
 
+    // A message box without a window (before one exists); UTF-8 texts.
+    void messageBox(std::string_view caption, std::string_view text, host::MESSAGE_ICON icon);
+
     // Sleeps the calling thread for whole milliseconds.
     static void sleep(uint32_t milliseconds);
 

@@ -392,4 +392,9 @@ bool CSdlWindow::hasVsync() const
     return m->vsync;
 }
 
+uint32_t CSdlWindow::windowId() const
+{
+    return m->windowId;
+}
+
 } // namespace velnora::sdl

@@ -73,6 +73,8 @@ public:
     void setBlockedLoopHook(std::function<void()> hook);
     // Whether presents wait for the vertical blank.
     bool hasVsync() const;
+    // SDL's id of the window, for events pushed from outside (tests).
+    uint32_t windowId() const;
 
     struct CState;
 

@@ -1,0 +1,326 @@
+#include "app/launcher/window_runner.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+
+#include "app/config/dynamic_variables.h"
+#include "app/config/encoding.h"
+#include "app/launcher/game_session.h"
+#include "app/launcher/startup.h"
+#include "app/launcher/variable_dump.h"
+#include "app/launcher/window_events.h"
+#include "display/script/engine_stage.h"
+#include "display/stage.h"
+#include "engine/velnora.h"
+#include "fs/archive_tables.h"
+#include "gfx/image/png.h"
+#include "gfx/memory_surface.h"
+#include "gfx/soft/software_renderer.h"
+#include "platform/os/files.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace velnora {
+
+namespace {
+
+struct CFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FILE_PTR = std::unique_ptr<std::FILE, CFileCloser>;
+
+// Puts the process's current folder back, for runs inside a test program.
+class CFolderKeeper {
+public:
+    CFolderKeeper() : m_folder(os::currentDirectory()) { }
+    ~CFolderKeeper()
+    {
+        if (m_folder)
+            os::changeDirectory(*m_folder);
+    }
+
+private:
+    std::optional<std::string> m_folder;
+};
+
+std::string absolutePath(const std::string& path)
+{
+    if (path.empty() || path.starts_with('/'))
+        return path;
+    std::optional<std::string> folder = os::currentDirectory();
+    return folder ? *folder + "/" + path : path;
+}
+
+std::string hostText(const std::string& engine)
+{
+    return engineToUtf8(engine, os::CONVERT::REPLACE).value_or(engine);
+}
+
+constexpr const char* STARTUP_ERROR_CAPTION = "起動エラー";
+
+} // namespace
+
+CWindowRunner::CWindowRunner(CLauncherOptions options, std::ostream& errors)
+    : m_options(std::move(options))
+    , m_errors(errors)
+{
+}
+
+CWindowRunner::~CWindowRunner() = default;
+
+int CWindowRunner::run(sdl::CSdlPlatform& platform)
+{
+    CFolderKeeper folder;
+    m_options.dumpVarsFile = absolutePath(m_options.dumpVarsFile);
+    m_options.screenshotFile = absolutePath(m_options.screenshotFile);
+    m_options.logFile = absolutePath(m_options.logFile);
+    if (m_options.saveDirectory)
+        m_options.saveDirectory = absolutePath(*m_options.saveDirectory);
+    if (!m_options.inputFile.empty())
+        m_errors << "velnora: --input is for headless runs; the window takes the real input\n";
+
+    CDynamicVariables::destroy();
+    clearArchiveCaches();
+    CStartup startup;
+    std::string error;
+    switch (startup.run(m_options, error)) {
+    case CStartup::OUTCOME_QUIT:
+        return EXIT_OK;
+    case CStartup::OUTCOME_FAILED:
+        m_errors << "velnora: " << error << "\n";
+        return EXIT_USAGE;
+    case CStartup::OUTCOME_RUN:
+        break;
+    }
+    const int code = runGame(platform, startup);
+    // the engine refers to the window: it goes first
+    m_session.reset();
+    m_gameWindow.reset();
+    m_window = nullptr;
+    platform.closeWindow();
+    return code;
+}
+
+bool CWindowRunner::openWindow(sdl::CSdlPlatform& platform)
+{
+    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const int32_t width = settings.getInt("ini.Width");
+    const int32_t height = settings.getInt("ini.Height");
+    const bool framed = !settings.getBool("ini.Frameless");
+
+    host::CWindowRequest request;
+    request.resizable = framed && settings.getBool("ini.Resizable");
+    request.framed = framed;
+    // a first size without the frame, which the desktop only tells once the
+    // window is up; the window rules place it again with the real frame
+    const std::optional<CWindowPlacement> estimate = placeWindow(platform.primaryDesktop(), {}, width, height);
+    request.clientWidth = estimate ? estimate->clientWidth : width;
+    request.clientHeight = estimate ? estimate->clientHeight : height;
+
+    const bool software = m_options.renderer == "soft" || settings.mapContains(SETTING_APPLICATION_ARGUMENTS, "fsr")
+        || settings.getBool("ini.ForceSoftwareRender");
+    if (!software && m_options.renderer == "gl")
+        m_errors << "velnora: the OpenGL renderer is not available; drawing in software\n";
+    sdl::CWindowOptions windowOptions;
+    platform.setWindowOptions(windowOptions);
+    if (!platform.openWindow(request)) {
+        m_errors << "velnora: cannot open the window: " << platform.lastError() << "\n";
+        return true;
+    }
+    m_window = platform.sdlWindow();
+    m_gameWindow = std::make_unique<CGameWindow>(*m_window, static_cast<IWindowOwner&>(*this));
+    if (!m_gameWindow->place(width, height))
+        return true;
+    m_gameWindow->setFixedAspect(settings.getBool("ini.FixedAspectRatio"));
+    const bool screenSaver = settings.getBool("ini.ScreenSaver");
+    m_gameWindow->setScreenSaverMode(screenSaver);
+    // as a screen saver we are what the desktop would show
+    m_window->setScreenSaverAllowed(!screenSaver);
+    m_window->setBlockedLoopHook([this] { blockedLoopFrame(); });
+    m_sideCut = settings.getBool("ini.SideCut");
+    return false;
+}
+
+int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
+{
+    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const auto arguments = settings.getMap(SETTING_APPLICATION_ARGUMENTS);
+    if (settings.getBool("ini.ScreenSaver")) {
+        // a preview request, or a start without "run as saver": nothing to show
+        if (arguments.contains("p") || arguments.contains("P"))
+            return EXIT_OK;
+        if (!arguments.contains("s") && !arguments.contains("S")) {
+            platform.messageBox("", hostText(settings.getString("ini.ScreenSaverTitle")), host::MESSAGE_ICON::NONE);
+            return EXIT_OK;
+        }
+    }
+    FILE_PTR log;
+    if (!m_options.logFile.empty() && !(log = FILE_PTR(os::openFile(m_options.logFile, "wb")))) {
+        m_errors << "velnora: cannot write the log file " << m_options.logFile << "\n";
+        return EXIT_USAGE;
+    }
+    if (openWindow(platform)) {
+        const char* text = "ウィンドウの生成に失敗しました。\nデスクトップ解像度が低すぎることが原因の可能性があります。";
+        m_errors << text << "\n";
+        if (m_window)
+            m_window->messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::ERROR);
+        return EXIT_BOOT_FAILED;
+    }
+
+    CGameSeams seams { platform.clock(), *m_gameWindow, platform.interProcess(), platform.urlOpener(),
+        platform.libraries(), platform.console() };
+    CGameSession::LOG_SINK logSink;
+    if (log) {
+        std::FILE* file = log.get();
+        logSink = [file](std::string_view utf8) {
+            std::fwrite(utf8.data(), 1, utf8.size(), file);
+            std::fflush(file);
+        };
+    }
+    m_session = std::make_unique<CGameSession>(seams, m_options, std::move(logSink));
+    CStage& stage = m_session->stage().stage();
+    if (stage.getPowerSaving() == CStage::POWER_SAVING_OFF)
+        stage.setPowerSaving(settings.getInt("ini.PowerSaving") != 0 ? CStage::POWER_SAVING_ON
+                                                                     : CStage::POWER_SAVING_OFF);
+    refitDisplay();
+    CVelnora& engine = m_session->engine();
+    if (m_session->boot()) {
+        const std::string text = hostText(startup.bootErrorText());
+        m_errors << text;
+        m_gameWindow->messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::ERROR);
+        return EXIT_BOOT_FAILED;
+    }
+
+    host::IClock& clock = platform.clock();
+    m_clock = &clock;
+    const CFps::SLEEP sleep = [](uint32_t milliseconds) { sdl::CSdlPlatform::sleep(milliseconds); };
+    for (int64_t frame = 0; !m_options.frames || frame < *m_options.frames; ++frame) {
+        if (m_frameHook)
+            m_frameHook(frame);
+        if (pumpEvents()) {
+            if (engine.status() != STATUS_ENDED)
+                engine.exitSave();
+            break;
+        }
+        const bool render = m_fps.wait(clock, sleep);
+        m_inFrame = true;
+        m_lastFrame = m_fps.frameTime();
+        m_session->update(m_fps.frameTime());
+        m_fps.setNoLimit(engine.isSkipping());
+        if (render && m_session->render()) {
+            present();
+            ++m_framesRendered;
+        }
+        m_inFrame = false;
+        m_framesRun = frame + 1;
+        if (engine.status() == STATUS_ENDED)
+            break;
+    }
+
+    if (!m_options.screenshotFile.empty())
+        writeScreenshot();
+    if (!m_options.dumpVarsFile.empty()) {
+        FILE_PTR dump(os::openFile(m_options.dumpVarsFile, "wb"));
+        const std::string text = formatVariableDump(engine.variables());
+        if (!dump || std::fwrite(text.data(), 1, text.size(), dump.get()) != text.size()) {
+            m_errors << "velnora: cannot write " << m_options.dumpVarsFile << "\n";
+            return EXIT_USAGE;
+        }
+    }
+    return EXIT_OK;
+}
+
+bool CWindowRunner::pumpEvents()
+{
+    CVelnora& engine = m_session->engine();
+    host::CHostEvent event;
+    while (m_gameWindow->pollEvent(event)) {
+        switch (m_gameWindow->handleEvent(event)) {
+        case CGameWindow::RESULT_CLOSE:
+            return true;
+        case CGameWindow::RESULT_HANDLED:
+            break;
+        case CGameWindow::RESULT_PASS:
+            if (routeWindowEvent(engine, *m_gameWindow, event))
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
+// The platform holds the event loop (a live resize or move): the reduced
+// frame keeps tweens, sounds and the picture going, no faster than the frame
+// rate and never inside a frame of the loop.
+void CWindowRunner::blockedLoopFrame()
+{
+    if (m_inFrame || !m_session || !m_clock)
+        return;
+    const uint32_t now = m_clock->timeGetTime();
+    // a loop that is not held runs its own frames
+    if (static_cast<float>(now - m_lastFrame) < 2.0f * m_fps.period())
+        return;
+    m_inFrame = true;
+    m_lastFrame = now;
+    refitDisplay(); // the size may be changing under the drag
+    m_session->engine().updateInModalLoop(now);
+    if (m_session->render())
+        present();
+    m_inFrame = false;
+}
+
+void CWindowRunner::present()
+{
+    ISurface& picture = m_session->renderer().backBuffer();
+    const host::CPictureView view { picture.getRow(0), picture.getWidth(), picture.getHeight(), picture.getPitch() };
+    m_window->presentPicture(view, m_target);
+}
+
+void CWindowRunner::writeScreenshot()
+{
+    CSurface shot;
+    std::vector<uint8_t> pixels;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!m_window->readOutput(pixels, width, height) && !shot.create(width, height, ISurface::FORMAT_X8R8G8B8)) {
+        for (int32_t y = 0; y < height; ++y)
+            std::memcpy(shot.getRow(y), pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4u,
+                static_cast<size_t>(width) * 4u);
+    } else {
+        // no read-back from this output: the picture itself
+        m_session->renderer().captureScreen(shot);
+    }
+    if (CPng().writeFile(shot, m_options.screenshotFile, 6))
+        m_errors << "velnora: cannot write " << m_options.screenshotFile << "\n";
+}
+
+bool CWindowRunner::windowButtonEvent(int32_t kind)
+{
+    return m_session && m_session->engine().windowButtonEvent(kind);
+}
+
+bool CWindowRunner::keepsMaximisedWindow()
+{
+    return m_session && m_session->engine().variables().getInt("s.enablemaximizedwindow") != 0;
+}
+
+void CWindowRunner::refitDisplay()
+{
+    if (!m_window || !m_session)
+        return;
+    const host::CRect client = m_window->clientRect();
+    const ISurface& picture = m_session->renderer().backBuffer();
+    const CPictureFit fit = fitPicture(client.width, client.height, m_window->drawableWidth(),
+        m_window->drawableHeight(), picture.getWidth(), picture.getHeight(), m_sideCut);
+    m_window->setEngineView(fit.view);
+    m_target = fit.target;
+    redraw();
+}
+
+void CWindowRunner::redraw()
+{
+    if (m_session)
+        m_session->stage().stage().requestFrame();
+}
+
+} // namespace velnora

@@ -1,0 +1,80 @@
+#pragma once
+// A run in a window on the desktop: start-up, the window placed by the main
+// window's rules, the engine's boot, and the real-time frame loop (60 frames a
+// second on the system clock, sleeping whole milliseconds; when behind, frames
+// update without drawing). The game picture is presented letterboxed in the
+// window; Alt+Enter, the window buttons and the close request go through the
+// scenario first.
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+
+#include "app/launcher/fps.h"
+#include "app/launcher/launcher_options.h"
+#include "app/window/game_window.h"
+
+namespace velnora {
+
+class CGameSession;
+class CStartup;
+
+namespace host {
+class IClock;
+}
+
+namespace sdl {
+class CSdlPlatform;
+class CSdlWindow;
+} // namespace sdl
+
+class CWindowRunner : private IWindowOwner {
+public:
+    enum EXIT_CODE : int { EXIT_OK = 0, EXIT_BOOT_FAILED = 1, EXIT_USAGE = 2 };
+    // Called at the start of every frame, before its events are taken.
+    using FRAME_HOOK = std::function<void(int64_t frame)>;
+
+    // Messages for the user go to `errors` as well as to message boxes.
+    CWindowRunner(CLauncherOptions options, std::ostream& errors);
+    ~CWindowRunner() override;
+
+    // `platform` must be initialised (a display is there).
+    int run(sdl::CSdlPlatform& platform);
+
+    void setFrameHook(FRAME_HOOK hook) { m_frameHook = std::move(hook); }
+    int64_t framesRun() const { return m_framesRun; }
+    int64_t framesRendered() const { return m_framesRendered; }
+    // The window during a run (tests look at it).
+    CGameWindow* gameWindow() { return m_gameWindow.get(); }
+
+private:
+    int runGame(sdl::CSdlPlatform& platform, CStartup& startup);
+    bool openWindow(sdl::CSdlPlatform& platform);
+    // True when the window is to close.
+    bool pumpEvents();
+    void blockedLoopFrame();
+    void present();
+    void writeScreenshot();
+
+    bool windowButtonEvent(int32_t kind) override;
+    bool keepsMaximisedWindow() override;
+    void refitDisplay() override;
+    void redraw() override;
+
+    CLauncherOptions m_options;
+    std::ostream& m_errors;
+    FRAME_HOOK m_frameHook;
+    CFps m_fps;
+    sdl::CSdlWindow* m_window = nullptr;
+    host::IClock* m_clock = nullptr;
+    std::unique_ptr<CGameWindow> m_gameWindow;
+    std::unique_ptr<CGameSession> m_session;
+    host::CRect m_target; // where the picture goes in the drawable
+    bool m_sideCut = false;
+    bool m_inFrame = false;
+    uint32_t m_lastFrame = 0;
+    int64_t m_framesRun = 0;
+    int64_t m_framesRendered = 0;
+};
+
+} // namespace velnora

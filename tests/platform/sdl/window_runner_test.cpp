@@ -1,0 +1,224 @@
+// Whole runs in a window: tiny games, SDL events pushed at chosen frames, the
+// variable dump read afterwards.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "app/launcher/window_runner.h"
+#include "platform/sdl/sdl_platform.h"
+#include "support/temp_dir.h"
+#include "test_display.h"
+
+namespace velnora::test {
+namespace {
+
+using PUSH = std::function<void(uint32_t windowId)>;
+
+struct CWindowGame {
+    std::string script;
+    std::map<int64_t, std::vector<PUSH>> pushes; // by frame
+    int64_t frames = 60;
+    std::string systemIni = "[WINDOWS]\nWIDTH=320\nHEIGHT=240\nCHARSET=UTF-8\n";
+};
+
+struct CWindowRun {
+    int exitCode = -1;
+    int64_t frames = 0;
+    std::string dump;
+    std::string errors;
+    std::vector<host::CRect> rects; // the client area at the start of every frame
+    std::string screenshot;
+
+    bool has(const std::string& name) const { return dump.find("\"" + name + "\": ") != std::string::npos; }
+    std::string var(const std::string& name) const
+    {
+        const std::string key = "\"" + name + "\": \"";
+        const size_t at = dump.find(key);
+        if (at == std::string::npos)
+            return "<absent>";
+        const size_t begin = at + key.size();
+        return dump.substr(begin, dump.find('"', begin) - begin);
+    }
+};
+
+void push(SDL_Event event)
+{
+    SDL_PushEvent(&event);
+}
+
+PUSH key(bool down, SDL_Scancode scancode, SDL_Keycode keycode)
+{
+    return [=](uint32_t id) {
+        SDL_Event event {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = id;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.sym = keycode;
+        push(event);
+    };
+}
+
+PUSH button(bool down, int x, int y)
+{
+    return [=](uint32_t id) {
+        SDL_Event event {};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = id;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        push(event);
+    };
+}
+
+PUSH closeButton()
+{
+    return [](uint32_t id) {
+        SDL_Event event {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = id;
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        push(event);
+    };
+}
+
+CWindowRun runInWindow(const CWindowGame& game, const std::string& screenshot = "")
+{
+    CTempDir folder;
+    folder.write("system.ini", game.systemIni);
+    folder.write("main.iet", game.script);
+    CLauncherOptions options;
+    options.gameDirectory = folder.str();
+    options.frames = game.frames;
+    options.dumpVarsFile = (folder.path() / "vars.txt").string();
+    if (!screenshot.empty())
+        options.screenshotFile = (folder.path() / screenshot).string();
+    std::ostringstream errors;
+    CWindowRun run;
+    sdl::CSdlPlatform platform;
+    std::string error;
+    if (platform.initialize(error)) {
+        run.errors = error;
+        return run;
+    }
+    CWindowRunner runner(options, errors);
+    runner.setFrameHook([&](int64_t frame) {
+        CGameWindow* window = runner.gameWindow();
+        if (!window)
+            return;
+        run.rects.push_back(window->desktopWindow().clientRect());
+        auto pushes = game.pushes.find(frame);
+        if (pushes == game.pushes.end())
+            return;
+        const uint32_t id = static_cast<sdl::CSdlWindow&>(window->desktopWindow()).windowId();
+        for (const PUSH& p : pushes->second)
+            p(id);
+    });
+    run.exitCode = runner.run(platform);
+    run.frames = runner.framesRun();
+    run.errors = errors.str();
+    if (std::filesystem::exists(options.dumpVarsFile))
+        run.dump = folder.read("vars.txt");
+    if (!screenshot.empty() && std::filesystem::exists(options.screenshotFile))
+        run.screenshot = folder.read(screenshot);
+    return run;
+}
+
+class WindowRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const CTestDisplay& display = testDisplay();
+        if (!display.available)
+            GTEST_SKIP() << display.description;
+    }
+};
+
+struct CInputCase {
+    const char* name;
+    std::map<int64_t, std::vector<PUSH>> pushes;
+    std::string advanced;
+};
+
+TEST_F(WindowRunnerTest, ClicksAndKeysReachTheScenario)
+{
+    const CInputCase cases[] = {
+        { "a click", { { 10, { button(true, 100, 60) } }, { 12, { button(false, 100, 60) } } }, "1" },
+        { "Enter", { { 10, { key(true, SDL_SCANCODE_RETURN, SDLK_RETURN) } },
+                       { 12, { key(false, SDL_SCANCODE_RETURN, SDLK_RETURN) } } }, "1" },
+        { "a key of no role", { { 10, { key(true, SDL_SCANCODE_B, SDLK_b) } } }, "<absent>" },
+        { "nothing", {}, "<absent>" },
+    };
+    for (const CInputCase& c : cases) {
+        const CWindowRun run = runInWindow({ "@[var name=advanced data=1]\n@\n@\n", c.pushes, 40 });
+        EXPECT_EQ(run.exitCode, 0) << c.name << ": " << run.errors;
+        EXPECT_EQ(run.var("advanced"), c.advanced) << c.name;
+    }
+}
+
+TEST_F(WindowRunnerTest, TheScenarioCanConsumeTheCloseButton)
+{
+    const std::string wait = "@\n@\n[exit]\n";
+    const CWindowRun closed = runInWindow({ wait, { { 5, { closeButton() } } } });
+    EXPECT_EQ(closed.exitCode, 0) << closed.errors;
+    EXPECT_EQ(closed.frames, 5) << "the frame that sees the close request is not run";
+    const CWindowRun kept = runInWindow(
+        { "[setonwindowbutton button=0 label=closing]\n" + wait + "*closing\n[var name=closing data=1]\n@\n",
+            { { 5, { closeButton() } } } });
+    EXPECT_EQ(kept.frames, 60);
+    EXPECT_EQ(kept.var("closing"), "1");
+    EXPECT_EQ(kept.var("s.status.windowbutton"), "0");
+}
+
+TEST_F(WindowRunnerTest, AltEnterTogglesFullscreenAndBackWithoutAdvancing)
+{
+    const auto altEnter = std::vector<PUSH> { key(true, SDL_SCANCODE_LALT, SDLK_LALT),
+        key(true, SDL_SCANCODE_RETURN, SDLK_RETURN) };
+    const auto release = std::vector<PUSH> { key(false, SDL_SCANCODE_RETURN, SDLK_RETURN),
+        key(false, SDL_SCANCODE_LALT, SDLK_LALT) };
+    const CWindowRun run = runInWindow({ "@[var name=on system=fullscreen]\n@[var name=off system=fullscreen]\n@\n",
+        // clicks inside the picture both in the window and letterboxed on the display
+        { { 5, altEnter }, { 7, release }, { 25, { button(true, 160, 120) } }, { 27, { button(false, 160, 120) } },
+            { 35, altEnter }, { 37, release }, { 55, { button(true, 160, 120) } },
+            { 57, { button(false, 160, 120) } } },
+        80 });
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.var("on"), "1") << "Enter with Alt toggled, and did not pass the click wait";
+    EXPECT_EQ(run.var("off"), "0");
+    ASSERT_EQ(run.rects.size(), 80u);
+    EXPECT_EQ(run.rects[30].width, 1280) << "fullscreen covers the display";
+    EXPECT_EQ(run.rects[79], run.rects[3]) << "back to the same position and size";
+}
+
+TEST_F(WindowRunnerTest, ExecFullscreenGoesThroughTheWindowRules)
+{
+    const CWindowRun run = runInWindow(
+        { "[exec command=fullscreen][var name=on system=fullscreen][wait time=200][exec command=fullscreen]"
+          "[var name=off system=fullscreen]@\n",
+            {}, 40 });
+    EXPECT_EQ(run.var("on"), "1");
+    EXPECT_EQ(run.var("off"), "0");
+    EXPECT_EQ(run.rects.back(), run.rects.front());
+}
+
+TEST_F(WindowRunnerTest, AScreenshotIsReadBackFromTheWindow)
+{
+    const CWindowRun run = runInWindow({ "@\n", {}, 5 }, "shot.png");
+    ASSERT_GE(run.screenshot.size(), 24u) << run.errors;
+    EXPECT_EQ(run.screenshot.substr(1, 3), "PNG");
+    const auto be32 = [&](size_t at) {
+        return (static_cast<uint8_t>(run.screenshot[at]) << 24) | (static_cast<uint8_t>(run.screenshot[at + 1]) << 16)
+            | (static_cast<uint8_t>(run.screenshot[at + 2]) << 8) | static_cast<uint8_t>(run.screenshot[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 320u);
+    EXPECT_EQ(be32(20), 240u);
+}
+
+} // namespace
+} // namespace velnora::test
