@@ -81,8 +81,15 @@ public:
     bool windowButtonEvent(int32_t kind);
     // The window's exit save, when the user closes the window.
     void exitSave();
-    // The transition ended (by itself, or finished by a click).
+    // The transition ended (by itself, or finished by a click): the status
+    // before its wait returns. A second call does nothing.
     void endTransition(bool clicked);
+    // A timed transition waits in status 2 (click or skip may cut it short)
+    // or 4 (only its tween ends it); nothing changes in status 13.
+    void beginTransitionWait(STATUS status);
+    // The running transition's tween in the tween table.
+    void setTransitionTweenId(uint32_t id) { m_transitionTweenId = id; }
+    uint32_t transitionTweenId() const { return m_transitionTweenId; }
 
     // Modes (velnora_modes.cpp).
     void setAutoMode(bool on, bool force = false);
@@ -209,6 +216,8 @@ private:
     bool m_booted = false;
     bool m_filteringLog = false;
     std::vector<std::function<void()>> m_deferred;
+    uint32_t m_transitionTweenId = 0;
+    bool m_transitionWait = false;
     CVarSources m_varSources;
     std::mt19937 m_random;
 };

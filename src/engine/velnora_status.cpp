@@ -205,11 +205,22 @@ bool CVelnora::windowButtonEvent(int32_t kind)
     return !runEventBlock(block);
 }
 
+void CVelnora::beginTransitionWait(STATUS status)
+{
+    if (m_status == STATUS_LOCKED)
+        return;
+    enterStatusDirectly(status);
+    m_transitionWait = true;
+}
+
 void CVelnora::endTransition(bool clicked)
 {
-    if (m_status != STATUS_TRANSITION)
-        return;
-    restoreStatus();
+    // Status 4 is the transition's only while it waits for it; a later wait
+    // of the script must not be cut short by a repeated end.
+    const bool waiting = m_transitionWait;
+    m_transitionWait = false;
+    if (m_status == STATUS_TRANSITION || (waiting && m_status == STATUS_WAITING))
+        restoreStatus();
     if (clicked)
         m_variables.setInt("s.clickskip", 1);
 }

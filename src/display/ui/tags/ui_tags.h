@@ -1,0 +1,27 @@
+#pragma once
+// The UI map's tags: slider puts a slider under an id, uidel removes one.
+#include "script/script_block.h"
+
+namespace velnora {
+
+class CVelnora;
+class CEngineStage;
+
+class CUiTags {
+public:
+    static constexpr const char* kBadSlider = "パラメータが不足しているか、間違っています。";
+
+    CUiTags(CVelnora& engine, CEngineStage& stage);
+
+    void slider(const CScriptBlock& block);
+    void uidel(const CScriptBlock& block);
+
+private:
+    CVelnora& m_engine;
+    CEngineStage& m_stage;
+};
+
+// Registers both tags; engine and stage must outlive the registration.
+void registerUiTags(CVelnora& engine, CEngineStage& stage);
+
+} // namespace velnora
