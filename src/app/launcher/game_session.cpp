@@ -1,6 +1,8 @@
 #include "app/launcher/game_session.h"
 
 #include "app/config/dynamic_variables.h"
+#include "app/native_input/message_layer_target.h"
+#include "app/native_input/native_input.h"
 #include "display/layer.h"
 #include "display/script/engine_stage.h"
 #include "display/script/stage_tags.h"
@@ -51,6 +53,11 @@ CGameSession::CGameSession(const CGameSeams& seams, const CLauncherOptions& opti
     registerSystemTags(*m_engine, systemHost);
     registerStageTags(*m_engine, *m_stage);
     registerMessageTags(*m_engine, *m_messages);
+    CNativeInputHost nativeHost;
+    nativeHost.clock = &seams.clock;
+    nativeHost.displayFit = [stage = m_stage] { return stage->stage().getDisplayFit(); };
+    nativeHost.messageLayer = currentMessageLayer(*m_messages);
+    m_nativeInput = registerNativeInputTags(*m_engine, std::move(nativeHost));
 
     if (!logSink) {
         host::IConsole* console = &seams.console;
@@ -77,7 +84,17 @@ void CGameSession::update(uint32_t now)
 
 bool CGameSession::render()
 {
-    return m_stage->render();
+    if (m_nativeInput->needsFrame())
+        m_stage->stage().requestFrame();
+    if (!m_stage->render())
+        return false;
+    m_nativeInput->draw(*m_renderer, m_stage->stage().getDisplayFit());
+    return true;
+}
+
+bool CGameSession::claimEvent(const host::CHostEvent& event)
+{
+    return m_nativeInput->claimEvent(event);
 }
 
 } // namespace velnora

@@ -18,6 +18,7 @@ class CDebuggerChannel;
 class CSoftwareRenderer;
 class CMessageFlow;
 class CMessageVarSource;
+class CNativeInput;
 
 namespace host {
 class IClock;
@@ -26,6 +27,7 @@ class IInterProcess;
 class IUrlOpener;
 class ILibraryLoader;
 class IConsole;
+struct CHostEvent;
 } // namespace host
 
 // The platform's objects a session works with; all must outlive the session.
@@ -54,6 +56,9 @@ public:
     void update(uint32_t now);
     // The frame's picture in the renderer's output; false when power saving skipped it.
     bool render();
+    // The dialog and the text input see a window event before the engine;
+    // true when they consumed it.
+    bool claimEvent(const host::CHostEvent& event);
 
     CVelnora& engine() { return *m_engine; }
     CEngineStage& stage() { return *m_stage; }
@@ -68,6 +73,7 @@ private:
     std::shared_ptr<CMessageFlow> m_messages;
     std::unique_ptr<CMessageVarSource> m_messageVars;
     std::unique_ptr<CVelnora> m_engine;
+    std::shared_ptr<CNativeInput> m_nativeInput;
 };
 
 } // namespace velnora

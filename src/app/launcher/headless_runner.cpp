@@ -171,7 +171,7 @@ int CHeadlessRunner::run()
         bool closing = false;
         host::CHostEvent event;
         while (!closing && window->pollEvent(event))
-            closing = routeWindowEvent(engine, *window, event);
+            closing = !session.claimEvent(event) && routeWindowEvent(engine, *window, event);
         if (closing) {
             engine.exitSave();
             break;

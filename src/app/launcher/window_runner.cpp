@@ -241,7 +241,7 @@ bool CWindowRunner::pumpEvents()
         case CGameWindow::RESULT_HANDLED:
             break;
         case CGameWindow::RESULT_PASS:
-            if (routeWindowEvent(engine, *m_gameWindow, event))
+            if (!m_session->claimEvent(event) && routeWindowEvent(engine, *m_gameWindow, event))
                 return true;
             break;
         }

@@ -72,30 +72,40 @@ bool CDialog::show(host::IHostWindow& parent, std::string_view caption, std::str
     if (m_open)
         return true;
     m_lines = splitLines(text);
-    m_widest = inputMode ? 0 : widestLine();
-    const int32_t lineCount = static_cast<int32_t>(m_lines.size());
-    auto layout = CDialogLayout::compute(
-        inputMode, withCancel, lineCount, m_widest, parent.clientWidth(), parent.clientHeight());
-    if (!layout && parent.isMinimised()) {
-        parent.restore();
-        layout = CDialogLayout::compute(
-            inputMode, withCancel, lineCount, m_widest, parent.clientWidth(), parent.clientHeight());
-    }
-    if (!layout)
-        return true;
     m_inputMode = inputMode;
-    m_callback = std::move(callback);
     m_withCancel = withCancel;
+    m_widest = inputMode ? 0 : widestLine();
+    bool failed = layOut(parent.clientWidth(), parent.clientHeight());
+    if (failed && parent.isMinimised()) {
+        parent.restore();
+        failed = layOut(parent.clientWidth(), parent.clientHeight());
+    }
+    if (failed)
+        return true;
+    m_callback = std::move(callback);
     m_openTime = m_clock.timeGetTime();
     m_parent = &parent;
     m_caption = caption;
-    m_layout = *layout;
     m_editor.setText(inputMode ? std::string(text) : std::string());
     m_focus = inputMode ? CONTROL_EDIT : CONTROL_OK;
     m_pressed = 0;
     m_scrollX = 0;
     m_scrollLine = 0;
     m_open = true;
+    m_dirty = true;
+    return false;
+}
+
+// True when the area has no room for a dialog.
+bool CDialog::layOut(int32_t width, int32_t height)
+{
+    const auto layout = CDialogLayout::compute(
+        m_inputMode, m_withCancel, static_cast<int32_t>(m_lines.size()), m_widest, width, height);
+    if (!layout)
+        return true;
+    m_layout = *layout;
+    m_areaWidth = width;
+    m_areaHeight = height;
     m_dirty = true;
     return false;
 }
@@ -275,6 +285,9 @@ void CDialog::onMouseButton(const host::CHostEvent& event)
 void CDialog::draw(IGraphicsRenderer& renderer)
 {
     if (!m_open)
+        return;
+    if ((renderer.getWidth() != m_areaWidth || renderer.getHeight() != m_areaHeight)
+        && layOut(renderer.getWidth(), renderer.getHeight()))
         return;
     if (m_dirty)
         paint();

@@ -52,7 +52,10 @@ public:
         bool inputMode, RESULT_CALLBACK callback);
     virtual bool isOpen() const { return m_open; }
 
-    // Draws the open dialog in window pixels onto the renderer's output.
+    // Draws the open dialog onto the renderer's output. When the output is
+    // not the window's size (a game-sized picture scaled to the window), the
+    // dialog is laid out again for the output; mouse positions must then be
+    // given in output pixels.
     void draw(IGraphicsRenderer& renderer);
 
     const CDialogLayout& layout() const { return m_layout; }
@@ -74,6 +77,7 @@ private:
     void paintMessage(const TRectI& box);
     void paintButton(const TRectI& box, std::string_view label, bool focused);
     int32_t widestLine();
+    bool layOut(int32_t width, int32_t height);
 
     host::IClock& m_clock;
     // Fields of the dialog proper.
@@ -88,6 +92,8 @@ private:
     std::string m_caption;
     std::vector<std::string> m_lines;
     CDialogLayout m_layout;
+    int32_t m_areaWidth = 0; // what m_layout was made for
+    int32_t m_areaHeight = 0;
     CLineEditor m_editor;
     int32_t m_focus = CONTROL_OK;
     int32_t m_pressed = 0; // the button under a held mouse button

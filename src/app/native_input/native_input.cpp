@@ -56,6 +56,21 @@ bool sameFit(const CDisplayFit& a, const CDisplayFit& b)
 
 } // namespace
 
+// The dialog is drawn into the game picture: a mouse position in window
+// pixels goes there the way the input state maps the cursor.
+host::CHostEvent CNativeInput::toPicture(const host::CHostEvent& event) const
+{
+    using host::EVENT;
+    if (event.type != EVENT::MOUSE_BUTTON_DOWN && event.type != EVENT::MOUSE_BUTTON_UP
+        && event.type != EVENT::MOUSE_MOVE)
+        return event;
+    const CVelnoraInput& input = m_engine.input();
+    host::CHostEvent mapped = event;
+    mapped.x = static_cast<int32_t>((static_cast<float>(event.x) - input.getMouseOffsetX()) * input.getMouseScale());
+    mapped.y = static_cast<int32_t>((static_cast<float>(event.y) - input.getMouseOffsetY()) * input.getMouseScale());
+    return mapped;
+}
+
 CNativeInput::CNativeInput(CVelnora& engine, CNativeInputHost host)
     : m_engine(engine)
     , m_host(std::move(host))
@@ -104,6 +119,7 @@ void CNativeInput::dialogTag(const CScriptBlock& block)
     m_engine.input().resetAll();
     m_engine.touch().setDisabled(true);
     m_engine.enterStatusDirectly(STATUS_DIALOG);
+    m_dialogWait = m_engine.status() == STATUS_DIALOG; // not when locked
     std::weak_ptr<CNativeInput> weak = weak_from_this();
     auto answered = [weak, resultName, textName, limit, inputMode](int32_t ok, const std::string& text) {
         std::shared_ptr<CNativeInput> self = weak.lock();
@@ -131,15 +147,16 @@ void CNativeInput::closeDialog()
 {
     m_engine.input().resetAll();
     m_engine.touch().setDisabled(false);
-    if (m_engine.status() == STATUS_DIALOG)
+    if (m_dialogWait && m_engine.status() == STATUS_DIALOG)
         m_engine.restoreStatus();
+    m_dialogWait = false;
     updateTextInput();
 }
 
 // A window button ends the dialog status without an answer; the dialog goes too.
 void CNativeInput::checkAbandoned()
 {
-    if (!m_dialog.isOpen() || m_engine.status() == STATUS_DIALOG)
+    if (!m_dialog.isOpen() || !m_dialogWait || m_engine.status() == STATUS_DIALOG)
         return;
     m_dialog.destroyWindow();
     closeDialog();
@@ -230,7 +247,7 @@ bool CNativeInput::claimEvent(const host::CHostEvent& event)
     checkAbandoned();
     bool claimed = false;
     if (m_dialog.isOpen())
-        claimed = !m_dialog.handleEvent(event);
+        claimed = !m_dialog.handleEvent(toPicture(event));
     if (!claimed && m_textField)
         claimed = !m_textField->handleEvent(event);
     if (!claimed && m_ime)
@@ -258,6 +275,12 @@ void CNativeInput::draw(IGraphicsRenderer& renderer, const CDisplayFit& fit)
     if (m_textField)
         m_textField->draw(renderer);
     m_dialog.draw(renderer);
+    m_shownAtLastDraw = m_textField || m_dialog.isOpen();
+}
+
+bool CNativeInput::needsFrame() const
+{
+    return m_shownAtLastDraw || m_textField || m_dialog.isOpen();
 }
 
 std::shared_ptr<CNativeInput> registerNativeInputTags(CVelnora& engine, CNativeInputHost host)

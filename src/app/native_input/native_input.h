@@ -46,6 +46,9 @@ public:
     // Draws the text field and the dialog on the renderer's output, after
     // the stage; `fit` places the field over the game picture.
     void draw(IGraphicsRenderer& renderer, const CDisplayFit& fit);
+    // Something is shown, or was shown at the last draw: the frame must be
+    // drawn even when nothing else changed.
+    bool needsFrame() const;
 
     CDialog& dialog() { return m_dialog; }
     CTextField* textField() { return m_textField.get(); }
@@ -60,6 +63,7 @@ private:
     void checkAbandoned();
     void updateTextInput();
     CDisplayFit currentFit() const;
+    host::CHostEvent toPicture(const host::CHostEvent& event) const;
 
     CVelnora& m_engine;
     CNativeInputHost m_host;
@@ -70,8 +74,10 @@ private:
     TRectI m_fieldRect; // in game pixels
     CDisplayFit m_fieldFit;
     std::unique_ptr<CIme> m_ime;
+    bool m_dialogWait = false; // status 9 is ours
     bool m_inputWait = false; // status 4 is ours
     bool m_textInputOn = false;
+    bool m_shownAtLastDraw = false;
 };
 
 // Registers `dialog` and `ime` on the engine. The session keeps the result
