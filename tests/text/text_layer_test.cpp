@@ -484,7 +484,7 @@ TEST_F(CTextTest, GlyphHangsAtTheEndOfTheText)
 
     layer->print("いう");
     layer->attachGlyph(glyph, 16.0f);
-    const auto& last = layer->getLines()[0]->blocks.back();
+    const auto last = layer->getLines()[0]->blocks.back();
     EXPECT_EQ(last->glyph, glyph);
     EXPECT_EQ(glyph->getLeft(), 16.0f);
     EXPECT_EQ(glyph->getTop(), 0.0f);

@@ -208,3 +208,61 @@ TEST(MessageFlowTest, AlreadyReadFlagFollowsTheMarks)
 
 } // namespace
 } // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+TEST(MessageFlowTest, AClickFirstFinishesTheInTweensThenEndsTheWait)
+{
+    const std::string script = "[scetween mode=add type=in param=alpha diff=-255 time=5000]\n"
+                               "[scetween mode=add type=bogus param=alpha diff=-255 time=5000]\n"
+                               "あいう@\n[var name=after data=1]\n[exit]\n";
+    struct {
+        const char* input;
+        bool ended;
+    } cases[] = { { "30 click 600 400\n", false }, { "30 click 600 400\n40 click 600 400\n", true } };
+    for (const auto& c : cases) {
+        CGameSetup setup = messageGame(script);
+        setup.input = c.input;
+        const CGameRun run = runGame(setup);
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(run.has("after"), c.ended);
+        EXPECT_EQ(run.var("s.clickskip"), "1");
+    }
+}
+
+TEST(MessageFlowTest, RpClearsWithTheOutTweensUnlessTheListIsEmptied)
+{
+    const std::string tail = "あ[rp][wait scenario=2]\n[var name=cleared data=1]\n[exit]\n";
+    struct {
+        const char* setting;
+        int64_t frames;
+        bool cleared;
+    } cases[] = {
+        { "[scetween mode=add type=out param=alpha diff=-255 time=3000]", 120, false },
+        { "[scetween mode=add type=out param=alpha diff=-255 time=3000]", 240, true },
+        { "[scetween mode=add type=out param=alpha diff=-255 time=3000][scetween mode=init type=out]", 10, true },
+    };
+    for (const auto& c : cases) {
+        CGameSetup setup = messageGame(std::string(c.setting) + "\n" + tail);
+        setup.frames = c.frames;
+        const CGameRun run = runGame(setup);
+        SCOPED_TRACE(std::string(c.setting) + " frames " + std::to_string(c.frames));
+        EXPECT_EQ(run.has("cleared"), c.cleared);
+    }
+}
+
+TEST(MessageFlowTest, LayeredLayersMoveIntoTheTreeAndBack)
+{
+    const std::string script = "[chgmsg id=w layered=1]in the tree[rt]\n"
+                               "[chgmsg id=w layered=0 stack=0]out again\n"
+                               "[var name=c data=\"$s.current_message_layer\"]\n"
+                               "[var name=p system=get_message_tags id=w]\n[exit]\n";
+    const CGameRun run = runGame(messageGame(script));
+    EXPECT_EQ(run.var("c"), "w");
+    ASSERT_EQ(run.var("p.size"), "3");
+    EXPECT_EQ(run.var("p.2"), "[print data=\"out again\"]");
+}
+
+} // namespace
+} // namespace velnora::test
