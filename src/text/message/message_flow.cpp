@@ -94,7 +94,7 @@ void CMessageFlow::removeFromStage(const std::string& name, CLayerRecord& record
         return;
     if (record.layered) {
         const std::shared_ptr<CLayerSet> node = m_stage->getRoot()->findLayer(name);
-        if (node && node->getBackDisplayObject() == record.layer)
+        if (node && (node->getBackDisplayObject() == record.layer || node->getFrontDisplayObject() == record.layer))
             m_stage->getRoot()->setChild(name, nullptr);
     } else if (m_stage->findNamedObject(name) == record.layer) {
         m_stage->removeNamedObject(name);
@@ -117,7 +117,21 @@ CMessageFlow::CLayerRecord& CMessageFlow::currentRecord()
         selectMessageLayer(m_current, LAYERED_KEEP);
         found = m_records.find(m_current);
     }
+    followTree(found->first, found->second);
     return found->second;
+}
+
+// A layer tag that writes to a layered message layer makes the tree clone it
+// for the back page; the clone takes the text and the links over.
+void CMessageFlow::followTree(const std::string& name, CLayerRecord& record)
+{
+    if (!record.layered || !m_stage)
+        return;
+    const std::shared_ptr<CLayerSet> node = m_stage->getRoot()->findLayer(name);
+    if (!node || node->getBackDisplayObject() == record.layer)
+        return;
+    if (auto clone = std::dynamic_pointer_cast<CLinkableTextLayer>(node->getBackDisplayObject()))
+        record.layer = std::move(clone);
 }
 
 const CMessageFlow::LAYER_PTR& CMessageFlow::currentTextLayer() const

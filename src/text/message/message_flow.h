@@ -155,6 +155,7 @@ private:
     };
 
     CLayerRecord& currentRecord();
+    void followTree(const std::string& name, CLayerRecord& record);
     LAYER_PTR createLayer();
     void placeLayer(const std::string& name, CLayerRecord& record, bool layered);
     void removeFromStage(const std::string& name, CLayerRecord& record);
