@@ -118,10 +118,26 @@ bool CLayerRaster::setup(const ISurface& surface, const ISurface* mask, const CL
     m_opaque = m_format == ISurface::FORMAT_X8R8G8B8 && !m_mask && !m_colorKeyMode;
     m_targetWidth = targetWidth;
 
+    // Only rows near the layer's bounding box can hold pixels: small sprites
+    // on a large target must not cost a walk over every target row. The
+    // margin absorbs the difference between this double estimate and the
+    // fixed-point spans.
+    double minY = 0, maxY = 0;
+    bool first = true;
+    for (double cx : { clipLeft, clipLeft + width })
+        for (double cy : { clipTop, clipTop + height }) {
+            const double y = static_cast<double>(w.c) * cx + static_cast<double>(w.d) * cy + w.ty;
+            minY = first ? y : std::min(minY, y);
+            maxY = first ? y : std::max(maxY, y);
+            first = false;
+        }
+    const int32_t firstRow = static_cast<int32_t>(std::clamp(std::floor(minY) - 2.0, 0.0, double(targetHeight)));
+    const int32_t endRow = static_cast<int32_t>(std::clamp(std::ceil(maxY) + 2.0, 0.0, double(targetHeight)));
+
     m_top = targetHeight;
     m_bottom = 0;
     int64_t covered = 0;
-    for (int32_t y = 0; y < targetHeight; ++y) {
+    for (int32_t y = firstRow; y < endRow; ++y) {
         int32_t x0, x1;
         rowSpan(y, x0, x1);
         if (x0 >= x1)
