@@ -4,7 +4,8 @@
 // (its events first, then a draw over each finished frame).
 //
 // `dialog` shows Cancel beside OK when it asks for a result (`varname`) or
-// for text (`textfield`); a plain message gets OK alone.
+// for text (`textfield`); a plain message gets OK alone. Asking for text, the
+// message is the edit box's starting text and the title its prompt.
 #include <functional>
 #include <memory>
 
