@@ -6,6 +6,8 @@
 #include "display/layer.h"
 #include "display/script/engine_stage.h"
 #include "display/script/stage_tags.h"
+#include "display/transition/tags/transition_tags.h"
+#include "display/ui/tags/ui_tags.h"
 #include "engine/system_tags.h"
 #include "engine/system_tags_channel.h"
 #include "engine/velnora.h"
@@ -52,6 +54,8 @@ CGameSession::CGameSession(const CGameSeams& seams, const CLauncherOptions& opti
     systemHost.debugger = m_debugger.get();
     registerSystemTags(*m_engine, systemHost);
     registerStageTags(*m_engine, *m_stage);
+    registerTransitionTags(*m_engine, *m_stage);
+    registerUiTags(*m_engine, *m_stage);
     registerMessageTags(*m_engine, *m_messages);
     CNativeInputHost nativeHost;
     nativeHost.clock = &seams.clock;
