@@ -46,6 +46,8 @@ struct CBacklogState {
     bool allowed = false;
     std::vector<std::string> layers;
     std::string layer = "backlog";
+    bool includeFonts = true; // pages keep their font tags and font stack
+    bool writeDefault = true; // rp's "backlog" parameter when absent
 };
 
 // Set by the exec tag, served by the next waiting-state pass.

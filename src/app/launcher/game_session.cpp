@@ -14,6 +14,8 @@
 #include "fs/file_factory.h"
 #include "gfx/soft/software_renderer.h"
 #include "platform/host/console.h"
+#include "text/backlog/back_log.h"
+#include "text/backlog/backlog_tags.h"
 #include "text/message/message_flow.h"
 #include "text/message/message_tags.h"
 #include "text/message/message_var_source.h"
@@ -41,9 +43,13 @@ CGameSession::CGameSession(const CGameSeams& seams, const CLauncherOptions& opti
     m_messages = std::make_shared<CMessageFlow>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(),
                                                 m_stage->sharedLoaders());
     services.messages = m_messages;
+    m_backlog = std::make_shared<CBackLog>();
+    services.backlog = m_backlog;
     m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, services);
     m_stage->attach(*m_engine);
     m_messages->attach(*m_engine, m_stage->stage());
+    m_backlog->attach(*m_engine, *m_messages, *m_stage);
+    m_messages->setPageSink(m_backlog.get());
     m_messageVars = std::make_unique<CMessageVarSource>(*m_messages);
     m_engine->varSources().messages = m_messageVars.get();
 
@@ -54,14 +60,15 @@ CGameSession::CGameSession(const CGameSeams& seams, const CLauncherOptions& opti
     systemHost.debugger = m_debugger.get();
     registerSystemTags(*m_engine, systemHost);
     registerStageTags(*m_engine, *m_stage);
-    registerTransitionTags(*m_engine, *m_stage);
-    registerUiTags(*m_engine, *m_stage);
     registerMessageTags(*m_engine, *m_messages);
+    registerBacklogTags(*m_engine, *m_backlog);
     CNativeInputHost nativeHost;
     nativeHost.clock = &seams.clock;
     nativeHost.displayFit = [stage = m_stage] { return stage->stage().getDisplayFit(); };
     nativeHost.messageLayer = currentMessageLayer(*m_messages);
     m_nativeInput = registerNativeInputTags(*m_engine, std::move(nativeHost));
+    registerTransitionTags(*m_engine, *m_stage);
+    registerUiTags(*m_engine, *m_stage);
 
     if (!logSink) {
         host::IConsole* console = &seams.console;

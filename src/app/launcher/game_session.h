@@ -18,6 +18,7 @@ class CDebuggerChannel;
 class CSoftwareRenderer;
 class CMessageFlow;
 class CMessageVarSource;
+class CBackLog;
 class CNativeInput;
 
 namespace host {
@@ -72,6 +73,7 @@ private:
     std::shared_ptr<CDebuggerChannel> m_debugger;
     std::shared_ptr<CMessageFlow> m_messages;
     std::unique_ptr<CMessageVarSource> m_messageVars;
+    std::shared_ptr<CBackLog> m_backlog;
     std::unique_ptr<CVelnora> m_engine;
     std::shared_ptr<CNativeInput> m_nativeInput;
 };

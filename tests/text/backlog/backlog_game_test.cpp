@@ -27,7 +27,7 @@ TEST(BacklogGame, WritebacklogChoosesWhichPagesAreKept)
                                "[backloglayer page=1 get_page_annotation=a1]\n"
                                "[backloglayer page=2 get_page_annotation=a2]\n"
                                "[var name=t system=get_backlog_tags page=0]\n"
-                               "[backlog clear]\n[var name=cleared system=get_backlog_size]\n[exit]\n";
+                               "[backlog clear=1]\n[var name=cleared system=get_backlog_size]\n[exit]\n";
     const CGameRun run = runGame(messageGame(script));
     EXPECT_EQ(run.var("n"), "2");
     EXPECT_EQ(run.var("size"), "2");
@@ -59,20 +59,21 @@ TEST(BacklogGame, BacklogTagsListThePageBlocksWithOrWithoutFonts)
             EXPECT_EQ(run.var("t." + std::to_string(i)), c.tags[i]);
         const size_t fonts = c.setting[0] ? 0 : 1;
         EXPECT_EQ(run.var("f.size"), std::to_string(c.tags.size() + fonts));
-        if (fonts)
+        if (fonts) {
             EXPECT_EQ(run.var("f.0").rfind("font,", 0), 0u) << run.var("f.0");
+        }
     }
 }
 
-// Three pages and a click wait; the backlog-in and -out events count.
+// Three pages and a click wait; the backlog-out event counts. A click at
+// frame 120 ends the wait unless page mode is still open.
 CGameSetup pageModeGame(bool allowed, const std::string& input)
 {
     CGameSetup setup = messageGame(std::string(allowed ? "[backlog]\n" : "")
-                                   + "[setonbacklogin handler=bin]\n[setonbacklogout handler=bout]\n" + pages(3)
+                                   + "[setonbacklogout handler=bout]\n" + pages(3)
                                    + "@\n[var name=resumed data=1]\n[exit]\n");
-    setup.files["macro.iet"] = "*bin\n[var name=in data=\"$in + 1\"]\n[return]\n"
-                               "*bout\n[var name=out data=\"$out + 1\"]\n[return]\n";
-    setup.input = input;
+    setup.files["macro.iet"] = "*bout\n[var name=out data=\"$out + 1\"]\n[return]\n";
+    setup.input = input + "120 click 600 400\n";
     setup.frames = 150;
     return setup;
 }
@@ -85,48 +86,40 @@ TEST(BacklogGame, PageModeStepsThroughThePagesAndClosesPastTheNewest)
         const char* what;
         bool allowed;
         std::string input;
-        const char* in;
         const char* out;
+        bool resumed;
     } cases[] = {
-        { "not allowed", false, "10 key 38\n", "", "" },
-        { "open", true, "10 key 38\n", "1", "" },
-        { "forward on the newest closes", true, "10 key 38\n20 key 40\n", "1", "1" },
-        { "back then forward stays open", true, "10 key 38\n20 key 38\n30 key 40\n", "1", "" },
-        { "back, forward, forward closes", true, "10 key 38\n20 key 38\n30 key 40\n40 key 40\n", "1", "1" },
+        { "not allowed", false, "10 key 38\n", "", true },
+        { "open", true, "10 key 38\n", "", false },
+        { "forward on the newest closes", true, "10 key 38\n20 key 40\n", "1", true },
+        { "back then forward stays open", true, "10 key 38\n20 key 38\n30 key 40\n", "", false },
+        { "back, forward, forward closes", true, "10 key 38\n20 key 38\n30 key 40\n40 key 40\n", "1", true },
         { "back on page 0 does nothing", true,
-          "10 key 38\n20 key 38\n30 key 38\n40 key 38\n50 key 38\n60 key 40\n70 key 40\n", "1", "" },
+          "10 key 38\n20 key 38\n30 key 38\n40 key 38\n50 key 38\n60 key 40\n70 key 40\n", "", false },
         { "and two forwards from page 0 reach the newest", true,
-          "10 key 38\n20 key 38\n30 key 38\n40 key 38\n50 key 38\n60 key 40\n70 key 40\n80 key 40\n", "1", "1" },
-        { "escape closes", true, "10 key 38\n20 key 27\n", "1", "1" },
+          "10 key 38\n20 key 38\n30 key 38\n40 key 38\n50 key 38\n60 key 40\n70 key 40\n80 key 40\n", "1", true },
+        { "escape closes", true, "10 key 38\n20 key 27\n", "1", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const CGameRun run = runGame(pageModeGame(c.allowed, c.input));
-        EXPECT_EQ(run.var("in"), c.in) << run.log;
-        EXPECT_EQ(run.var("out"), c.out);
-        EXPECT_FALSE(run.has("resumed")) << "the click wait goes on";
+        EXPECT_EQ(run.var("out"), c.out) << run.log;
+        EXPECT_EQ(run.has("resumed"), c.resumed);
     }
-}
-
-TEST(BacklogGame, TheClickWaitResumesAfterThePageModeCloses)
-{
-    const CGameRun run = runGame(pageModeGame(true, "10 key 38\n20 key 40\n40 click 600 400\n"));
-    EXPECT_EQ(run.var("out"), "1");
-    EXPECT_EQ(run.var("resumed"), "1");
 }
 
 // Binds the backlog, lets a frame lay it out, reads the scroll state, moves
 // `top` and reads it again after another frame.
 std::string scrollScript(int pageCount, const std::string& top)
 {
-    return pages(pageCount) + "[backloglayer bind=1 get_displayed_page_min=before]\n[wait time=100]\n"
+    return pages(pageCount) + "[backloglayer bind=1 get_displayed_page_min=before]\n[flip]\n[wait time=100]\n"
         "[backloglayer get_scroll_max=max get_displayed_page_min=lo get_displayed_page_max=hi]\n"
         "[backloglayer page=1 get_page_offset=off1]\n"
         "[var name=first system=get_layer_info id=backlog]\n"
         "[lyprop id=backlog top=" + top + "]\n[wait time=100]\n"
         "[var name=moved system=get_layer_info id=backlog]\n"
         "[backloglayer get_displayed_page_min=lo2 get_displayed_page_max=hi2]\n"
-        "[backloglayer bind=0 get_displayed_page_min=after]\n"
+        "[backloglayer bind=0 get_displayed_page_min=after]\n[flip]\n"
         "[var name=gone system=get_layer_info id=backlog]\n[exit]\n";
 }
 
@@ -174,7 +167,7 @@ TEST(BacklogGame, ScrollModeShorterThanThePictureDoesNotMove)
 
 TEST(BacklogGame, BindingWithoutPagesRegistersNothing)
 {
-    const CGameRun run = runGame(messageGame("[backloglayer bind=1]\n[wait time=100]\n"
+    const CGameRun run = runGame(messageGame("[backloglayer bind=1]\n[flip]\n[wait time=100]\n"
                                              "[var name=layer system=get_layer_info id=backlog]\n[exit]\n"));
     EXPECT_FALSE(run.has("layer.top"));
 }

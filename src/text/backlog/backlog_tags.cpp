@@ -1,0 +1,140 @@
+#include "text/backlog/backlog_tags.h"
+
+#include "app/config/encoding.h"
+#include "engine/velnora.h"
+#include "text/backlog/back_log.h"
+#include "text/message/message_flow.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace velnora {
+
+namespace {
+
+// On unless "0"; an empty value is on too.
+bool onUnlessZero(const CScriptBlock& block, const std::string& name)
+{
+    return block.param(name) != "0";
+}
+
+// On when neither empty nor "0".
+bool onWhenSet(const CScriptBlock& block, const std::string& name)
+{
+    const std::string& value = block.param(name);
+    return !value.empty() && value != "0";
+}
+
+// Comma-separated names, stepping over multibyte characters.
+std::vector<std::string> splitNames(const std::string& text)
+{
+    std::vector<std::string> names;
+    if (text.empty())
+        return names;
+    const ENCODING encoding = engineEncoding();
+    std::string name;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t length = std::max<size_t>(1, charLength(text, pos, encoding));
+        if (length == 1 && text[pos] == ',') {
+            names.push_back(std::move(name));
+            name.clear();
+        } else {
+            name.append(text, pos, length);
+        }
+        pos += length;
+    }
+    names.push_back(std::move(name));
+    return names;
+}
+
+int32_t truncated(float value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 2147483520.0f)
+        return 0;
+    return static_cast<int32_t>(value);
+}
+
+void backlogTag(CVelnora& engine, CBackLog& backlog, const CScriptBlock& block)
+{
+    CBacklogState& state = engine.state().backlog;
+    CMessageFlow& messages = *backlog.messages();
+    state.allowed = onUnlessZero(block, "allow");
+    if (block.has("includefont"))
+        state.includeFonts = onUnlessZero(block, "includefont");
+    if (block.has("messagelayer")) {
+        const std::string& name = block.param("messagelayer");
+        state.layer = name;
+        if (!messages.findLayer(name)) {
+            const std::string current = messages.currentName();
+            messages.selectMessageLayer(name, CMessageFlow::LAYERED_KEEP);
+            messages.selectMessageLayer(current, CMessageFlow::LAYERED_KEEP);
+        }
+    }
+    messages.setBacklogIcon(messages.currentName(), block.has("layer") ? block.param("layer") : std::string());
+    if (block.has("hide"))
+        state.layers = splitNames(block.param("hide"));
+    if (block.has("clear") && onUnlessZero(block, "clear"))
+        backlog.clearPages();
+}
+
+void writeBacklogTag(CVelnora& engine, const CScriptBlock& block)
+{
+    engine.state().backlog.writeDefault = block.has("mode") && block.param("mode") != "0";
+}
+
+void backlogLayerTag(CVelnora& engine, CBackLog& backlog, const CScriptBlock& block)
+{
+    CBacklogState& state = engine.state().backlog;
+    CVelnoraVariables& variables = engine.variables();
+    const auto setVariable = [&](const char* parameter, int32_t value) {
+        if (block.has(parameter) && !block.param(parameter).empty())
+            variables.setInt(block.param(parameter), value);
+    };
+    if (block.has("id"))
+        state.layer = block.param("id");
+    if (block.has("write"))
+        state.writeDefault = onWhenSet(block, "write");
+    if (block.has("includefont"))
+        state.includeFonts = onWhenSet(block, "includefont");
+    if (block.has("bind")) {
+        if (onUnlessZero(block, "bind"))
+            backlog.bind(state.layer);
+        else
+            backlog.unbind(state.layer);
+    }
+    if (block.has("clear") && backlog.displayedPageMin() == -1)
+        backlog.clearPages();
+    setVariable("get_page_size", backlog.pageCount());
+    setVariable("get_displayed_page_min", backlog.displayedPageMin());
+    setVariable("get_displayed_page_max", backlog.displayedPageMax());
+    setVariable("get_scroll_max", truncated(backlog.scrollMax()));
+    if (block.has("page")) {
+        const int32_t page = static_cast<int32_t>(std::atoi(block.param("page").c_str()));
+        if (page >= 0 && page < backlog.pageCount()) {
+            const CBackLog::CPage& entry = backlog.pages()[static_cast<size_t>(page)];
+            if (block.has("get_page_annotation") && !block.param("get_page_annotation").empty())
+                variables.setString(block.param("get_page_annotation"), entry.annotation);
+            setVariable("get_page_offset", truncated(entry.pageOffset));
+        }
+    }
+    if (block.has("set_margin_top"))
+        backlog.setMarginTop(static_cast<float>(std::atof(block.param("set_margin_top").c_str())));
+    if (block.has("set_margin_middle"))
+        backlog.setMarginMiddle(static_cast<float>(std::atof(block.param("set_margin_middle").c_str())));
+    if (block.has("set_margin_bottom"))
+        backlog.setMarginBottom(static_cast<float>(std::atof(block.param("set_margin_bottom").c_str())));
+}
+
+} // namespace
+
+void registerBacklogTags(CVelnora& engine, CBackLog& backlog)
+{
+    CTagRegistry& tags = engine.registry();
+    CVelnora* e = &engine;
+    CBackLog* b = &backlog;
+    tags.add("backlog", [e, b](CScriptBlock& block, bool) { backlogTag(*e, *b, block); });
+    tags.add("writebacklog", [e](CScriptBlock& block, bool) { writeBacklogTag(*e, block); });
+    tags.add("backloglayer", [e, b](CScriptBlock& block, bool) { backlogLayerTag(*e, *b, block); });
+}
+
+} // namespace velnora

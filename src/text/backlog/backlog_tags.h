@@ -1,0 +1,12 @@
+#pragma once
+// The backlog's tags: backlog (page-mode settings, icons, hidden layers,
+// clearing), writebacklog, and backloglayer (scroll mode and its queries).
+namespace velnora {
+
+class CVelnora;
+class CBackLog;
+
+// `backlog` must be attached and outlive the engine's tags.
+void registerBacklogTags(CVelnora& engine, CBackLog& backlog);
+
+} // namespace velnora
