@@ -5,6 +5,7 @@
 #include "text/backlog/back_log.h"
 #include "text/message/message_flow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -71,8 +72,13 @@ void backlogTag(CVelnora& engine, CBackLog& backlog, const CScriptBlock& block)
         }
     }
     messages.setBacklogIcon(messages.currentName(), block.has("layer") ? block.param("layer") : std::string());
-    if (block.has("hide"))
-        state.layers = splitNames(block.param("hide"));
+    if (block.has("hide")) {
+        // A set: byte order, each name once.
+        std::vector<std::string> names = splitNames(block.param("hide"));
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        state.layers = std::move(names);
+    }
     if (block.has("clear") && onUnlessZero(block, "clear"))
         backlog.clearPages();
 }
