@@ -108,6 +108,29 @@ TEST(BacklogGame, PageModeStepsThroughThePagesAndClosesPastTheNewest)
     }
 }
 
+TEST(BacklogGame, PageModeOpensOnTheBacklogMessageLayerWhenItExists)
+{
+    struct {
+        const char* setting;
+        bool opened;
+    } cases[] = {
+        { "", true },
+        { "[backlog messagelayer=log2]", true },   // created, the current layer stays
+        { "[backloglayer id=nothere]", false },    // no such message layer: the wait goes on
+        { "[backlog clear=1]", false },            // no pages
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        CGameSetup setup = messageGame("[backlog]\n" + pages(2) + c.setting
+                                       + "\n[var name=current data=$s.current_message_layer]\n@\n"
+                                         "[var name=resumed data=1]\n[exit]\n");
+        setup.input = "10 key 38\n30 click 600 400\n";
+        const CGameRun run = runGame(setup);
+        EXPECT_EQ(run.has("resumed"), !c.opened) << run.log;
+        EXPECT_EQ(run.var("current"), "");
+    }
+}
+
 // Binds the backlog, lets a frame lay it out, reads the scroll state, moves
 // `top` and reads it again after another frame.
 std::string scrollScript(int pageCount, const std::string& top)
