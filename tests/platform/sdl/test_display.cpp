@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
@@ -73,8 +74,18 @@ bool videoWorks()
     return true;
 }
 
+// The GL driver stays loaded to the end, so that what it keeps until exit
+// is reported under its name (and left out) rather than as an unknown module.
+void pinGlDriver()
+{
+    for (const char* name : { "libGL.so.1", "libGLX_mesa.so.0", "libgallium_dri.so", "swrast_dri.so" })
+        dlopen(name, RTLD_NOW | RTLD_NODELETE);
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+}
+
 CTestDisplay prepare(CXvfb& xvfb)
 {
+    pinGlDriver();
     const char* existing = std::getenv("DISPLAY");
     if (existing && *existing && videoWorks())
         return { true, std::string("DISPLAY ") + existing };
@@ -102,3 +113,9 @@ const CTestDisplay& testDisplay()
 }
 
 } // namespace velnora::test
+
+// The session bus and the GL driver keep allocations of their own until exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libgallium\n";
+}
