@@ -266,3 +266,29 @@ TEST(MessageFlowTest, LayeredLayersMoveIntoTheTreeAndBack)
 
 } // namespace
 } // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+TEST(MessageFlowTest, EveryRpHandsItsPageToTheBacklog)
+{
+    struct {
+        const char* pages;
+        const char* count;
+        const char* lastText;
+    } cases[] = {
+        { "あ[rp]い[rp][rp]", "2", "[print data=\"い\"]" }, // a page without text is no page
+        { "あ[rp backlog=0]い[rp]", "1", "[print data=\"い\"]" },
+    };
+    for (const auto& c : cases) {
+        const std::string script = std::string(c.pages)
+            + "\n[var name=n system=get_backlog_size]\n[var name=last system=get_backlog_tags page=\"$n - 1\"]\n[exit]\n";
+        const CGameRun run = runGame(messageGame(script));
+        SCOPED_TRACE(c.pages);
+        EXPECT_EQ(run.var("n"), c.count);
+        EXPECT_EQ(run.var("last.0"), c.lastText);
+    }
+}
+
+} // namespace
+} // namespace velnora::test
