@@ -150,6 +150,24 @@ TEST_F(CSoftwareRendererTest, ClipSelectsTheSourceRectangle)
     EXPECT_EQ(at(m_renderer.backBuffer(), 0, 1), 0u);
 }
 
+// Glyph sprites clip a cell far down an atlas page: the rows drawn follow
+// the placed rectangle, not where the clip sits in the source.
+TEST_F(CSoftwareRendererTest, ClipFarInsideATallSourceIsDrawnWhereTheLayerIs)
+{
+    CSurface src;
+    ASSERT_FALSE(src.create(4, 64, ISurface::FORMAT_X8R8G8B8));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 4; ++x)
+            put(src, x, y, 0xff000000u | static_cast<uint32_t>(y));
+    CLayerDrawState state;
+    state.clip = TRectF(0, 40, 2, 2);
+    state.world.translate(3, 1);
+    m_renderer.drawLayer(src, nullptr, state);
+    EXPECT_EQ(at(m_renderer.backBuffer(), 3, 1), 0xff000028u);
+    EXPECT_EQ(at(m_renderer.backBuffer(), 4, 2), 0xff000029u);
+    EXPECT_EQ(at(m_renderer.backBuffer(), 5, 1), 0u);
+}
+
 TEST_F(CSoftwareRendererTest, ClearPendingCopiesOnceAndClearsTheRest)
 {
     CSurface src, target;

@@ -124,8 +124,9 @@ bool CLayerRaster::setup(const ISurface& surface, const ISurface* mask, const CL
     // fixed-point spans.
     double minY = 0, maxY = 0;
     bool first = true;
-    for (double cx : { clipLeft, clipLeft + width })
-        for (double cy : { clipTop, clipTop + height }) {
+    // The world matrix places the clipped rectangle with its corner at the origin.
+    for (double cx : { 0.0, width })
+        for (double cy : { 0.0, height }) {
             const double y = static_cast<double>(w.c) * cx + static_cast<double>(w.d) * cy + w.ty;
             minY = first ? y : std::min(minY, y);
             maxY = first ? y : std::max(maxY, y);
