@@ -158,7 +158,9 @@ std::string CVelnoraLayer::editPixels(const PARAMS& params, CSurfaceManager& sur
     for (const auto& layer : layers) {
         const SurfacePtr shared = layer->getSurface();
         const SurfacePtr mask = layer->getMask();
-        surfaces.release(shared);
+        // Only the binding this layer holds goes back; another layer's stays.
+        if (m_bindings)
+            m_bindings->drop(shared);
         SurfacePtr surface = shared;
         if (surfaces.getBindCount(shared) > 0) {
             // Another layer still shows the picture: edit a private copy.

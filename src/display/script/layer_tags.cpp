@@ -145,12 +145,15 @@ void CLayerTags::lyc(const CScriptBlock& block)
         error(block, kFileNotFound);
         return;
     }
+    // From here the bindings go back to the cache with the last layer that shows them.
+    auto bindings = std::make_shared<CSurfaceBindings>(m_stage.sharedSurfaces());
+    bindings->adopt(surface);
     std::optional<SurfacePtr> mask = bindMask(block);
     if (!mask) {
-        m_stage.surfaces().release(surface);
         error(block, kFileNotFound);
         return;
     }
+    bindings->adopt(*mask);
     std::shared_ptr<ILayer> image = stage.createLayer();
     if (!image)
         return;
@@ -162,7 +165,9 @@ void CLayerTags::lyc(const CScriptBlock& block)
         object->setAnchorY(static_cast<float>(surface->getHeight()) * 0.5f);
     }
     deleteLayer(id);
-    stage.getRoot()->setChild(id, m_stage.newLayer(image));
+    std::shared_ptr<CVelnoraLayer> layer = m_stage.newLayer(image);
+    layer->setBindings(std::move(bindings));
+    stage.getRoot()->setChild(id, layer);
     record(id, block);
 }
 
@@ -392,11 +397,19 @@ void CLayerTags::anime(const CScriptBlock& block)
         error(block, kFileNotFound);
         return;
     }
+    // The frame's pictures go back to the cache with the animation.
+    auto bindings = std::make_shared<CSurfaceBindings>(m_stage.sharedSurfaces());
+    bindings->adopt(surface);
     std::optional<SurfacePtr> mask = bindMask(block);
     if (!mask) {
-        m_stage.surfaces().release(surface);
         error(block, kFileNotFound);
         return;
+    }
+    bindings->adopt(*mask);
+    if (mode == "add") {
+        if (!existing->getBindings())
+            existing->setBindings(std::make_shared<CSurfaceBindings>(m_stage.sharedSurfaces()));
+        existing->getBindings()->takeAll(*bindings);
     }
     std::shared_ptr<ILayer> image = m_stage.stage().createLayer();
     auto frame = std::dynamic_pointer_cast<IDisplayObject>(image);
@@ -415,7 +428,9 @@ void CLayerTags::anime(const CScriptBlock& block)
     created->setFrames(frame);
     created->setLoop(block.has("loop") ? toInt(block.param("loop")) : CAnimationLayer::FOREVER);
     deleteLayer(id);
-    m_stage.stage().getRoot()->setChild(id, m_stage.newLayer(created));
+    std::shared_ptr<CVelnoraLayer> layer = m_stage.newLayer(created);
+    layer->setBindings(std::move(bindings));
+    m_stage.stage().getRoot()->setChild(id, layer);
     record(id, block);
 }
 

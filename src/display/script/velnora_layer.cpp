@@ -37,6 +37,7 @@ std::shared_ptr<IDisplayObject> CVelnoraLayer::clone(bool copyProperties)
                                                getFrontDisplayObject()->clone(copyProperties));
     }
     copy->m_groupAlpha = m_groupAlpha;
+    copy->m_bindings = m_bindings;
     return copy;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "display/layer_set.h"
+#include "display/script/surface_bindings.h"
 #include "display/tween/tween_table.h"
 
 namespace velnora {
@@ -67,6 +68,10 @@ public:
     static constexpr const char* kEconomized
         = "この画像は別のレイヤーに economize=\"1\" で読み込まれているため、使用できません。";
 
+    // The cache bindings of this layer's pictures, shared with its clones.
+    void setBindings(std::shared_ptr<CSurfaceBindings> bindings) { m_bindings = std::move(bindings); }
+    const std::shared_ptr<CSurfaceBindings>& getBindings() const { return m_bindings; }
+
 private:
     // Gives `layer` a private copy of its surface when others share it.
     std::string ownSurface(ILayer& layer, CSurfaceManager& surfaces, bool frame);
@@ -76,6 +81,7 @@ private:
     std::shared_ptr<IVideoLayer> m_video;
     bool m_lockedPage = false;
     std::set<CTweenTable::ID> m_tweenIds;
+    std::shared_ptr<CSurfaceBindings> m_bindings;
 };
 
 } // namespace velnora
