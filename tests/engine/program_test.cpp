@@ -16,9 +16,10 @@ struct CProgramRun {
 };
 
 // Runs build/velnora with `arguments`, standard error joined to the output.
-CProgramRun runProgram(const std::string& arguments)
+// `environment` prefixes the command (an env invocation).
+CProgramRun runProgram(const std::string& arguments, const std::string& environment = "")
 {
-    const std::string command = std::string(VELNORA_BINARY_ROOT) + "/velnora " + arguments + " 2>&1";
+    const std::string command = environment + std::string(VELNORA_BINARY_ROOT) + "/velnora " + arguments + " 2>&1";
     CProgramRun run;
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -41,17 +42,20 @@ TEST(Program, ExitStatuses)
         std::string arguments;
         int status;
         const char* output;
+        std::string environment = "";
     };
+    // Without a display server the program falls back to a headless run.
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=none ";
     const CCase cases[] = {
         { "--headless --game=" + dir.str() + "/game", 0, "" },
-        { "--game=" + dir.str() + "/game", 0, "running headless" },
+        { "--game=" + dir.str() + "/game", 0, "running headless", noDisplay },
         { "--headless --game=" + dir.str() + "/empty", 1, "起動スクリプトの読み込みに失敗しました。" },
         { "--headless --frames=x", 2, "--frames" },
         { "--headless --game=" + dir.str() + "/missing", 2, "game folder" },
         { "--headless --game=" + dir.str() + "/game --input=" + dir.str() + "/none.txt", 2, "input file" },
     };
     for (const CCase& c : cases) {
-        CProgramRun run = runProgram(c.arguments);
+        CProgramRun run = runProgram(c.arguments, c.environment);
         EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(c.output), std::string::npos) << c.arguments << "\n" << run.output;
     }
