@@ -65,15 +65,24 @@ bool writeWhole(const std::string& name, const std::vector<uint8_t>& bytes)
     return failed;
 }
 
-// The engine's side of the stage service's transition hooks.
+// The engine's side of the stage service's transition hooks. The stage
+// outlives the engine and its tags; then the hooks do nothing.
 class CController : public CEngineStage::ITransitionController {
 public:
-    explicit CController(CTransitionTags& tags) : m_tags(tags) { }
-    void cancel() override { m_tags.cancelTransition(); }
-    void finish() override { m_tags.finishTransition(); }
+    explicit CController(std::weak_ptr<CTransitionTags> tags) : m_tags(std::move(tags)) { }
+    void cancel() override
+    {
+        if (auto tags = m_tags.lock())
+            tags->cancelTransition();
+    }
+    void finish() override
+    {
+        if (auto tags = m_tags.lock())
+            tags->finishTransition();
+    }
 
 private:
-    CTransitionTags& m_tags;
+    std::weak_ptr<CTransitionTags> m_tags;
 };
 
 } // namespace
@@ -253,7 +262,7 @@ void CTransitionTags::savess(const CScriptBlock& block)
 void registerTransitionTags(CVelnora& engine, CEngineStage& stage)
 {
     auto tags = std::make_shared<CTransitionTags>(engine, stage);
-    stage.setTransitionController(std::make_shared<CController>(*tags));
+    stage.setTransitionController(std::make_shared<CController>(tags));
     CTagRegistry& registry = engine.registry();
     registry.add("flip", [tags](CScriptBlock& block, bool) { tags->flip(block); });
     registry.add("trans", [tags](CScriptBlock& block, bool) { tags->trans(block); });
