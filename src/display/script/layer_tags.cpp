@@ -130,6 +130,30 @@ std::optional<std::shared_ptr<ISurface>> CLayerTags::bindMask(const CScriptBlock
     return mask;
 }
 
+std::optional<CLayerTags::CBoundImage> CLayerTags::bindImage(const CScriptBlock& block, bool allowColor)
+{
+    SurfacePtr surface = bindPicture(block, allowColor);
+    if (!surface) {
+        error(block, kFileNotFound);
+        return std::nullopt;
+    }
+    // From here the bindings go back to the cache with the last layer that shows them.
+    CBoundImage bound { nullptr, std::make_shared<CSurfaceBindings>(m_stage.sharedSurfaces()) };
+    bound.bindings->adopt(surface);
+    std::optional<SurfacePtr> mask = bindMask(block);
+    if (!mask) {
+        error(block, kFileNotFound);
+        return std::nullopt;
+    }
+    bound.bindings->adopt(*mask);
+    bound.image = m_stage.stage().createLayer();
+    if (!bound.image)
+        return std::nullopt;
+    bound.image->setSurface(surface);
+    bound.image->setMask(*mask);
+    return bound;
+}
+
 void CLayerTags::lyc(const CScriptBlock& block)
 {
     const std::string& id = block.param("id");
@@ -140,25 +164,11 @@ void CLayerTags::lyc(const CScriptBlock& block)
             stage.getRoot()->setChild(id, m_stage.newLayer(image));
         return;
     }
-    SurfacePtr surface = bindPicture(block, true);
-    if (!surface) {
-        error(block, kFileNotFound);
+    std::optional<CBoundImage> bound = bindImage(block, true);
+    if (!bound)
         return;
-    }
-    // From here the bindings go back to the cache with the last layer that shows them.
-    auto bindings = std::make_shared<CSurfaceBindings>(m_stage.sharedSurfaces());
-    bindings->adopt(surface);
-    std::optional<SurfacePtr> mask = bindMask(block);
-    if (!mask) {
-        error(block, kFileNotFound);
-        return;
-    }
-    bindings->adopt(*mask);
-    std::shared_ptr<ILayer> image = stage.createLayer();
-    if (!image)
-        return;
-    image->setSurface(surface);
-    image->setMask(*mask);
+    const std::shared_ptr<ILayer>& image = bound->image;
+    const SurfacePtr& surface = image->getSurface();
     if (auto* object = dynamic_cast<IDisplayObject*>(image.get())) {
         // A new layer rotates and scales about its centre.
         object->setAnchorX(static_cast<float>(surface->getWidth()) * 0.5f);
@@ -166,7 +176,7 @@ void CLayerTags::lyc(const CScriptBlock& block)
     }
     deleteLayer(id);
     std::shared_ptr<CVelnoraLayer> layer = m_stage.newLayer(image);
-    layer->setBindings(std::move(bindings));
+    layer->setBindings(std::move(bound->bindings));
     stage.getRoot()->setChild(id, layer);
     record(id, block);
 }
@@ -392,31 +402,19 @@ void CLayerTags::anime(const CScriptBlock& block)
         record(id, block);
         return;
     }
-    SurfacePtr surface = bindPicture(block, false);
-    if (!surface) {
-        error(block, kFileNotFound);
+    std::optional<CBoundImage> bound = bindImage(block, false);
+    if (!bound)
         return;
-    }
     // The frame's pictures go back to the cache with the animation.
-    auto bindings = std::make_shared<CSurfaceBindings>(m_stage.sharedSurfaces());
-    bindings->adopt(surface);
-    std::optional<SurfacePtr> mask = bindMask(block);
-    if (!mask) {
-        error(block, kFileNotFound);
-        return;
-    }
-    bindings->adopt(*mask);
+    std::shared_ptr<CSurfaceBindings> bindings = std::move(bound->bindings);
     if (mode == "add") {
         if (!existing->getBindings())
             existing->setBindings(std::make_shared<CSurfaceBindings>(m_stage.sharedSurfaces()));
         existing->getBindings()->takeAll(*bindings);
     }
-    std::shared_ptr<ILayer> image = m_stage.stage().createLayer();
-    auto frame = std::dynamic_pointer_cast<IDisplayObject>(image);
+    auto frame = std::dynamic_pointer_cast<IDisplayObject>(bound->image);
     if (!frame)
         return;
-    image->setSurface(surface);
-    image->setMask(*mask);
     applyProperties(*frame, block.params());
     if (mode == "add") {
         animation->setFrame(time, frame);

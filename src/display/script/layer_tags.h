@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "display/layer.h"
+#include "display/script/surface_bindings.h"
 #include "script/script_block.h"
 
 namespace velnora {
@@ -58,6 +60,13 @@ private:
     std::shared_ptr<ISurface> bindPicture(const CScriptBlock& block, bool allowColor);
     // nullopt: a mask was asked for and is missing or not one-channel.
     std::optional<std::shared_ptr<ISurface>> bindMask(const CScriptBlock& block);
+    // An image layer showing `file` (and `mask`), with the cache bindings it
+    // holds; null after reporting a picture that cannot be used.
+    struct CBoundImage {
+        std::shared_ptr<ILayer> image;
+        std::shared_ptr<CSurfaceBindings> bindings;
+    };
+    std::optional<CBoundImage> bindImage(const CScriptBlock& block, bool allowColor);
     std::shared_ptr<CVelnoraLayer> wrap(std::shared_ptr<CLayerSet> node);
     // Registers (mode init), removes or switches an event of a layer.
     void applyEvent(CLayerSet& layer, int32_t kind, const std::string& mode, const CScriptBlock& block);
