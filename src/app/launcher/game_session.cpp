@@ -22,17 +22,26 @@
 
 namespace velnora {
 
-CGameSession::CGameSession(const CGameSeams& seams, const CLauncherOptions& options, LOG_SINK logSink)
+CGameSession::CGameSession(
+    const CGameSeams& seams, const CLauncherOptions& options, LOG_SINK logSink, CSessionRenderer renderer)
 {
     (void)options;
     const CDynamicVariables& settings = CDynamicVariables::instance();
     const int32_t width = std::max(1, static_cast<int32_t>(settings.getInt("ini.Width")));
     const int32_t height = std::max(1, static_cast<int32_t>(settings.getInt("ini.Height")));
-    m_renderer = std::make_shared<CSoftwareRenderer>();
-    m_renderer->setSelf(m_renderer);
-    m_renderer->initialize(width, height);
+    if (!renderer.renderer) {
+        m_software = std::make_shared<CSoftwareRenderer>();
+        m_software->setSelf(m_software);
+        m_software->initialize(width, height);
+        renderer.renderer = m_software;
+        renderer.setLayerFactory = [software = m_software.get()](CSessionRenderer::LAYER_FACTORY factory) {
+            software->setLayerFactory(std::move(factory));
+        };
+    }
+    m_renderer = renderer.renderer;
     m_stage = std::make_shared<CEngineStage>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(), width, height);
-    m_renderer->setLayerFactory(CLayer::factory(m_stage->stage().getMouseState()));
+    if (renderer.setLayerFactory)
+        renderer.setLayerFactory(CLayer::factory(m_stage->stage().getMouseState()));
 
     // The debugger channel is both the log's destination in debug mode 2 and
     // the object the debug tag opens, so the engine and the tags share it.

@@ -1,6 +1,7 @@
 #pragma once
 // One running game, whatever the window: the engine services (with the stage
-// drawing through a software renderer at the game size), the engine with every
+// drawing through a software renderer at the game size unless the runner
+// brings another renderer), the engine with every
 // tag registered, the log sink, the boot, and the per-frame update and render.
 // The headless runner and the window runners each drive one.
 #include <cstdint>
@@ -20,6 +21,8 @@ class CMessageFlow;
 class CMessageVarSource;
 class CBackLog;
 class CNativeInput;
+class IGraphicsRenderer;
+class ILayer;
 
 namespace host {
 class IClock;
@@ -41,13 +44,24 @@ struct CGameSeams {
     host::IConsole& console;
 };
 
+// A renderer other than the software one, already initialised; its output
+// may have any size (the stage fits the game picture into it).
+struct CSessionRenderer {
+    using LAYER_FACTORY = std::function<std::shared_ptr<ILayer>(const std::shared_ptr<IGraphicsRenderer>&)>;
+    std::shared_ptr<IGraphicsRenderer> renderer;
+    // Hands the renderer the stage's layer class, which needs the stage first.
+    std::function<void(LAYER_FACTORY)> setLayerFactory;
+};
+
 class CGameSession {
 public:
     using LOG_SINK = std::function<void(std::string_view utf8)>;
 
     // The game picture is ini.Width x ini.Height of the settings store (start-up
     // must have run). Without `logSink` the log goes to the platform console.
-    CGameSession(const CGameSeams& seams, const CLauncherOptions& options, LOG_SINK logSink = {});
+    // Without `renderer` the session draws in software at the game size.
+    CGameSession(const CGameSeams& seams, const CLauncherOptions& options, LOG_SINK logSink = {},
+        CSessionRenderer renderer = {});
     ~CGameSession();
     CGameSession(const CGameSession&) = delete;
     CGameSession& operator=(const CGameSession&) = delete;
@@ -63,12 +77,18 @@ public:
 
     CVelnora& engine() { return *m_engine; }
     CEngineStage& stage() { return *m_stage; }
-    // The output every frame is drawn into (format 1, the game size).
-    CSoftwareRenderer& renderer() { return *m_renderer; }
+    // The software renderer every frame is drawn into (format 1, the game
+    // size); only for sessions made without another renderer.
+    CSoftwareRenderer& renderer() { return *m_software; }
+    // Null when the session draws through another renderer.
+    CSoftwareRenderer* softwareRenderer() { return m_software.get(); }
+    // Whichever renderer draws the frames.
+    IGraphicsRenderer& output() { return *m_renderer; }
     CMessageFlow& messages() { return *m_messages; }
 
 private:
-    std::shared_ptr<CSoftwareRenderer> m_renderer;
+    std::shared_ptr<CSoftwareRenderer> m_software;
+    std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CEngineStage> m_stage;
     std::shared_ptr<CDebuggerChannel> m_debugger;
     std::shared_ptr<CMessageFlow> m_messages;

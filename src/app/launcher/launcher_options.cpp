@@ -72,6 +72,10 @@ bool parseOption(std::string_view argument, CLauncherOptions& options, std::stri
         error = std::string(name) + " needs a value (" + std::string(name) + "=...)";
         return false;
     }
+    if (name == "--renderer" && value != "gl" && value != "soft") {
+        error = "--renderer takes gl or soft";
+        return false;
+    }
     if (name == "--frames") {
         if (!parseFrames(value, options)) {
             error = "--frames needs a number of frames, 0 or more";
@@ -121,6 +125,7 @@ std::string launcherUsage()
 {
     return "usage: velnora [--game=DIR] [--headless] [--frames=N] [--input=FILE] [--dump-vars=FILE]\n"
            "               [--log=FILE] [--save-dir=DIR] [--screenshot=FRAME:FILE ...]\n"
+           "               [--renderer=gl|soft (windows draw on OpenGL unless soft)]\n"
            "               [engine options such as -fsr]\n";
 }
 

@@ -27,7 +27,7 @@ struct CLauncherOptions {
     // --screenshot=FRAME:FILE, repeatable.
     std::vector<CScreenshotRequest> screenshots;
     std::string audioOutFile;
-    std::string renderer;
+    std::string renderer; // "gl", "soft", or empty for the default (gl in a window)
     std::string engineArguments; // for the command-line parser
     bool help = false;
 };

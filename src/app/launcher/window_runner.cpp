@@ -17,8 +17,10 @@
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
 #include "gfx/soft/software_renderer.h"
+#include "platform/gl/gpu_renderer.h"
 #include "platform/os/files.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace velnora {
 
@@ -58,6 +60,22 @@ std::string hostText(const std::string& engine)
 
 constexpr const char* STARTUP_ERROR_CAPTION = "起動エラー";
 
+// The window's GL context as the renderer's context.
+class CWindowGpuContext : public IGpuContext {
+public:
+    explicit CWindowGpuContext(host::IGlSurface& surface) : m_surface(surface) { }
+    bool makeCurrent() override { return m_surface.makeCurrent(); }
+    void swapBuffers() override { m_surface.swapBuffers(); }
+    TPointI getDrawableSize() const override
+    {
+        return TPointI(m_surface.drawableWidth(), m_surface.drawableHeight());
+    }
+    bool hasWindowFramebuffer() const override { return true; }
+
+private:
+    host::IGlSurface& m_surface;
+};
+
 } // namespace
 
 CWindowRunner::CWindowRunner(CLauncherOptions options, std::ostream& errors)
@@ -93,8 +111,9 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
         break;
     }
     const int code = runGame(platform, startup);
-    // the engine refers to the window: it goes first
+    // the engine refers to the window, the renderer to its context: they go first
     m_session.reset();
+    m_gpu.reset();
     m_gameWindow.reset();
     m_window = nullptr;
     platform.closeWindow();
@@ -119,13 +138,15 @@ bool CWindowRunner::openWindow(sdl::CSdlPlatform& platform)
 
     const bool software = m_options.renderer == "soft" || settings.mapContains(SETTING_APPLICATION_ARGUMENTS, "fsr")
         || settings.getBool("ini.ForceSoftwareRender");
-    if (!software && m_options.renderer == "gl")
-        m_errors << "velnora: the OpenGL renderer is not available; drawing in software\n";
-    sdl::CWindowOptions windowOptions;
-    platform.setWindowOptions(windowOptions);
-    if (!platform.openWindow(request)) {
-        m_errors << "velnora: cannot open the window: " << platform.lastError() << "\n";
-        return true;
+    std::string gpuError;
+    if (!software && openGpuWindow(platform, request, gpuError))
+        m_errors << "velnora: OpenGL is not available (" << gpuError << "); drawing in software\n";
+    if (!m_gpu) {
+        platform.setWindowOptions(sdl::CWindowOptions {});
+        if (!platform.openWindow(request)) {
+            m_errors << "velnora: cannot open the window: " << platform.lastError() << "\n";
+            return true;
+        }
     }
     m_window = platform.sdlWindow();
     m_gameWindow = std::make_unique<CGameWindow>(*m_window, static_cast<IWindowOwner&>(*this));
@@ -138,6 +159,31 @@ bool CWindowRunner::openWindow(sdl::CSdlPlatform& platform)
     m_window->setScreenSaverAllowed(!screenSaver);
     m_window->setBlockedLoopHook([this] { blockedLoopFrame(); });
     m_sideCut = settings.getBool("ini.SideCut");
+    return false;
+}
+
+bool CWindowRunner::openGpuWindow(
+    sdl::CSdlPlatform& platform, const host::CWindowRequest& request, std::string& error)
+{
+    sdl::CWindowOptions windowOptions;
+    windowOptions.openGl = true;
+    platform.setWindowOptions(windowOptions);
+    if (!platform.openWindow(request)) {
+        error = platform.lastError();
+        return true;
+    }
+    host::IGlSurface* surface = platform.sdlWindow()->glSurface();
+    std::shared_ptr<CGpuRenderer> gpu
+        = surface ? createGpuRenderer(std::make_shared<CWindowGpuContext>(*surface)) : nullptr;
+    if (!gpu || gpu->initialize(platform.sdlWindow())) {
+        error = gpu ? gpu->getLastError() : "no OpenGL context";
+        gpu.reset();
+        // a window opened for OpenGL has no picture presenter
+        platform.closeWindow();
+        return true;
+    }
+    gpu->setSelf(gpu);
+    m_gpu = std::move(gpu);
     return false;
 }
 
@@ -177,7 +223,14 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
             std::fflush(file);
         };
     }
-    m_session = std::make_unique<CGameSession>(seams, m_options, std::move(logSink));
+    CSessionRenderer renderer;
+    if (m_gpu) {
+        renderer.renderer = m_gpu;
+        renderer.setLayerFactory = [gpu = m_gpu.get()](CSessionRenderer::LAYER_FACTORY factory) {
+            gpu->setLayerFactory(std::move(factory));
+        };
+    }
+    m_session = std::make_unique<CGameSession>(seams, m_options, std::move(logSink), std::move(renderer));
     CStage& stage = m_session->stage().stage();
     if (stage.getPowerSaving() == CStage::POWER_SAVING_OFF)
         stage.setPowerSaving(settings.getInt("ini.PowerSaving") != 0 ? CStage::POWER_SAVING_ON
@@ -271,6 +324,9 @@ void CWindowRunner::blockedLoopFrame()
 
 void CWindowRunner::present()
 {
+    // the GPU renderer presented at the end of its frame
+    if (m_gpu)
+        return;
     ISurface& picture = m_session->renderer().backBuffer();
     const host::CPictureView view { picture.getRow(0), picture.getWidth(), picture.getHeight(), picture.getPitch() };
     m_window->presentPicture(view, m_target);
@@ -282,13 +338,15 @@ void CWindowRunner::writeScreenshot()
     std::vector<uint8_t> pixels;
     int32_t width = 0;
     int32_t height = 0;
-    if (!m_window->readOutput(pixels, width, height) && !shot.create(width, height, ISurface::FORMAT_X8R8G8B8)) {
+    if (m_gpu) {
+        m_gpu->captureScreen(shot);
+    } else if (!m_window->readOutput(pixels, width, height) && !shot.create(width, height, ISurface::FORMAT_X8R8G8B8)) {
         for (int32_t y = 0; y < height; ++y)
             std::memcpy(shot.getRow(y), pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4u,
                 static_cast<size_t>(width) * 4u);
     } else {
         // no read-back from this output: the picture itself
-        m_session->renderer().captureScreen(shot);
+        m_session->output().captureScreen(shot);
     }
     if (CPng().writeFile(shot, m_options.screenshotFile, 6))
         m_errors << "velnora: cannot write " << m_options.screenshotFile << "\n";
@@ -309,6 +367,18 @@ void CWindowRunner::refitDisplay()
     if (!m_window || !m_session)
         return;
     const host::CRect client = m_window->clientRect();
+    if (m_gpu) {
+        // the GPU renderer draws at the drawable size and the stage fits the picture into it
+        const int32_t drawableWidth = m_window->drawableWidth();
+        const int32_t drawableHeight = m_window->drawableHeight();
+        if (drawableWidth > 0 && drawableHeight > 0
+            && (drawableWidth != m_gpu->getWidth() || drawableHeight != m_gpu->getHeight()) && m_gpu->resize())
+            m_errors << "velnora: " << m_gpu->getLastError() << "\n";
+        m_window->setEngineView(drawableView(client.width, client.height, drawableWidth, drawableHeight));
+        m_session->stage().stage().updateDisplayFit(m_sideCut);
+        redraw();
+        return;
+    }
     const ISurface& picture = m_session->renderer().backBuffer();
     const CPictureFit fit = fitPicture(client.width, client.height, m_window->drawableWidth(),
         m_window->drawableHeight(), picture.getWidth(), picture.getHeight(), m_sideCut);

@@ -4,11 +4,13 @@
 // second on the system clock, sleeping whole milliseconds; when behind, frames
 // update without drawing). The game picture is presented letterboxed in the
 // window; Alt+Enter, the window buttons and the close request go through the
-// scenario first.
+// scenario first. The picture is drawn on OpenGL 3.3 unless software drawing is
+// asked for (--renderer=soft, -fsr, ini.ForceSoftwareRender) or OpenGL fails.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <string>
 
 #include "app/launcher/fps.h"
 #include "app/launcher/launcher_options.h"
@@ -17,6 +19,7 @@
 namespace velnora {
 
 class CGameSession;
+class CGpuRenderer;
 class CStartup;
 
 namespace host {
@@ -50,6 +53,8 @@ public:
 private:
     int runGame(sdl::CSdlPlatform& platform, CStartup& startup);
     bool openWindow(sdl::CSdlPlatform& platform);
+    // Opens the window for OpenGL with its renderer; true (reason in `error`) when software must draw.
+    bool openGpuWindow(sdl::CSdlPlatform& platform, const host::CWindowRequest& request, std::string& error);
     // True when the window is to close.
     bool pumpEvents();
     void blockedLoopFrame();
@@ -68,6 +73,7 @@ private:
     sdl::CSdlWindow* m_window = nullptr;
     host::IClock* m_clock = nullptr;
     std::unique_ptr<CGameWindow> m_gameWindow;
+    std::shared_ptr<CGpuRenderer> m_gpu; // none when drawing in software
     std::unique_ptr<CGameSession> m_session;
     host::CRect m_target; // where the picture goes in the drawable
     bool m_sideCut = false;
