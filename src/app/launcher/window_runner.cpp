@@ -375,7 +375,7 @@ void CWindowRunner::refitDisplay()
             && (drawableWidth != m_gpu->getWidth() || drawableHeight != m_gpu->getHeight()) && m_gpu->resize())
             m_errors << "velnora: " << m_gpu->getLastError() << "\n";
         m_window->setEngineView(drawableView(client.width, client.height, drawableWidth, drawableHeight));
-        m_session->stage().stage().updateDisplayFit(m_sideCut);
+        m_session->stage().updateDisplayFit(m_sideCut);
         redraw();
         return;
     }

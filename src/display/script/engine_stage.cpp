@@ -12,13 +12,17 @@ namespace velnora {
 // The engine's input as the layers see it; nothing is pressed before attach.
 class CEngineStage::CMouse : public IMouseState {
 public:
+    // Layers hit-test through world matrices that include the display fit's
+    // view, so they take output pixels; scripts read picture coordinates
+    // from the input itself.
     TPointF getMousePos() const override
     {
         if (!m_engine)
             return { -1.0f, -1.0f };
-        const auto position = m_engine->input().getMousePos();
-        return { position.x, position.y };
+        const auto position = m_engine->input().getWindowMousePos();
+        return { static_cast<float>(position.x), static_cast<float>(position.y) };
     }
+    TPointF getWindowMousePos() const override { return getMousePos(); }
     bool isLeftPressed() const override { return m_engine && m_engine->input().isPressed(KEY_LBUTTON); }
     bool isLeftDown() const override { return m_engine && m_engine->input().isDown(KEY_LBUTTON); }
     bool isLeftDecided() const override { return m_engine && m_engine->input().isDecided(KEY_LBUTTON); }
@@ -55,6 +59,16 @@ void CEngineStage::attach(CVelnora& engine)
     m_layerTags = std::make_unique<CLayerTags>(engine, *this);
     m_varLayers = std::make_unique<CStageVarLayers>(*m_stage);
     engine.varSources().layers = m_varLayers.get();
+}
+
+void CEngineStage::updateDisplayFit(bool sideCut)
+{
+    m_stage->updateDisplayFit(sideCut);
+    if (!m_engine)
+        return;
+    const CDisplayFit& fit = m_stage->getDisplayFit();
+    m_engine->input().setMouseScale(fit.mouseScale);
+    m_engine->input().setMouseOffset(fit.offsetX, fit.offsetY);
 }
 
 std::shared_ptr<CVelnoraLayer> CEngineStage::newLayer(std::shared_ptr<ILayer> image)

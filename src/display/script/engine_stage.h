@@ -43,6 +43,9 @@ public:
     // Connects the engine (constructed after this service): mouse events
     // read its input and fire into its dispatch. Call once, before boot.
     void attach(CVelnora& engine);
+    // Fits the picture into the output again and tells the input how output
+    // positions map back to the picture.
+    void updateDisplayFit(bool sideCut);
 
     // IEngineStage
     void stepTweens(uint32_t now) override;
