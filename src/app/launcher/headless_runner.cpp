@@ -3,6 +3,7 @@
 #include "app/config/dynamic_variables.h"
 #include "app/config/encoding.h"
 #include "app/launcher/game_session.h"
+#include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
 #include "app/launcher/variable_dump.h"
 #include "app/launcher/window_events.h"
@@ -18,55 +19,6 @@
 #include <ostream>
 
 namespace velnora {
-
-namespace {
-
-struct CFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FILE_PTR = std::unique_ptr<std::FILE, CFileCloser>;
-
-std::optional<std::string> readWholeFile(const std::string& path)
-{
-    FILE_PTR file(os::openFile(path, "rb"));
-    if (!file)
-        return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    size_t read;
-    while ((read = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        text.append(buffer, read);
-    return text;
-}
-
-// Puts the process's current folder back, for runs inside a test program.
-class CFolderKeeper {
-public:
-    CFolderKeeper()
-        : m_folder(os::currentDirectory())
-    {
-    }
-    ~CFolderKeeper()
-    {
-        if (m_folder)
-            os::changeDirectory(*m_folder);
-    }
-
-private:
-    std::optional<std::string> m_folder;
-};
-
-// Paths the user gave are relative to the folder the run started in, not
-// to the game folder start-up moves to.
-std::string absolutePath(const std::string& path)
-{
-    if (path.empty() || path.starts_with('/'))
-        return path;
-    std::optional<std::string> folder = os::currentDirectory();
-    return folder ? *folder + "/" + path : path;
-}
-
-} // namespace
 
 CHeadlessRunner::CHeadlessRunner(CLauncherOptions options, std::ostream& errors)
     : m_options(std::move(options))

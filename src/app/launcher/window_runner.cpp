@@ -7,6 +7,7 @@
 #include "app/config/dynamic_variables.h"
 #include "app/config/encoding.h"
 #include "app/launcher/game_session.h"
+#include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
 #include "app/launcher/variable_dump.h"
 #include "app/launcher/window_events.h"
@@ -25,33 +26,6 @@
 namespace velnora {
 
 namespace {
-
-struct CFileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FILE_PTR = std::unique_ptr<std::FILE, CFileCloser>;
-
-// Puts the process's current folder back, for runs inside a test program.
-class CFolderKeeper {
-public:
-    CFolderKeeper() : m_folder(os::currentDirectory()) { }
-    ~CFolderKeeper()
-    {
-        if (m_folder)
-            os::changeDirectory(*m_folder);
-    }
-
-private:
-    std::optional<std::string> m_folder;
-};
-
-std::string absolutePath(const std::string& path)
-{
-    if (path.empty() || path.starts_with('/'))
-        return path;
-    std::optional<std::string> folder = os::currentDirectory();
-    return folder ? *folder + "/" + path : path;
-}
 
 std::string hostText(const std::string& engine)
 {

@@ -1,0 +1,33 @@
+#pragma once
+// Small pieces every runner (headless or windowed) needs around a session.
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace velnora {
+
+struct CFileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FILE_PTR = std::unique_ptr<std::FILE, CFileCloser>;
+
+std::optional<std::string> readWholeFile(const std::string& path);
+
+// Puts the process's current folder back, for runs inside a test program.
+class CFolderKeeper {
+public:
+    CFolderKeeper();
+    ~CFolderKeeper();
+    CFolderKeeper(const CFolderKeeper&) = delete;
+    CFolderKeeper& operator=(const CFolderKeeper&) = delete;
+
+private:
+    std::optional<std::string> m_folder;
+};
+
+// Paths the user gave are relative to the folder the run started in, not
+// to the game folder start-up moves to.
+std::string absolutePath(const std::string& path);
+
+} // namespace velnora
