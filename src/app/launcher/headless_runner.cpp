@@ -76,19 +76,9 @@ int CHeadlessRunner::run()
         return EXIT_USAGE;
     }
 
-    CDynamicVariables::destroy();
-    clearArchiveCaches();
     CStartup startup;
-    std::string error;
-    switch (startup.run(m_options, error)) {
-    case CStartup::OUTCOME_QUIT:
-        return EXIT_OK;
-    case CStartup::OUTCOME_FAILED:
-        m_errors << "velnora: " << error << "\n";
-        return EXIT_USAGE;
-    case CStartup::OUTCOME_RUN:
-        break;
-    }
+    if (int exitCode = EXIT_OK; startUp(startup, m_options, m_errors, exitCode))
+        return exitCode;
 
     const CDynamicVariables& settings = CDynamicVariables::instance();
     headless::CHeadlessPlatform platform(std::move(input), m_errors);
@@ -137,14 +127,8 @@ int CHeadlessRunner::run()
             break;
     }
 
-    if (!m_options.dumpVarsFile.empty()) {
-        FILE_PTR dump(os::openFile(m_options.dumpVarsFile, "wb"));
-        const std::string text = formatVariableDump(engine.variables());
-        if (!dump || std::fwrite(text.data(), 1, text.size(), dump.get()) != text.size()) {
-            m_errors << "velnora: cannot write " << m_options.dumpVarsFile << "\n";
-            return EXIT_USAGE;
-        }
-    }
+    if (!m_options.dumpVarsFile.empty() && writeVariableDump(m_options.dumpVarsFile, engine.variables(), m_errors))
+        return EXIT_USAGE;
     return EXIT_OK;
 }
 

@@ -1,6 +1,14 @@
 #include "app/launcher/run_support.h"
 
+#include "app/config/dynamic_variables.h"
+#include "app/launcher/launcher_options.h"
+#include "app/launcher/startup.h"
+#include "app/launcher/variable_dump.h"
+#include "fs/archive_tables.h"
 #include "platform/os/files.h"
+#include "vars/velnora_variables.h"
+
+#include <ostream>
 
 namespace velnora {
 
@@ -34,6 +42,36 @@ std::string absolutePath(const std::string& path)
         return path;
     std::optional<std::string> folder = os::currentDirectory();
     return folder ? *folder + "/" + path : path;
+}
+
+bool startUp(CStartup& startup, const CLauncherOptions& options, std::ostream& errors, int& exitCode)
+{
+    CDynamicVariables::destroy();
+    clearArchiveCaches();
+    std::string error;
+    switch (startup.run(options, error)) {
+    case CStartup::OUTCOME_QUIT:
+        exitCode = 0;
+        return true;
+    case CStartup::OUTCOME_FAILED:
+        errors << "velnora: " << error << "\n";
+        exitCode = 2;
+        return true;
+    case CStartup::OUTCOME_RUN:
+        break;
+    }
+    return false;
+}
+
+bool writeVariableDump(const std::string& path, CVelnoraVariables& variables, std::ostream& errors)
+{
+    FILE_PTR dump(os::openFile(path, "wb"));
+    const std::string text = formatVariableDump(variables);
+    if (!dump || std::fwrite(text.data(), 1, text.size(), dump.get()) != text.size()) {
+        errors << "velnora: cannot write " << path << "\n";
+        return true;
+    }
+    return false;
 }
 
 } // namespace velnora

@@ -1,11 +1,16 @@
 #pragma once
 // Small pieces every runner (headless or windowed) needs around a session.
 #include <cstdio>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace velnora {
+
+class CStartup;
+class CVelnoraVariables;
+struct CLauncherOptions;
 
 struct CFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -29,5 +34,13 @@ private:
 // Paths the user gave are relative to the folder the run started in, not
 // to the game folder start-up moves to.
 std::string absolutePath(const std::string& path);
+
+// Forgets the settings and archive caches of an earlier run in this process
+// and runs start-up. True when the run stops here; `exitCode` then says how
+// (0 the user quit, 2 a failure already reported on `errors`).
+bool startUp(CStartup& startup, const CLauncherOptions& options, std::ostream& errors, int& exitCode);
+
+// Writes the variable dump to `path`; true on failure, reported on `errors`.
+bool writeVariableDump(const std::string& path, CVelnoraVariables& variables, std::ostream& errors);
 
 } // namespace velnora

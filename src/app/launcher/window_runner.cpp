@@ -71,19 +71,9 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
     if (!m_options.inputFile.empty())
         m_errors << "velnora: --input is for headless runs; the window takes the real input\n";
 
-    CDynamicVariables::destroy();
-    clearArchiveCaches();
     CStartup startup;
-    std::string error;
-    switch (startup.run(m_options, error)) {
-    case CStartup::OUTCOME_QUIT:
-        return EXIT_OK;
-    case CStartup::OUTCOME_FAILED:
-        m_errors << "velnora: " << error << "\n";
-        return EXIT_USAGE;
-    case CStartup::OUTCOME_RUN:
-        break;
-    }
+    if (int exitCode = EXIT_OK; startUp(startup, m_options, m_errors, exitCode))
+        return exitCode;
     const int code = runGame(platform, startup);
     // the engine refers to the window, the renderer to its context: they go first
     m_session.reset();
@@ -246,14 +236,8 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
 
     if (!m_options.screenshotFile.empty())
         writeScreenshot();
-    if (!m_options.dumpVarsFile.empty()) {
-        FILE_PTR dump(os::openFile(m_options.dumpVarsFile, "wb"));
-        const std::string text = formatVariableDump(engine.variables());
-        if (!dump || std::fwrite(text.data(), 1, text.size(), dump.get()) != text.size()) {
-            m_errors << "velnora: cannot write " << m_options.dumpVarsFile << "\n";
-            return EXIT_USAGE;
-        }
-    }
+    if (!m_options.dumpVarsFile.empty() && writeVariableDump(m_options.dumpVarsFile, engine.variables(), m_errors))
+        return EXIT_USAGE;
     return EXIT_OK;
 }
 
