@@ -7,7 +7,7 @@
 
 #include "display/layer_set.h"
 #include "display/stage.h"
-#include "display/tween/tween_table.h"
+#include "tween/tween_table.h"
 #include "gfx/memory_surface.h"
 
 namespace velnora {

@@ -1,7 +1,7 @@
 // Interpreter throughput on cheap tags, and the cost of an idle frame at a
 // click wait.
-#include "app/config/dynamic_variables.h"
-#include "app/config/system_ini.h"
+#include "base/dynamic_variables.h"
+#include "base/system_ini.h"
 #include "engine/velnora.h"
 #include "fs/archive_tables.h"
 #include "platform/headless/headless_platform.h"

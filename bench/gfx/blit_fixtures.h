@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "display/core/matrix2d.h"
+#include "geometry/matrix2d.h"
 #include "gfx/memory_surface.h"
 
 namespace velnora::bench {

@@ -2,7 +2,7 @@
 // Japanese page printed with uncached and with cached glyphs (shadow and
 // outline on); and that page drawn by the software renderer. The font is the
 // test font (Misaki gothic subset).
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "font/free_type_font.h"
 #include "font/glyph_cache.h"
 #include "fs/archive_tables.h"

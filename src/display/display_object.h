@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "display/core/display_flags.h"
-#include "display/core/matrix2d.h"
-#include "display/core/point.h"
-#include "display/core/rect.h"
+#include "geometry/display_flags.h"
+#include "geometry/matrix2d.h"
+#include "geometry/point.h"
+#include "geometry/rect.h"
 
 namespace velnora {
 

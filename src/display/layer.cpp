@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "display/core/layer_draw_state.h"
+#include "geometry/layer_draw_state.h"
 
 namespace velnora {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What layers need of the input state: the mouse in picture coordinates and
 // the left button's edges for this frame. The engine adapts its input object.
-#include "display/core/point.h"
+#include "geometry/point.h"
 
 namespace velnora {
 

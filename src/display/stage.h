@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "display/core/matrix2d.h"
+#include "geometry/matrix2d.h"
 #include "display/display_object.h"
 #include "display/layer_set.h"
 #include "display/mouse_state.h"

@@ -13,8 +13,8 @@
 
 #include "display/layer_set.h"
 #include "display/stage.h"
-#include "display/tween/tween_queue.h"
-#include "display/tween/tween_table.h"
+#include "tween/tween_queue.h"
+#include "tween/tween_table.h"
 
 namespace velnora {
 

@@ -2,7 +2,7 @@
 // the tag tag and reset.
 #include "engine/velnora.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "engine/engine_log.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 #include <cstdio>
 #include <vector>

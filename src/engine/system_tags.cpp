@@ -1,12 +1,12 @@
 #include "engine/system_tags.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "engine/system_tags_channel.h"
 #include "engine/velnora.h"
-#include "platform/host/console.h"
-#include "platform/host/dynamic_library.h"
-#include "platform/host/host_window.h"
-#include "platform/host/url_opener.h"
+#include "host/console.h"
+#include "host/dynamic_library.h"
+#include "host/host_window.h"
+#include "host/url_opener.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // The engine's end of the debugger channel: the external debugger creates
 // the shared block and both events; the engine only opens them.
 #include "engine/services.h"
-#include "platform/host/shared_memory.h"
+#include "host/shared_memory.h"
 
 #include <deque>
 #include <memory>

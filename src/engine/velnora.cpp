@@ -1,9 +1,9 @@
 #include "engine/velnora.h"
 
-#include "app/config/dynamic_variables.h"
+#include "base/dynamic_variables.h"
 #include "engine/system_tags.h"
-#include "platform/host/clock.h"
-#include "platform/host/host_window.h"
+#include "host/clock.h"
+#include "host/host_window.h"
 #include "vars/system_variables.h"
 
 namespace velnora {

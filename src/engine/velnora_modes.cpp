@@ -2,7 +2,7 @@
 // message window, the backlog screen, pushed keys and the debug skip.
 #include "engine/velnora.h"
 
-#include "platform/host/host_window.h"
+#include "host/host_window.h"
 
 namespace velnora {
 

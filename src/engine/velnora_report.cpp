@@ -2,7 +2,7 @@
 // log filter, then the log's output.
 #include "engine/velnora.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 namespace velnora {
 

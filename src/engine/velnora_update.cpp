@@ -2,7 +2,7 @@
 // loop with its per-status passes.
 #include "engine/velnora.h"
 
-#include "platform/host/host_window.h"
+#include "host/host_window.h"
 
 namespace velnora {
 

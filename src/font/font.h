@@ -1,6 +1,6 @@
 #pragma once
 // CFont: one font back-end turning a character code into a glyph picture.
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 #include <cstdint>
 #include <string_view>

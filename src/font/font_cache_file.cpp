@@ -2,15 +2,15 @@
 // "index.dat".
 #include "font/glyph_cache.h"
 
-#include "fs/buffer/binary_stream.h"
+#include "save/buffer/binary_stream.h"
 #include "fs/file_system.h"
 #include "fs/host_path.h"
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
+#include "os/files.h"
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <unordered_map>
 #include <vector>
 
@@ -38,9 +38,7 @@ bool writeBytes(const std::string& name, const void* bytes, size_t size)
 
 bool renameFile(const std::string& from, const std::string& to)
 {
-    std::error_code error;
-    std::filesystem::rename(hostPath(from, engineEncoding()), hostPath(to, engineEncoding()), error);
-    return static_cast<bool>(error);
+    return os::renameFile(hostPath(from, engineEncoding()), hostPath(to, engineEncoding()));
 }
 
 template <class T> void put(CBinaryStream& out, T value) { out.write(&value, sizeof value); }

@@ -2,7 +2,7 @@
 // CFontRenderer: picks the first font back-end that loads a face, styles each
 // glyph and keeps it in a cell of a shared 512 x 512 atlas page. Finished
 // glyphs live in the process-wide glyph cache (font/glyph_cache.h).
-#include "display/core/rect.h"
+#include "geometry/rect.h"
 #include "font/font.h"
 #include "fs/file_factory.h"
 #include "gfx/graphics_renderer.h"

@@ -1,6 +1,6 @@
 #include "font/rendered_font.h"
 
-#include "app/config/ini.h"
+#include "base/ini.h"
 
 namespace velnora {
 

@@ -1,6 +1,6 @@
 #include "font/rendered_font_file.h"
 
-#include "app/config/ini.h"
+#include "base/ini.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "font/system_font.h"
 
 #include "font/one_font.h"
-#include "platform/os/files.h"
-#include "platform/os/font_match.h"
+#include "os/files.h"
+#include "os/font_match.h"
 
 #include FT_TRUETYPE_TABLES_H
 

@@ -1,6 +1,6 @@
 #pragma once
 // A game file opened for reading by name. Base of the archive-aware classes.
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 // Splits a path into folder, stem and extension by plain byte searches for the
 // last separator and the last full stop.
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 // File-system operations on game names ('\' or '/' separated, in the given
 // encoding). Each that can fail returns true on failure.
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 #include <cstdint>
 #include <cstdio>

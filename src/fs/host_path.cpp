@@ -1,6 +1,6 @@
 #include "fs/host_path.h"
 
-#include "platform/os/charset.h"
+#include "os/charset.h"
 
 #include <algorithm>
 

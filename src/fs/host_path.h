@@ -1,7 +1,7 @@
 #pragma once
 // Game names to host paths and back. Game names use '\' and, unless the engine
 // encoding is UTF-8, Shift-JIS; the host file system wants UTF-8 and '/'.
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "fs/loose_names.h"
 
-#include "platform/os/files.h"
+#include "os/files.h"
 
 #include <algorithm>
 #include <mutex>

@@ -4,7 +4,7 @@
 // coordinates, and the side areas that fill the margins.
 #include <cstdint>
 
-#include "display/core/matrix2d.h"
+#include "geometry/matrix2d.h"
 #include "gfx/surface.h"
 
 namespace velnora {

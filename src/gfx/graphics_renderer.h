@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "display/core/layer_draw_state.h"
+#include "geometry/layer_draw_state.h"
 #include "gfx/surface.h"
 
 namespace velnora {

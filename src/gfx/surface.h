@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "display/core/point.h"
+#include "geometry/point.h"
 
 namespace velnora {
 

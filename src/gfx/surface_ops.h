@@ -1,6 +1,6 @@
 #pragma once
 // Whole-surface operations shared by the stage, transitions and tools.
-#include "display/core/rect.h"
+#include "geometry/rect.h"
 #include "gfx/surface.h"
 
 namespace velnora {

@@ -2,7 +2,7 @@
 // Which of the controller codes 256-319 a controller state holds down.
 #include <cstdint>
 
-#include "platform/host/controller_state.h"
+#include "host/controller_state.h"
 
 namespace velnora {
 

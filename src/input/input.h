@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "input/input_base.h"
-#include "platform/host/host_event.h"
-#include "platform/host/input_source.h"
+#include "host/host_event.h"
+#include "host/input_source.h"
 
 namespace velnora {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/host/key_codes.h"
+#include "host/key_codes.h"
 
 namespace velnora {
 

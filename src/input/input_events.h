@@ -6,7 +6,7 @@
 
 #include "input/input.h"
 #include "input/multi_touch.h"
-#include "platform/host/host_event.h"
+#include "host/host_event.h"
 
 namespace velnora {
 

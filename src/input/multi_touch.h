@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/host/host_event.h"
+#include "host/host_event.h"
 
 namespace velnora {
 

@@ -1,6 +1,6 @@
 #include "script/game_files.h"
 
-#include "app/config/ini.h"
+#include "base/ini.h"
 #include "fs/file_factory.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "script/parser_messages.h"
 
-#include "platform/os/charset.h"
+#include "os/charset.h"
 
 namespace velnora::parser_message {
 

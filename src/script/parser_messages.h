@@ -1,6 +1,6 @@
 #pragma once
 // The parser's message texts and the conversion into the parser's encoding.
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 #include <string>
 #include <string_view>

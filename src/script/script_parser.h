@@ -2,7 +2,7 @@
 // The scenario tokenizer. It walks a NUL-terminated byte text and calls its
 // hooks for markers, tags, line commands and text runs; a derived parser turns
 // those into blocks. The virtual operations are declared in slot order.
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "script/char_set.h"
 #include "script/script_block.h"
 

@@ -1,6 +1,6 @@
 #include "script/velnora_parser.h"
 
-#include "app/config/atoi.h"
+#include "base/atoi.h"
 #include "script/parser_messages.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "text/font_property.h"
 
-#include "app/config/atoi.h"
-#include "app/config/encoding.h"
+#include "base/atoi.h"
+#include "base/encoding.h"
 #include "save/serializer/serializer.h"
 
 #include <cmath>

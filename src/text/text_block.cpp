@@ -2,7 +2,7 @@
 // and its ruby, and drawing the tree of sprites.
 #include "text/text_layer.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 namespace velnora {
 

@@ -1,7 +1,7 @@
 // Units, placement with kinsoku and indents, lines and the final layout.
 #include "text/text_layer.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 // text_tweens.cpp (clearing and tweens), text_prohibit.cpp (default sets).
 #include "display/display_object.h"
 #include "display/layer.h"
-#include "display/tween/tween_table.h"
+#include "tween/tween_table.h"
 #include "font/font_renderer.h"
 #include "gfx/graphics_renderer.h"
 

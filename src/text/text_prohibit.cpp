@@ -1,7 +1,7 @@
 // The default kinsoku sets: characters that must not begin or end a line.
 #include "text/text_layer.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 namespace velnora {
 

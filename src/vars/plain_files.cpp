@@ -3,9 +3,9 @@
 #include "fs/file.h"
 #include "fs/file_system.h"
 #include "fs/host_path.h"
+#include "os/files.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 namespace velnora {
@@ -65,12 +65,10 @@ COPY_RESULT copyToPlainFile(IGameFile& source, std::string_view destination, siz
         return COPY_RESULT::CANNOT_CREATE;
     const bool written = writeAll(file, source, blockSize);
     const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    const std::filesystem::path from(hostPath(temporary, encoding));
-    if (written && closed)
-        std::filesystem::rename(from, std::filesystem::path(hostPath(destination, encoding)), error);
-    if (!written || !closed || error) {
-        std::filesystem::remove(from, error);
+    const std::string from = hostPath(temporary, encoding);
+    const bool renamed = written && closed && !os::renameFile(from, hostPath(destination, encoding));
+    if (!renamed) {
+        (void)os::removeFile(from);
         return COPY_RESULT::CANNOT_CREATE;
     }
     return COPY_RESULT::OK;

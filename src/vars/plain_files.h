@@ -2,7 +2,7 @@
 // Plain files named by scripts: the save folder's files and the destinations
 // of the file tag. Names are game names ('\' or '/', the engine encoding);
 // relative names are relative to the current folder (the home folder).
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "vars/var_sources.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // The text algorithms behind the var tag, free of any store or engine.
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 // Time and file functions of the var tag.
-#include "app/config/atoi.h"
-#include "app/config/dynamic_variables.h"
+#include "base/atoi.h"
+#include "base/dynamic_variables.h"
 #include "vars/digest.h"
 #include "vars/plain_files.h"
 #include "vars/var_functions.h"

@@ -1,7 +1,7 @@
 // Functions of the var tag that read the window, message layers, backlog,
 // layers, sounds and installed fonts.
-#include "app/config/atoi.h"
-#include "platform/os/fonts.h"
+#include "base/atoi.h"
+#include "os/fonts.h"
 #include "vars/var_functions.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "vars/var_tag.h"
 
-#include "app/config/atoi.h"
-#include "app/config/dynamic_variables.h"
+#include "base/atoi.h"
+#include "base/dynamic_variables.h"
 #include "vars/var_functions.h"
 
 #include <unordered_map>

@@ -1,6 +1,6 @@
 // String and encoding functions of the var tag.
-#include "app/config/atoi.h"
-#include "platform/os/charset.h"
+#include "base/atoi.h"
+#include "os/charset.h"
 #include "vars/digest.h"
 #include "vars/text_functions.h"
 #include "vars/var_functions.h"

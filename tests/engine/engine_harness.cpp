@@ -1,7 +1,7 @@
 #include "engine_harness.h"
 
-#include "app/config/dynamic_variables.h"
-#include "app/config/system_ini.h"
+#include "base/dynamic_variables.h"
+#include "base/system_ini.h"
 #include "app/launcher/window_events.h"
 #include "fs/archive_tables.h"
 #include "game_run.h"

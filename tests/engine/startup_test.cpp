@@ -1,8 +1,8 @@
 // Start-up through whole runs: the save folder, the single-instance lock,
 // the installation variables.
 #include "game_run.h"
-#include "platform/os/environment.h"
-#include "platform/os/instance_lock.h"
+#include "os/environment.h"
+#include "os/instance_lock.h"
 
 #include <gtest/gtest.h>
 

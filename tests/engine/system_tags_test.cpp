@@ -5,8 +5,8 @@
 #include "engine_harness.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/headless_window.h"
-#include "platform/host/console.h"
-#include "platform/os/shared_memory.h"
+#include "host/console.h"
+#include "os/shared_memory.h"
 
 #include <gtest/gtest.h>
 

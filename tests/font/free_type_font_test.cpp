@@ -3,7 +3,7 @@
 #include "font/free_type_font.h"
 #include "font/system_font.h"
 #include "fs/archive_tables.h"
-#include "platform/os/font_match.h"
+#include "os/font_match.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // A scratch game folder as the current directory, with the archive tables
 // reset around each test.
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "fs/archive_tables.h"
 #include "fs/velnora_pack_file.h"
 #include "pack/writer/pack_writer.h"

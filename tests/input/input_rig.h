@@ -1,7 +1,7 @@
 #pragma once
 // An engine input fed by a host input state, stepped frame by frame.
 #include "input/velnora_input.h"
-#include "platform/host/host_input_state.h"
+#include "host/host_input_state.h"
 
 namespace velnora::test {
 

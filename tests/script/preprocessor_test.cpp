@@ -1,7 +1,7 @@
 // Conditionals, loops, Lua sections, line tags, directives and insertions.
 #include "script_test_util.h"
 
-#include "platform/os/charset.h"
+#include "os/charset.h"
 
 #include <gtest/gtest.h>
 

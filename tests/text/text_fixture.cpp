@@ -1,6 +1,6 @@
 #include "text_fixture.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "font/glyph_cache.h"
 #include "fs/archive_tables.h"
 

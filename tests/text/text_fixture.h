@@ -4,7 +4,7 @@
 // records its draws and a mouse the test moves.
 #include "display/layer.h"
 #include "display/mouse_state.h"
-#include "display/tween/tween_table.h"
+#include "tween/tween_table.h"
 #include "font/font_renderer.h"
 #include "font/free_type_font.h"
 #include "gfx/graphics_renderer.h"

@@ -4,7 +4,7 @@
 //   velnora-pack cat [--raw] ARCHIVE NAME
 //   velnora-pack extract ARCHIVE DIR
 // Exit status: 0 success, 1 missing or unreadable input, 2 usage error.
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "fs/file.h"
 #include "fs/file_system.h"
 #include "fs/host_path.h"

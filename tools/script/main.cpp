@@ -8,7 +8,7 @@
 #include "dump.h"
 #include "lint.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "fs/archive_tables.h"
 #include "script/compiled_script.h"
 #include "script/game_files.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/host/clock.h"
+#include "host/clock.h"
 
 namespace velnora {
 

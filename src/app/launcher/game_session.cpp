@@ -1,6 +1,6 @@
 #include "app/launcher/game_session.h"
 
-#include "app/config/dynamic_variables.h"
+#include "base/dynamic_variables.h"
 #include "app/native_input/message_layer_target.h"
 #include "app/native_input/native_input.h"
 #include "display/layer.h"
@@ -13,7 +13,7 @@
 #include "engine/velnora.h"
 #include "fs/file_factory.h"
 #include "gfx/soft/software_renderer.h"
-#include "platform/host/console.h"
+#include "host/console.h"
 #include "text/backlog/back_log.h"
 #include "text/backlog/backlog_tags.h"
 #include "text/message/message_flow.h"

@@ -1,7 +1,7 @@
 #include "app/launcher/headless_runner.h"
 
-#include "app/config/dynamic_variables.h"
-#include "app/config/encoding.h"
+#include "base/dynamic_variables.h"
+#include "base/encoding.h"
 #include "app/launcher/game_session.h"
 #include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
@@ -12,7 +12,7 @@
 #include "gfx/image/png.h"
 #include "gfx/soft/software_renderer.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/os/files.h"
+#include "os/files.h"
 
 #include <cstdio>
 #include <memory>

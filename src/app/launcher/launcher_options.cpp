@@ -1,6 +1,6 @@
 #include "app/launcher/launcher_options.h"
 
-#include "app/config/command_line.h"
+#include "base/command_line.h"
 
 #include <charconv>
 #include <string_view>

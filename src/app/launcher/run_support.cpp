@@ -1,11 +1,11 @@
 #include "app/launcher/run_support.h"
 
-#include "app/config/dynamic_variables.h"
+#include "base/dynamic_variables.h"
 #include "app/launcher/launcher_options.h"
 #include "app/launcher/startup.h"
 #include "app/launcher/variable_dump.h"
 #include "fs/archive_tables.h"
-#include "platform/os/files.h"
+#include "os/files.h"
 #include "vars/velnora_variables.h"
 
 #include <ostream>

@@ -1,14 +1,14 @@
 #include "app/launcher/startup.h"
 
-#include "app/config/command_line.h"
-#include "app/config/dynamic_variables.h"
-#include "app/config/encoding.h"
-#include "app/config/system_ini.h"
+#include "base/command_line.h"
+#include "base/dynamic_variables.h"
+#include "base/encoding.h"
+#include "base/system_ini.h"
 #include "fs/archive_tables.h"
 #include "fs/file_system.h"
 #include "fs/pack_archive.h"
-#include "platform/os/environment.h"
-#include "platform/os/files.h"
+#include "os/environment.h"
+#include "os/files.h"
 #include "script/game_files.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // home folder, the main pack archive, system.ini, the single-instance lock,
 // the save folder and the settings store entries.
 #include "app/launcher/launcher_options.h"
-#include "platform/os/instance_lock.h"
+#include "os/instance_lock.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "app/launcher/variable_dump.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "vars/expr/variables.h"
 
 #include <algorithm>

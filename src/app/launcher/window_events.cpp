@@ -1,7 +1,7 @@
 #include "app/launcher/window_events.h"
 
 #include "engine/velnora.h"
-#include "platform/host/host_window.h"
+#include "host/host_window.h"
 
 namespace velnora {
 

@@ -2,7 +2,7 @@
 // How the main window hands host events to the engine: window buttons are
 // offered to the scenario first, mouse movement restarts the cursor's
 // auto-hide countdown, touches go to the touch state and the rest to input.
-#include "platform/host/host_event.h"
+#include "host/host_event.h"
 
 namespace velnora {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <ostream>
 
-#include "app/config/dynamic_variables.h"
-#include "app/config/encoding.h"
+#include "base/dynamic_variables.h"
+#include "base/encoding.h"
 #include "app/launcher/game_session.h"
 #include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
@@ -19,7 +19,7 @@
 #include "gfx/memory_surface.h"
 #include "gfx/soft/software_renderer.h"
 #include "platform/gl/gpu_renderer.h"
-#include "platform/os/files.h"
+#include "os/files.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_window.h"
 

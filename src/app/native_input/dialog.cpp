@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/native_input/edit_keys.h"
-#include "platform/host/key_codes.h"
+#include "host/key_codes.h"
 
 namespace velnora {
 

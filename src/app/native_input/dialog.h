@@ -18,9 +18,9 @@
 #include "app/native_input/line_editor.h"
 #include "app/native_input/panel_paint.h"
 #include "gfx/memory_surface.h"
-#include "platform/host/clock.h"
-#include "platform/host/host_event.h"
-#include "platform/host/host_window.h"
+#include "host/clock.h"
+#include "host/host_event.h"
+#include "host/host_window.h"
 
 namespace velnora {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "display/core/rect.h"
+#include "geometry/rect.h"
 
 namespace velnora {
 

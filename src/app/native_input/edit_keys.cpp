@@ -1,6 +1,6 @@
 #include "app/native_input/edit_keys.h"
 
-#include "platform/host/key_codes.h"
+#include "host/key_codes.h"
 
 namespace velnora {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "app/native_input/line_editor.h"
-#include "platform/host/host_window.h"
+#include "host/host_window.h"
 
 namespace velnora {
 

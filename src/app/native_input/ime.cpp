@@ -1,7 +1,7 @@
 #include "app/native_input/ime.h"
 
 #include "app/native_input/utf8_text.h"
-#include "platform/host/key_codes.h"
+#include "host/key_codes.h"
 
 namespace velnora {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_event.h"
+#include "host/host_event.h"
 
 namespace velnora {
 

@@ -1,6 +1,6 @@
 #include "app/native_input/message_layer_target.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "text/font_property.h"
 #include "text/message/message_flow.h"
 

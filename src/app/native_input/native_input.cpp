@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "app/config/dynamic_variables.h"
-#include "app/config/encoding.h"
+#include "base/dynamic_variables.h"
+#include "base/encoding.h"
 #include "app/native_input/utf8_text.h"
 #include "engine/velnora.h"
-#include "platform/host/host_window.h"
+#include "host/host_window.h"
 
 namespace velnora {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "app/native_input/utf8_text.h"
-#include "display/core/layer_draw_state.h"
+#include "geometry/layer_draw_state.h"
 #include "font/system_font.h"
 
 namespace velnora {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "display/core/rect.h"
+#include "geometry/rect.h"
 #include "gfx/graphics_renderer.h"
 #include "gfx/surface.h"
 

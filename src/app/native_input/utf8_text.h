@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 
 namespace velnora::utf8 {
 

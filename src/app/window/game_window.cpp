@@ -1,6 +1,6 @@
 #include "app/window/game_window.h"
 
-#include "platform/host/key_codes.h"
+#include "host/key_codes.h"
 
 namespace velnora {
 

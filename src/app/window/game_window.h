@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/window/window_rules.h"
-#include "platform/host/desktop_window.h"
+#include "host/desktop_window.h"
 
 namespace velnora {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/host/desktop_window.h"
+#include "host/desktop_window.h"
 
 namespace velnora {
 

@@ -1,6 +1,6 @@
 #include "display/script/animation_layer.h"
 
-#include "display/core/display_flags.h"
+#include "geometry/display_flags.h"
 
 namespace velnora {
 

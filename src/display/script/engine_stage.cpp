@@ -5,7 +5,7 @@
 #include "display/script/var_layers.h"
 #include "display/script/velnora_layer.h"
 #include "engine/velnora.h"
-#include "platform/host/key_codes.h"
+#include "host/key_codes.h"
 
 namespace velnora {
 

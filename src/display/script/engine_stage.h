@@ -8,7 +8,7 @@
 #include <string>
 
 #include "display/stage.h"
-#include "display/tween/tween_table.h"
+#include "tween/tween_table.h"
 #include "engine/services.h"
 #include "gfx/graphics_renderer.h"
 #include "gfx/image/image_loaders.h"

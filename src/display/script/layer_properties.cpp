@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "display/core/layer_mode.h"
+#include "geometry/layer_mode.h"
 #include "display/display_object.h"
 
 namespace velnora::layer_params {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <set>
 
-#include "app/config/dynamic_variables.h"
-#include "app/config/encoding.h"
+#include "base/dynamic_variables.h"
+#include "base/encoding.h"
 #include "display/script/animation_layer.h"
 #include "display/script/engine_stage.h"
 #include "display/script/layer_history.h"

@@ -1,6 +1,6 @@
 #include "display/script/stage_tags.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "display/script/engine_stage.h"
 #include "display/script/layer_history.h"
 #include "display/script/layer_tags.h"

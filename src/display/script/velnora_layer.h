@@ -10,7 +10,7 @@
 
 #include "display/layer_set.h"
 #include "display/script/surface_bindings.h"
-#include "display/tween/tween_table.h"
+#include "tween/tween_table.h"
 
 namespace velnora {
 

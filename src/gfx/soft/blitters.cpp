@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "display/core/layer_mode.h"
+#include "geometry/layer_mode.h"
 
 namespace velnora::soft {
 

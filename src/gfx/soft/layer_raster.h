@@ -6,8 +6,8 @@
 // Colour filters are applied to the sampled colour.
 #include <cstdint>
 
-#include "display/core/layer_draw_state.h"
-#include "display/core/matrix2d.h"
+#include "geometry/layer_draw_state.h"
+#include "geometry/matrix2d.h"
 #include "gfx/soft/blitters_simd.h"
 #include "gfx/soft/pixel_formulas.h"
 #include "gfx/surface.h"

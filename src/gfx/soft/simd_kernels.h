@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "display/core/layer_mode.h"
+#include "geometry/layer_mode.h"
 #include "gfx/soft/blitters_simd.h"
 #include "gfx/soft/simd_ops.h"
 

@@ -4,7 +4,7 @@
 
 #include "gfx/soft/blitters.h"
 #include "gfx/soft/transition_mask.h"
-#include "platform/host/host_window.h"
+#include "host/host_window.h"
 
 namespace velnora {
 

@@ -5,7 +5,7 @@
 // A sound buffer of the headless device. Its play cursor moves only when the
 // device mixes; sources at other rates are stepped sample-and-hold, exactly in
 // integer arithmetic, so runs repeat bit for bit.
-#include "platform/audio/audio_buffer.h"
+#include "host/audio_buffer.h"
 
 #include <cstddef>
 #include <vector>

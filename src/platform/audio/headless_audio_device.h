@@ -6,7 +6,7 @@
 // advances it by the milliseconds of the virtual clock; it then mixes every
 // playing buffer into 16-bit stereo at 44100 Hz (clipped), which it keeps as
 // the last block and, while capturing, appends to a WAV file.
-#include "platform/audio/audio_device.h"
+#include "host/audio_device.h"
 #include "platform/audio/headless_audio_buffer.h"
 
 #include <cstdio>

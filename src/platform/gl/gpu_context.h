@@ -6,7 +6,7 @@
 //  [X] OpenGL 3.3 core context made current on the drawing thread
 //  [X] window framebuffer presented by swapBuffers (optional)
 //  [ ] shared contexts for loader threads: surfaces defer all GL work to the drawing thread
-#include "display/core/point.h"
+#include "geometry/point.h"
 
 namespace velnora {
 

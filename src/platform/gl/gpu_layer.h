@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "display/core/layer_draw_state.h"
+#include "geometry/layer_draw_state.h"
 #include "platform/gl/gpu_passes.h"
 
 namespace velnora {

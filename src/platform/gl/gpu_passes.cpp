@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/core/layer_mode.h"
+#include "geometry/layer_mode.h"
 
 namespace velnora::gpu {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/host/host_window.h"
+#include "host/host_window.h"
 
 namespace velnora {
 

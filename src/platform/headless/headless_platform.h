@@ -11,10 +11,10 @@
 #include "platform/headless/headless_window.h"
 #include "platform/headless/input_script.h"
 #include "platform/headless/virtual_clock.h"
-#include "platform/host/platform.h"
-#include "platform/os/console.h"
-#include "platform/os/dynamic_library.h"
-#include "platform/os/shared_memory.h"
+#include "host/platform.h"
+#include "os/console.h"
+#include "os/dynamic_library.h"
+#include "os/shared_memory.h"
 
 namespace velnora::headless {
 

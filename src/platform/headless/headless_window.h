@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_input_state.h"
-#include "platform/host/host_window.h"
+#include "host/host_input_state.h"
+#include "host/host_window.h"
 
 namespace velnora::headless {
 

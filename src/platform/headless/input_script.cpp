@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/host/controller_state.h"
-#include "platform/host/key_codes.h"
+#include "host/controller_state.h"
+#include "host/key_codes.h"
 
 namespace velnora::headless {
 namespace {

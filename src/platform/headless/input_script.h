@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host/host_event.h"
+#include "host/host_event.h"
 
 namespace velnora::headless {
 

@@ -5,7 +5,7 @@
 // 60 fps schedule of the real frame pump, without ever waiting.
 #include <cstdint>
 
-#include "platform/host/clock.h"
+#include "host/clock.h"
 
 namespace velnora::headless {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/host/key_codes.h"
+#include "host/key_codes.h"
 
 namespace velnora::sdl {
 

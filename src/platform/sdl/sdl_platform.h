@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/platform.h"
-#include "platform/os/clock.h"
-#include "platform/os/console.h"
-#include "platform/os/dynamic_library.h"
-#include "platform/os/shared_memory.h"
-#include "platform/os/url.h"
+#include "host/platform.h"
+#include "os/clock.h"
+#include "os/console.h"
+#include "os/dynamic_library.h"
+#include "os/shared_memory.h"
+#include "os/url.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace velnora::sdl {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/desktop_window.h"
+#include "host/desktop_window.h"
 
 namespace velnora::sdl {
 

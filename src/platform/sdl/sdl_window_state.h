@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_input_state.h"
+#include "host/host_input_state.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace velnora::sdl {

@@ -1,6 +1,6 @@
 #include "text/backlog/backlog_tags.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "engine/velnora.h"
 #include "text/backlog/back_log.h"
 #include "text/message/message_flow.h"

@@ -2,7 +2,7 @@
 // The click-wait glyph settings of one message layer (the glyph tag): the
 // layer shown at an ordinary click wait, the one shown when the page ends
 // next, their positions, and whether the glyph follows the end of the text.
-#include "display/core/point.h"
+#include "geometry/point.h"
 #include "save/serializer/serializable.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "text/message/message_flow.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "display/stage.h"
 #include "engine/velnora.h"
 #include "font/font_renderer.h"

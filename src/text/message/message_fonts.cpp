@@ -2,7 +2,7 @@
 // settings (prohibit, indent, wordparts) of the current layer.
 #include "text/message/message_flow.h"
 
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "engine/velnora.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "text/message/scene_tween.h"
 
-#include "display/tween/easing.h"
+#include "tween/easing.h"
 
 #include <array>
 #include <cstdlib>

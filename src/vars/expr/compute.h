@@ -2,7 +2,7 @@
 // The expression language of scenario parameters: integers, quoted strings,
 // variable names (with computed parts), parentheses and ten binary operators.
 // Evaluation never reports; a failure is the empty result.
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "vars/expr/variables.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // input method's composition and candidates, and what the layer is given.
 #include "app/native_input/ime.h"
 
-#include "platform/host/key_codes.h"
+#include "host/key_codes.h"
 
 #include <gtest/gtest.h>
 

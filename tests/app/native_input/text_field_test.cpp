@@ -5,7 +5,7 @@
 #include "gfx/soft/software_renderer.h"
 #include "platform/headless/headless_window.h"
 #include "platform/headless/virtual_clock.h"
-#include "platform/host/key_codes.h"
+#include "host/key_codes.h"
 
 #include <gtest/gtest.h>
 

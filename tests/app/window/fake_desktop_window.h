@@ -5,8 +5,8 @@
 #include <deque>
 #include <vector>
 
-#include "platform/host/desktop_window.h"
-#include "platform/host/host_input_state.h"
+#include "host/desktop_window.h"
+#include "host/host_input_state.h"
 
 namespace velnora::test {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/launcher/fps.h"
-#include "platform/host/clock.h"
+#include "host/clock.h"
 
 namespace velnora::test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "app/window/game_window.h"
 #include "fake_desktop_window.h"
-#include "platform/host/key_codes.h"
+#include "host/key_codes.h"
 
 namespace velnora::test {
 namespace {

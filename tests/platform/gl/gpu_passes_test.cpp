@@ -2,7 +2,7 @@
 #include <limits>
 #include <set>
 
-#include "display/core/layer_mode.h"
+#include "geometry/layer_mode.h"
 #include "gfx/surface.h"
 #include "platform/gl/gpu_layer.h"
 #include "platform/gl/gpu_passes.h"

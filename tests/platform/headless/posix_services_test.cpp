@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/os/clock.h"
-#include "platform/os/dynamic_library.h"
-#include "platform/os/shared_memory.h"
-#include "platform/os/url.h"
+#include "os/clock.h"
+#include "os/dynamic_library.h"
+#include "os/shared_memory.h"
+#include "os/url.h"
 #include "support/temp_dir.h"
 
 namespace velnora::os {

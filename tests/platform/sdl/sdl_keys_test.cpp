@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "platform/host/key_codes.h"
+#include "host/key_codes.h"
 #include "platform/sdl/sdl_keys.h"
 
 namespace velnora::test {

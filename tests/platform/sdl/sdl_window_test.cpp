@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/window/game_window.h"
-#include "platform/host/key_codes.h"
+#include "host/key_codes.h"
 #include "platform/sdl/sdl_platform.h"
 #include "test_display.h"
 

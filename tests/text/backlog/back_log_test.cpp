@@ -1,6 +1,6 @@
 // Pages, their font stacks, replay into a text layer and the saved form, on
 // a backlog without an engine (include fonts chosen per call).
-#include "app/config/encoding.h"
+#include "base/encoding.h"
 #include "font/free_type_font.h"
 #include "font/glyph_cache.h"
 #include "fs/archive_tables.h"

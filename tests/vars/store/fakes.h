@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the engine subsystems the var and file tags ask.
-#include "app/config/dynamic_variables.h"
+#include "base/dynamic_variables.h"
 #include "vars/var_tag.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "vars/velnora_variables.h"
 
-#include "app/config/dynamic_variables.h"
+#include "base/dynamic_variables.h"
 #include "save/serializer/serializer.h"
 #include "vars/system_variables.h"
 

@@ -1,11 +1,11 @@
 #include "display/ui/tags/ui_tags.h"
 
-#include "app/config/atoi.h"
-#include "app/config/encoding.h"
+#include "base/atoi.h"
+#include "base/encoding.h"
 #include "display/script/engine_stage.h"
 #include "display/ui/ui_slider.h"
 #include "engine/velnora.h"
-#include "platform/host/key_codes.h"
+#include "host/key_codes.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Checks every #include "..." of src/ against the libraries' declared dependencies.
+
+A file belongs to the library that compiles it (a header: the library of its
+folder, or of the source file of the same name there). It may include files
+of its own library, of the libraries it names as dependencies, and of what
+those export in turn; anything else is an upward or undeclared include.
+
+    check-includes.py ROOT LIBRARY_MAP      (the map is written by CMake)
+Prints each offending include and exits 1 when there is any.
+"""
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def read_map(path):
+    libs = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line:
+                continue
+            name, folder, sources, public, private = (line.split("|") + ["", ""])[:5]
+            libs[name] = {
+                "dir": folder,
+                "sources": set(sources.split()),
+                "public": set(public.split()),
+                "private": set(private.split()),
+            }
+    return libs
+
+
+def exported(libs, name, memo):
+    """The library and everything its public dependencies export."""
+    if name in memo:
+        return memo[name]
+    memo[name] = {name}
+    found = {name}
+    for dep in libs.get(name, {}).get("public", ()):
+        found |= exported(libs, dep, memo)
+    memo[name] = found
+    return found
+
+
+def reachable(libs, name, memo):
+    seen = {name}
+    for dep in libs[name]["public"] | libs[name]["private"]:
+        seen |= exported(libs, dep, memo)
+    return seen
+
+
+def owners(libs, path):
+    """The libraries a file under src/ belongs to."""
+    direct = [n for n, lib in libs.items() if path in lib["sources"]]
+    if direct:
+        return direct
+    folder, base = os.path.split(path)
+    stem = os.path.splitext(base)[0]
+    here = [n for n, lib in libs.items() if lib["dir"] == folder]
+    by_stem = [n for n in here
+               if any(os.path.splitext(os.path.basename(s))[0] == stem for s in libs[n]["sources"])]
+    if by_stem:
+        return by_stem
+    # A header no source of its folder shares a name with: the lowest library
+    # of the folder owns it (the others build on that one).
+    here.sort(key=lambda n: len(libs[n]["public"] | libs[n]["private"]))
+    return here[:1]
+
+
+def main():
+    root, map_path = sys.argv[1], sys.argv[2]
+    libs = read_map(map_path)
+    memo = {}
+    problems = []
+    src = os.path.join(root, "src")
+    for folder, _, files in os.walk(src):
+        for f in sorted(files):
+            if not f.endswith((".h", ".cpp")):
+                continue
+            rel = os.path.relpath(os.path.join(folder, f), root)
+            mine = owners(libs, rel)
+            if not mine:
+                problems.append(f"{rel}: no library owns this file")
+                continue
+            allowed = set()
+            for m in mine:
+                allowed |= reachable(libs, m, memo)
+            with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as text:
+                for target in INCLUDE.findall(text.read()):
+                    target_rel = os.path.join("src", target)
+                    if not os.path.exists(os.path.join(root, target_rel)):
+                        continue  # a generated or third-party header
+                    theirs = owners(libs, target_rel)
+                    if theirs and not allowed.intersection(theirs):
+                        problems.append(f"{rel}: includes \"{target}\" of {'/'.join(theirs)}, "
+                                        f"which {'/'.join(mine)} does not depend on")
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"includes: {len(problems)} include(s) outside the declared dependencies")
+        return 1
+    print("includes: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,83 @@
+#include "base/encoding.h"
+
+#include <atomic>
+
+namespace velnora {
+
+namespace {
+// Written once by start-up, read by every thread afterwards.
+std::atomic<ENCODING> g_engineEncoding{ENCODING_UTF8};
+} // namespace
+
+ENCODING engineEncoding()
+{
+    return g_engineEncoding.load(std::memory_order_relaxed);
+}
+
+void setEngineEncoding(ENCODING encoding)
+{
+    g_engineEncoding.store(encoding, std::memory_order_relaxed);
+}
+
+bool isLeadByte(uint8_t byte, ENCODING encoding, int& trailing)
+{
+    trailing = 0;
+    if (byte < 0x80)
+        return false;
+    switch (encoding) {
+    case ENCODING_SJIS:
+        if ((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) {
+            trailing = 1;
+            return true;
+        }
+        return false;
+    case ENCODING_EUCJP:
+        if ((byte >= 0xA1 && byte <= 0xF4) || byte == 0x8E) {
+            trailing = 1;
+            return true;
+        }
+        return false;
+    case ENCODING_UTF8:
+    default: {
+        int ones = 0;
+        for (uint8_t mask = 0x80; mask != 0 && (byte & mask); mask >>= 1)
+            ++ones;
+        trailing = ones - 1;
+        return true;
+    }
+    }
+}
+
+os::CODEPAGE codePage(ENCODING encoding)
+{
+    switch (encoding) {
+    case ENCODING_SJIS: return os::CODEPAGE::CP932;
+    case ENCODING_EUCJP: return os::CODEPAGE::EUCJP;
+    case ENCODING_UTF8: break;
+    }
+    return os::CODEPAGE::UTF8;
+}
+
+std::optional<std::string> convertText(std::string_view text, ENCODING from, ENCODING to, os::CONVERT mode)
+{
+    if (codePage(from) == codePage(to))
+        return std::string(text);
+    return os::convert(text, codePage(from), codePage(to), mode);
+}
+
+std::optional<std::string> engineToUtf8(std::string_view text, os::CONVERT mode)
+{
+    return convertText(text, engineEncoding(), ENCODING_UTF8, mode);
+}
+
+std::optional<std::string> utf8ToEngine(std::string_view utf8, os::CONVERT mode)
+{
+    return convertText(utf8, ENCODING_UTF8, engineEncoding(), mode);
+}
+
+std::string engineText(std::string_view utf8)
+{
+    return utf8ToEngine(utf8, os::CONVERT::REPLACE).value_or(std::string(utf8));
+}
+
+} // namespace velnora
