@@ -40,10 +40,10 @@ std::vector<std::string> splitEscaped(const std::string& data)
 
 void CVelnora::registerControlTags()
 {
-    m_registry.add("\vgoto", [this](CScriptBlock& block, bool) { m_caret.index = toInt(block.param("\vindex")); });
+    m_registry.add(GOTO_BLOCK, [this](CScriptBlock& block, bool) { m_caret.index = block.jumpTarget(); });
     m_registry.add({ "if", "elseif", "loop" }, [this](CScriptBlock& block, bool) {
         if (toInt(block.param("estimate")) == 0)
-            m_caret.index = toInt(block.param("\vindex"));
+            m_caret.index = block.jumpTarget();
     });
     m_registry.add("jump", [this](CScriptBlock& block, bool) {
         if (jumpTo(block.param("label"), block.param("file")))

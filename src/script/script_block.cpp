@@ -1,5 +1,6 @@
 #include "script/script_block.h"
 
+#include "base/atoi.h"
 #include "save/serializer/serializer.h"
 
 namespace velnora {
@@ -9,6 +10,27 @@ const std::string& CScriptBlock::param(const std::string& key) const
     static const std::string empty;
     auto it = m_params.find(key);
     return it == m_params.end() ? empty : it->second;
+}
+
+void CScriptBlock::setJumpTarget(int32_t index)
+{
+    m_jumpTarget = index;
+    m_params[INDEX_KEY] = std::to_string(index);
+}
+
+void CScriptBlock::decodeStoredForm()
+{
+    if (m_name == EXPANDED_PRINT_BLOCK) {
+        m_name = "print";
+        auto it = m_params.find("data");
+        if (it != m_params.end() && it->second.starts_with('\v'))
+            it->second.erase(0, 1);
+        m_kind = KIND_EXPANDED_TEXT;
+        return;
+    }
+    m_kind = m_name == GOTO_BLOCK ? KIND_JUMP : KIND_SCRIPT;
+    auto it = m_params.find(INDEX_KEY);
+    m_jumpTarget = it == m_params.end() ? 0 : atoi32(it->second);
 }
 
 std::string CScriptBlock::render() const
@@ -35,6 +57,13 @@ constexpr uint32_t KEY_TEXT_MARKER = 4;
 void CScriptBlock::save(CSerializer& serializer) const
 {
     serializer.write(KEY_LINE, m_line);
+    if (m_kind == KIND_EXPANDED_TEXT) {
+        PARAMS params = m_params;
+        params["data"].insert(0, 1, '\v');
+        serializer.write(KEY_NAME, std::string(EXPANDED_PRINT_BLOCK));
+        serializer.write(KEY_PARAMS, params);
+        return;
+    }
     serializer.write(KEY_NAME, m_name);
     serializer.write(KEY_PARAMS, m_params);
 }
@@ -49,6 +78,7 @@ void CScriptBlock::load(CSerializer& serializer)
         m_params["data"] = std::move(m_name);
         m_name = "print";
     }
+    decodeStoredForm();
 }
 
 } // namespace velnora

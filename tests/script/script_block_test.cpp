@@ -1,7 +1,8 @@
-// Script blocks: log rendering and the saved form.
+// Script blocks: log rendering, kinds and the saved form.
 #include "script/script_block.h"
 
 #include "save/serializer/serializer.h"
+#include "script/compiled_script.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,56 @@ TEST(ScriptBlock, OldFormTextBecomesPrint)
     CScriptBlock loaded;
     ASSERT_TRUE(reader.read(5, loaded));
     EXPECT_EQ(loaded, CScriptBlock("print", {{"data", "hello"}}, 4));
+}
+
+CMemory saved(const CScriptBlock& block)
+{
+    CSerializer writer;
+    writer.write(1, int32_t(0));
+    writer.write(5, block);
+    return writer.finish();
+}
+
+CScriptBlock loaded(const CMemory& bytes)
+{
+    CSerializer reader;
+    EXPECT_FALSE(reader.open(CSerializer::FORM_KEYED, bytes));
+    CScriptBlock block;
+    EXPECT_TRUE(reader.read(5, block));
+    return block;
+}
+
+TEST(ScriptBlock, JumpTargetIsReadOnceFromTheStoredForm)
+{
+    CScriptData data;
+    data.blocks.emplace_back(GOTO_BLOCK, CScriptBlock::PARAMS{{INDEX_KEY, "5"}}, 0);
+    data.blocks.emplace_back("if", CScriptBlock::PARAMS{{"estimate", "$x"}, {INDEX_KEY, "9"}}, 2);
+    const std::string bytes = writeCompiledScript(data);
+    CScriptData read = readCompiledScript(bytes);
+    ASSERT_EQ(read.blocks.size(), 2u);
+    EXPECT_EQ(read.blocks[0].kind(), CScriptBlock::KIND_JUMP);
+    EXPECT_EQ(read.blocks[0].jumpTarget(), 5);
+    EXPECT_TRUE(read.blocks[0].isInternal());
+    EXPECT_EQ(read.blocks[1].kind(), CScriptBlock::KIND_SCRIPT);
+    EXPECT_EQ(read.blocks[1].jumpTarget(), 9);
+    // The compiled form stays byte for byte what it was.
+    EXPECT_EQ(writeCompiledScript(read), bytes);
+    EXPECT_EQ(loaded(saved(read.blocks[1])).jumpTarget(), 9);
+}
+
+TEST(ScriptBlock, ExpandedTextKeepsItsStoredForm)
+{
+    // What saves hold for the rest of an overflowed text beginning with "$".
+    const CMemory stored = saved(CScriptBlock(EXPANDED_PRINT_BLOCK, {{"data", "\v$rest"}}, 3));
+    const CScriptBlock block = loaded(stored);
+    EXPECT_EQ(block.name(), "print");
+    EXPECT_EQ(block.param("data"), "$rest");
+    EXPECT_EQ(block.kind(), CScriptBlock::KIND_EXPANDED_TEXT);
+    EXPECT_TRUE(block.isInternal());
+    EXPECT_EQ(saved(block).view(), stored.view());
+    CScriptBlock made("print", {{"data", "$rest"}}, 3);
+    made.setKind(CScriptBlock::KIND_EXPANDED_TEXT);
+    EXPECT_EQ(block, made);
 }
 
 } // namespace
