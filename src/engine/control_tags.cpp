@@ -14,11 +14,6 @@ namespace {
 constexpr const char* kPlaceNotFound = "指定された場所は見つかりません。";
 constexpr const char* kBadParameters = "パラメータが不正です。";
 
-int32_t toInt(const std::string& text)
-{
-    return static_cast<int32_t>(std::atoi(text.c_str()));
-}
-
 // "a,b\,c" -> a, "b,c": "\" takes the next character literally.
 std::vector<std::string> splitEscaped(const std::string& data)
 {
@@ -42,7 +37,7 @@ void CVelnora::registerControlTags()
 {
     m_registry.add(GOTO_BLOCK, [this](CScriptBlock& block, bool) { m_caret.index = block.jumpTarget(); });
     m_registry.add({ "if", "elseif", "loop" }, [this](CScriptBlock& block, bool) {
-        if (toInt(block.param("estimate")) == 0)
+        if (block.intParam("estimate") == 0)
             m_caret.index = block.jumpTarget();
     });
     m_registry.add("jump", [this](CScriptBlock& block, bool) {
@@ -101,7 +96,7 @@ void CVelnora::registerControlTags()
 
 void CVelnora::waitTag(const CScriptBlock& block)
 {
-    const int32_t input = toInt(block.param("input"));
+    const int32_t input = block.intParam("input");
     if (input == 2 && isSkipping())
         return;
     IEngineMessages& messages = *m_services.messages;
@@ -117,19 +112,19 @@ void CVelnora::waitTag(const CScriptBlock& block)
             if (slot->startTime == 0)
                 return;
             m_caret.waitTime = true;
-            m_caret.targetTime = slot->startTime + static_cast<uint32_t>(toInt(block.param("time")));
+            m_caret.targetTime = slot->startTime + static_cast<uint32_t>(block.intParam("time"));
         }
     } else if (block.has("video")) {
         m_caret.waitVideo = true;
         m_caret.videoLayer = block.param("video");
-    } else if (toInt(block.param("scenario")) == 1) {
+    } else if (block.intParam("scenario") == 1) {
         m_caret.waitScenario1 = true;
         messages.applyTextTweens(IEngineMessages::LIST_IN, true);
-    } else if (toInt(block.param("scenario")) == 2) {
+    } else if (block.intParam("scenario") == 2) {
         m_caret.waitScenario2 = true;
     } else {
         m_caret.waitTime = true;
-        m_caret.targetTime = m_now + static_cast<uint32_t>(toInt(block.param("time")));
+        m_caret.targetTime = m_now + static_cast<uint32_t>(block.intParam("time"));
         messages.applyTextTweens(isSkipping() ? IEngineMessages::LIST_NONE : IEngineMessages::LIST_IN, true);
     }
     setStatus(input == 1 ? STATUS_CLICK_WAIT : STATUS_WAITING);

@@ -114,7 +114,7 @@ bool CVelnora::runEventBlock(const CScriptBlock& block)
             moved = called = true;
         }
     } else {
-        const bool call = block.has("call") && block.param("call") != "0";
+        const bool call = block.flag("call");
         const bool failed = call ? callTo(block.param("file"), block.param("label"))
                                  : jumpTo(block.param("label"), block.param("file"));
         if (failed)

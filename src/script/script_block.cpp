@@ -3,6 +3,8 @@
 #include "base/atoi.h"
 #include "save/serializer/serializer.h"
 
+#include <cstdlib>
+
 namespace velnora {
 
 const std::string& CScriptBlock::param(const std::string& key) const
@@ -10,6 +12,37 @@ const std::string& CScriptBlock::param(const std::string& key) const
     static const std::string empty;
     auto it = m_params.find(key);
     return it == m_params.end() ? empty : it->second;
+}
+
+int32_t CScriptBlock::intParam(const std::string& key) const
+{
+    return atoi32(param(key));
+}
+
+bool CScriptBlock::flag(const std::string& key, bool absent) const
+{
+    auto it = m_params.find(key);
+    return it == m_params.end() ? absent : it->second != "0";
+}
+
+double CScriptBlock::numberParam(const std::string& key) const
+{
+    return std::strtod(param(key).c_str(), nullptr);
+}
+
+uint32_t CScriptBlock::toColor(const std::string& text)
+{
+    const auto value = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+    const bool prefixed = text.size() == 8 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (text.size() == 6 || prefixed)
+        return value | 0xFF000000u;
+    return value;
+}
+
+void CScriptBlock::completeTargetFile(const std::string& currentFile)
+{
+    if (!has("file") && has("label"))
+        set("file", currentFile);
 }
 
 void CScriptBlock::setJumpTarget(int32_t index)

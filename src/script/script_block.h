@@ -66,6 +66,22 @@ public:
     bool has(const std::string& key) const { return m_params.count(key) != 0; }
     void set(std::string key, std::string value) { m_params[std::move(key)] = std::move(value); }
 
+    // Typed readings of a parameter; a missing one reads as "".
+    // The leading decimal integer as atoi reads it, saturated at 32 bits.
+    int32_t intParam(const std::string& key) const;
+    // The tags' boolean: anything but exactly "0"; `absent` when missing.
+    bool flag(const std::string& key, bool absent = false) const;
+    // The leading decimal number as atof reads it.
+    double numberParam(const std::string& key) const;
+    // Hexadecimal colour; six digits (or "0x" and six) are opaque RGB,
+    // anything else is taken as ARGB.
+    uint32_t colorParam(const std::string& key) const { return toColor(param(key)); }
+    static uint32_t toColor(const std::string& text);
+    // An event or jump target copied into a handler block: a label without
+    // a file means the file it was written in, which may no longer be
+    // current when the block runs.
+    void completeTargetFile(const std::string& currentFile);
+
     // The log form: [name key="value" ...], parameters in key order.
     std::string render() const;
 

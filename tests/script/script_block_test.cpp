@@ -1,10 +1,12 @@
-// Script blocks: log rendering, kinds and the saved form.
+// Script blocks: log rendering, typed parameters and the saved form.
 #include "script/script_block.h"
 
 #include "save/serializer/serializer.h"
 #include "script/compiled_script.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace velnora {
 namespace {
@@ -61,6 +63,53 @@ CScriptBlock loaded(const CMemory& bytes)
     CScriptBlock block;
     EXPECT_TRUE(reader.read(5, block));
     return block;
+}
+
+TEST(ScriptBlock, TypedParameters)
+{
+    const CScriptBlock block("t", {{"n", " -7px"}, {"big", "99999999999"}, {"small", "-99999999999"}, {"zero", "0"},
+                                   {"empty", ""}, {"zeros", "00"}, {"f", "1.5x"}, {"rgb", "FF0000"},
+                                   {"hex", "0x00FF00"}, {"argb", "80FF0000"}},
+                             1);
+    EXPECT_EQ(block.intParam("n"), -7);
+    EXPECT_EQ(block.intParam("big"), INT32_MAX);
+    EXPECT_EQ(block.intParam("small"), INT32_MIN);
+    EXPECT_EQ(block.intParam("missing"), 0);
+    EXPECT_DOUBLE_EQ(block.numberParam("f"), 1.5);
+    EXPECT_EQ(block.colorParam("rgb"), 0xFFFF0000u);
+    EXPECT_EQ(block.colorParam("hex"), 0xFF00FF00u);
+    EXPECT_EQ(block.colorParam("argb"), 0x80FF0000u);
+
+    struct CCase {
+        const char* key;
+        bool absent;
+        bool expected;
+    };
+    for (const CCase& c : { CCase{"zero", true, false}, CCase{"empty", false, true}, CCase{"zeros", false, true},
+                            CCase{"missing", false, false}, CCase{"missing", true, true} })
+        EXPECT_EQ(block.flag(c.key, c.absent), c.expected) << c.key << ' ' << c.absent;
+}
+
+TEST(ScriptBlock, TargetFileIsTheCurrentOneOnlyForALabelAlone)
+{
+    struct CCase {
+        CScriptBlock::PARAMS params;
+        const char* file; // nullptr: none afterwards
+    };
+    const CCase cases[] = {
+        { {{"label", "*a"}}, "now.iet" },
+        { {{"label", "*a"}, {"file", "other.iet"}}, "other.iet" },
+        { {{"label", "*a"}, {"file", ""}}, "" },
+        { {{"call", "1"}}, nullptr },
+    };
+    for (const CCase& c : cases) {
+        CScriptBlock block("setonclick", c.params, 1);
+        block.completeTargetFile("now.iet");
+        EXPECT_EQ(block.has("file"), c.file != nullptr);
+        if (c.file) {
+            EXPECT_EQ(block.param("file"), c.file);
+        }
+    }
 }
 
 TEST(ScriptBlock, JumpTargetIsReadOnceFromTheStoredForm)

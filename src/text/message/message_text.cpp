@@ -20,11 +20,6 @@ CScriptBlock derivedBlock(const CScriptBlock& source, std::string name)
     return block;
 }
 
-bool isOn(const CScriptBlock& block, const std::string& key)
-{
-    return block.has(key) && block.param(key) != "0";
-}
-
 } // namespace
 
 // Overflow: a click wait, a new page, then whatever must follow.
@@ -86,7 +81,7 @@ void CMessageFlow::printTag(CScriptBlock& block, bool direct)
 
 void CMessageFlow::rtTag(CScriptBlock& block, bool direct)
 {
-    currentRecord().layer->newLine(isOn(block, "omitblankline"));
+    currentRecord().layer->newLine(block.flag("omitblankline"));
     if (!direct)
         record(block);
 }
@@ -95,8 +90,7 @@ void CMessageFlow::rpTag(CScriptBlock& block, bool direct)
 {
     CLayerRecord& current = currentRecord();
     if (!direct) {
-        const bool write = block.has("backlog") ? block.param("backlog") != "0"
-                                                : m_pageSink && m_pageSink->writesByDefault();
+        const bool write = block.flag("backlog", m_pageSink && m_pageSink->writesByDefault());
         if (write && m_pageSink)
             m_pageSink->addPage(current.pageFonts, current.page,
                                 m_engine->variables().getString("s.backlog.annotation"), *current.layer);
