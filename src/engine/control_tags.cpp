@@ -45,7 +45,7 @@ void CVelnora::registerControlTags()
             reportAt(CEngineLog::LEVEL_ERROR, block, "%s", engineText(kPlaceNotFound).c_str());
     });
     m_registry.add("call", [this](CScriptBlock& block, bool) {
-        if (callTo(block.param("file"), block.param("label")))
+        if (callTo(block.param("label"), block.param("file")))
             reportAt(CEngineLog::LEVEL_ERROR, block, "%s", engineText(kPlaceNotFound).c_str());
     });
     m_registry.add("return", [this](CScriptBlock&, bool) {
@@ -88,7 +88,8 @@ void CVelnora::registerControlTags()
     });
     m_registry.add("reset", [this](CScriptBlock&, bool) {
         m_services.save->save(0, true, "");
-        boot(true);
+        // A boot file that is gone ends the game at the next step.
+        static_cast<void>(boot(true));
         m_variables.clearGameVariables();
     });
     m_registry.add({ "lua", "statusbar", "vibrate", "trophy" }, [](CScriptBlock&, bool) { });

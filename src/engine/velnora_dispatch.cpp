@@ -151,7 +151,7 @@ void CVelnora::callMacro(const CScriptBlock& block)
 {
     const std::vector<std::string> files = m_macroFiles;
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        if (callTo(*it, block.name()))
+        if (callTo(block.name(), *it))
             continue;
         CVelnoraVariables* scope = m_variables.currentScope();
         for (const auto& [key, value] : block.params())
@@ -181,7 +181,7 @@ bool CVelnora::jumpTo(const std::string& label, const std::string& file)
     return false;
 }
 
-bool CVelnora::callTo(const std::string& file, const std::string& label)
+bool CVelnora::callTo(const std::string& label, const std::string& file)
 {
     m_callStack.push_back(m_caret);
     if (jumpTo(label, file)) {
