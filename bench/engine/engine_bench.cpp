@@ -67,7 +67,8 @@ void BM_InterpreterThroughput(benchmark::State& state)
     CVelnora& engine = game.engine();
     uint32_t now = 1000;
     for (auto _ : state) {
-        engine.jumpTo("", "main.iet");
+        if (engine.jumpTo("", "main.iet"))
+            state.SkipWithError("main.iet is missing");
         engine.setStatus(STATUS_RUNNING);
         engine.update(now += 16);
     }

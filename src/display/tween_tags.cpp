@@ -1,5 +1,7 @@
 #include "display/tween_tags.h"
 
+#include "base/atoi.h"
+
 #include <climits>
 #include <cstdlib>
 
@@ -21,17 +23,6 @@ bool has(const PARAMS& params, const char* key)
     return params.count(key) != 0;
 }
 
-// atoi: the leading number, 0 when none; saturated instead of overflowing.
-int32_t toInt(const std::string& text)
-{
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > INT32_MAX)
-        return INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 double toDouble(const std::string& text)
 {
     return std::strtod(text.c_str(), nullptr);
@@ -39,14 +30,14 @@ double toDouble(const std::string& text)
 
 uint32_t toMilliseconds(const std::string& text)
 {
-    const int32_t value = toInt(text);
+    const int32_t value = atoi32(text);
     return value < 0 ? 0u : static_cast<uint32_t>(value);
 }
 
 // -1 and any other negative count run forever.
 int32_t toCount(const std::string& text)
 {
-    const int32_t value = toInt(text);
+    const int32_t value = atoi32(text);
     return value < 0 ? -1 : value;
 }
 

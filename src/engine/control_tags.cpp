@@ -14,11 +14,6 @@ namespace {
 constexpr const char* kPlaceNotFound = "指定された場所は見つかりません。";
 constexpr const char* kBadParameters = "パラメータが不正です。";
 
-int32_t toInt(const std::string& text)
-{
-    return static_cast<int32_t>(std::atoi(text.c_str()));
-}
-
 // "a,b\,c" -> a, "b,c": "\" takes the next character literally.
 std::vector<std::string> splitEscaped(const std::string& data)
 {
@@ -40,17 +35,17 @@ std::vector<std::string> splitEscaped(const std::string& data)
 
 void CVelnora::registerControlTags()
 {
-    m_registry.add("\vgoto", [this](CScriptBlock& block, bool) { m_caret.index = toInt(block.param("\vindex")); });
+    m_registry.add(GOTO_BLOCK, [this](CScriptBlock& block, bool) { m_caret.index = block.jumpTarget(); });
     m_registry.add({ "if", "elseif", "loop" }, [this](CScriptBlock& block, bool) {
-        if (toInt(block.param("estimate")) == 0)
-            m_caret.index = toInt(block.param("\vindex"));
+        if (block.intParam("estimate") == 0)
+            m_caret.index = block.jumpTarget();
     });
     m_registry.add("jump", [this](CScriptBlock& block, bool) {
         if (jumpTo(block.param("label"), block.param("file")))
             reportAt(CEngineLog::LEVEL_ERROR, block, "%s", engineText(kPlaceNotFound).c_str());
     });
     m_registry.add("call", [this](CScriptBlock& block, bool) {
-        if (callTo(block.param("file"), block.param("label")))
+        if (callTo(block.param("label"), block.param("file")))
             reportAt(CEngineLog::LEVEL_ERROR, block, "%s", engineText(kPlaceNotFound).c_str());
     });
     m_registry.add("return", [this](CScriptBlock&, bool) {
@@ -93,7 +88,8 @@ void CVelnora::registerControlTags()
     });
     m_registry.add("reset", [this](CScriptBlock&, bool) {
         m_services.save->save(0, true, "");
-        boot(true);
+        // A boot file that is gone ends the game at the next step.
+        static_cast<void>(boot(true));
         m_variables.clearGameVariables();
     });
     m_registry.add({ "lua", "statusbar", "vibrate", "trophy" }, [](CScriptBlock&, bool) { });
@@ -101,7 +97,7 @@ void CVelnora::registerControlTags()
 
 void CVelnora::waitTag(const CScriptBlock& block)
 {
-    const int32_t input = toInt(block.param("input"));
+    const int32_t input = block.intParam("input");
     if (input == 2 && isSkipping())
         return;
     IEngineMessages& messages = *m_services.messages;
@@ -117,19 +113,19 @@ void CVelnora::waitTag(const CScriptBlock& block)
             if (slot->startTime == 0)
                 return;
             m_caret.waitTime = true;
-            m_caret.targetTime = slot->startTime + static_cast<uint32_t>(toInt(block.param("time")));
+            m_caret.targetTime = slot->startTime + static_cast<uint32_t>(block.intParam("time"));
         }
     } else if (block.has("video")) {
         m_caret.waitVideo = true;
         m_caret.videoLayer = block.param("video");
-    } else if (toInt(block.param("scenario")) == 1) {
+    } else if (block.intParam("scenario") == 1) {
         m_caret.waitScenario1 = true;
         messages.applyTextTweens(IEngineMessages::LIST_IN, true);
-    } else if (toInt(block.param("scenario")) == 2) {
+    } else if (block.intParam("scenario") == 2) {
         m_caret.waitScenario2 = true;
     } else {
         m_caret.waitTime = true;
-        m_caret.targetTime = m_now + static_cast<uint32_t>(toInt(block.param("time")));
+        m_caret.targetTime = m_now + static_cast<uint32_t>(block.intParam("time"));
         messages.applyTextTweens(isSkipping() ? IEngineMessages::LIST_NONE : IEngineMessages::LIST_IN, true);
     }
     setStatus(input == 1 ? STATUS_CLICK_WAIT : STATUS_WAITING);

@@ -150,8 +150,8 @@ void CVelnora::engineEventTag(const CScriptBlock& block)
     const bool set = block.name().starts_with("seton");
     const std::string_view kind = std::string_view(block.name()).substr(5);
     if (kind == "push") {
-        const int32_t key = static_cast<int32_t>(std::atoi(block.param("key").c_str()));
-        const bool repeat = block.has("keyrepeat") && block.param("keyrepeat") != "0";
+        const int32_t key = block.intParam("key");
+        const bool repeat = block.flag("keyrepeat");
         if (set) {
             m_events.pushedKeys(!repeat).erase(key);
             m_events.pushedKeys(repeat)[key] = block;
@@ -162,7 +162,7 @@ void CVelnora::engineEventTag(const CScriptBlock& block)
         return;
     }
     if (kind == "windowbutton" && block.has("button")) {
-        const int32_t button = static_cast<int32_t>(std::atoi(block.param("button").c_str()));
+        const int32_t button = block.intParam("button");
         if (set)
             m_events.windowButtons()[button] = block;
         else

@@ -26,17 +26,6 @@ constexpr const char* kReloadText = "読み込み済みのスクリプトを全�
 constexpr int32_t kServerPortMin = 1024;
 constexpr int32_t kServerPortMax = 49151;
 
-int32_t toInt(const std::string& text)
-{
-    return static_cast<int32_t>(std::atoi(text.c_str()));
-}
-
-// "0" is false; anything else, the empty string included, is true.
-bool toBool(const std::string& text)
-{
-    return text != "0";
-}
-
 std::vector<std::string> splitList(const std::string& text)
 {
     std::vector<std::string> items;
@@ -107,12 +96,12 @@ void CSystemTags::registerAll()
     std::shared_ptr<CSystemTags> self = shared_from_this();
     tags.add("debug", [self](CScriptBlock& block, bool) { self->debug(block); });
     tags.add("debugprint", [&engine](CScriptBlock& block, bool) {
-        engine.report(toInt(block.param("level")), "%s(%d): %s", engine.caret().file.c_str(), block.line(),
+        engine.report(block.intParam("level"), "%s(%d): %s", engine.caret().file.c_str(), block.line(),
             block.param("data").c_str());
     });
     tags.add("debugreload", [&engine](CScriptBlock& block, bool) {
         engine.reloadScripts();
-        if (block.param("dialog") != "0")
+        if (block.flag("dialog", true))
             engine.window().messageBox(
                 kReloadCaption, kReloadText, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::NONE);
     });
@@ -125,22 +114,22 @@ void CSystemTags::registerAll()
     });
     tags.add("mouse", [self](CScriptBlock& block, bool) { self->mouse(block); });
     tags.add("rclick", [&engine](CScriptBlock& block, bool) {
-        engine.state().rightClick.allowed = toBool(block.param("allow"));
+        engine.state().rightClick.allowed = block.flag("allow", true);
         if (block.has("file"))
             engine.state().rightClick.file = block.param("file");
     });
     tags.add("avoid", [&engine](CScriptBlock& block, bool) {
         engine.state().avoid.image = block.param("file");
-        engine.state().avoid.windowButton = toInt(block.param("windowbutton"));
+        engine.state().avoid.windowButton = block.intParam("windowbutton");
     });
     tags.add("automode", [self](CScriptBlock& block, bool) { self->automode(block); });
     tags.add("skip", [&engine](CScriptBlock& block, bool) {
-        engine.setSkipEnabled(toBool(block.param("allow")));
+        engine.setSkipEnabled(block.flag("allow", true));
         if (block.has("unread"))
-            engine.state().skip.unread = toBool(block.param("unread"));
+            engine.state().skip.unread = block.flag("unread", true);
     });
     tags.add("hide", [&engine](CScriptBlock& block, bool) {
-        engine.state().hide.allowed = toBool(block.param("allow"));
+        engine.state().hide.allowed = block.flag("allow", true);
         if (block.has("window"))
             engine.state().hide.layers = splitList(block.param("window"));
     });
@@ -151,9 +140,9 @@ void CSystemTags::debug(const CScriptBlock& block)
 {
     CEngineLog& log = m_engine.log();
     if (block.has("mode"))
-        log.setMode(toInt(block.param("mode")));
+        log.setMode(block.intParam("mode"));
     if (block.has("level"))
-        log.setLevel(toInt(block.param("level")));
+        log.setLevel(block.intParam("level"));
     if (log.mode() == CEngineLog::MODE_CONSOLE && m_host.console) {
         host::IConsole* console = m_host.console;
         log.setConsole([console](std::string_view utf8) { console->write(utf8); });
@@ -161,7 +150,7 @@ void CSystemTags::debug(const CScriptBlock& block)
     if (log.mode() == CEngineLog::MODE_DEBUGGER && m_host.debugger)
         m_host.debugger->open();
     if (block.has("server")) {
-        const int32_t port = static_cast<uint16_t>(toInt(block.param("server")));
+        const int32_t port = static_cast<uint16_t>(block.intParam("server"));
         if (port >= kServerPortMin && port <= kServerPortMax && m_host.startServer)
             m_host.startServer(static_cast<uint16_t>(port), block.param("server_root"));
     }
@@ -211,14 +200,14 @@ void CSystemTags::mouse(const CScriptBlock& block)
     CCursorState& cursor = m_engine.state().cursor;
     if (block.has("left") && block.has("top"))
         m_engine.input().setWindowMousePos(
-            static_cast<float>(toInt(block.param("left"))), static_cast<float>(toInt(block.param("top"))));
+            static_cast<float>(block.intParam("left")), static_cast<float>(block.intParam("top")));
     if (block.has("hide")) {
-        const bool hide = toBool(block.param("hide"));
+        const bool hide = block.flag("hide", true);
         window.setCursorVisible(!hide);
         cursor.scriptHidden = hide;
     }
     if (block.has("autohide")) {
-        const int32_t timeout = toInt(block.param("autohide"));
+        const int32_t timeout = block.intParam("autohide");
         cursor.autoHideTimeout = timeout > 0 ? static_cast<uint32_t>(timeout) : 0;
         if (cursor.autoHideTimeout != 0) {
             // 0 means auto-hidden, so a start at time 0 is recorded as 1.
@@ -238,12 +227,12 @@ void CSystemTags::automode(const CScriptBlock& block)
     else
         autoMode.indicators.erase(layer);
     if (block.has("stopbyclick"))
-        autoMode.stopByClick = toBool(block.param("stopbyclick"));
+        autoMode.stopByClick = block.flag("stopbyclick", true);
     if (block.has("stopbystop"))
-        autoMode.stopByStop = toBool(block.param("stopbystop"));
+        autoMode.stopByStop = block.flag("stopbystop", true);
     if (block.has("syncse"))
         autoMode.voices = splitList(block.param("syncse"));
-    const bool allowed = toBool(block.param("allow"));
+    const bool allowed = block.flag("allow", true);
     if (!allowed) {
         m_engine.setAutoMode(false);
         m_engine.touch().setHoldEnabled(false);
@@ -263,9 +252,9 @@ void CSystemTags::exec(const CScriptBlock& block)
             m_engine.caret().targetTime = m_engine.now();
         }
     } else if (command == "automode") {
-        m_engine.setAutoMode(toBool(block.param("mode")), true);
+        m_engine.setAutoMode(block.flag("mode", true), true);
     } else if (command == "skip") {
-        const bool on = block.has("mode") ? toBool(block.param("mode")) : !m_engine.state().skip.command;
+        const bool on = block.flag("mode", !m_engine.state().skip.command);
         m_engine.setCommandSkip(on, true);
     } else if (command == "fullscreen") {
         host::IHostWindow& window = m_engine.window();

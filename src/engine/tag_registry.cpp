@@ -1,5 +1,7 @@
 #include "engine/tag_registry.h"
 
+#include <algorithm>
+
 namespace velnora {
 
 void CTagRegistry::add(std::string name, HANDLER handler)
@@ -11,6 +13,16 @@ void CTagRegistry::add(std::initializer_list<std::string_view> names, const HAND
 {
     for (std::string_view name : names)
         add(std::string(name), handler);
+}
+
+std::vector<std::string> CTagRegistry::names() const
+{
+    std::vector<std::string> out;
+    out.reserve(m_handlers.size());
+    for (const auto& entry : m_handlers)
+        out.push_back(entry.first);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 const CTagRegistry::HANDLER* CTagRegistry::find(const std::string& name) const

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace velnora {
 
@@ -21,6 +22,8 @@ public:
     // nullptr for an unregistered name.
     const HANDLER* find(const std::string& name) const;
     size_t size() const { return m_handlers.size(); }
+    // Every registered name, sorted.
+    std::vector<std::string> names() const;
 
 private:
     std::unordered_map<std::string, HANDLER> m_handlers;

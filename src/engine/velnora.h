@@ -53,17 +53,21 @@ public:
     CVelnora& operator=(const CVelnora&) = delete;
 
     // (Re)initialises the engine and loads the boot script; true on failure.
-    bool boot(bool reboot);
+    [[nodiscard]] bool boot(bool reboot);
     void update(uint32_t now);
     // The frame of a window drag: no input, Lua, mode keys or interpreter.
     void updateInModalLoop(uint32_t now);
 
     // Interpreter (velnora_dispatch.cpp).
     void dispatch(CScriptBlock& block, bool direct);
-    bool jumpTo(const std::string& label, const std::string& file);
-    bool callTo(const std::string& file, const std::string& label);
-    // True when the call stack was empty.
-    bool returnFromCall();
+    // Label first, then file, as the tags write them; an empty file is the
+    // current one, an empty label the file's top. True on failure (no such
+    // file or label): nothing changes then.
+    [[nodiscard]] bool jumpTo(const std::string& label, const std::string& file);
+    // A jump that saves the position and opens a variable scope.
+    [[nodiscard]] bool callTo(const std::string& label, const std::string& file);
+    // True on failure: the call stack was empty.
+    [[nodiscard]] bool returnFromCall();
     // Discards every cached script and loads the current and calling files again.
     void reloadScripts();
 
@@ -74,10 +78,12 @@ public:
     void restoreStatus();
     // Enters 2, 4, 7, 8 or 9 as their tags do: previous status kept, no entry action.
     void enterStatusDirectly(STATUS status);
-    // False when the script position moved (or a Lua filter asked to stop).
+    // Not a failure: false when the script position moved (or a Lua filter
+    // asked to stop), so the caller must not go on as if nothing happened.
     bool runEventBlock(const CScriptBlock& block);
     void raiseLayerEvent(int32_t kind, bool penetrating, const CScriptBlock& block);
-    // A window button (0 close, 1 maximise, 2 minimise); true when consumed.
+    // A window button (0 close, 1 maximise, 2 minimise). Not a failure:
+    // true when a script consumed it, so the window must not act.
     bool windowButtonEvent(int32_t kind);
     // The window's exit save, when the user closes the window.
     void exitSave();
@@ -156,7 +162,7 @@ private:
     void trace(const CScriptBlock& original, const CScriptBlock& expanded, const std::vector<bool>& flags);
     bool runTagFilter(const CScriptBlock& block);
     void callMacro(const CScriptBlock& block);
-    // True when the position moved.
+    // Not a failure: true when the position moved, so the block must not run.
     bool markRead();
     void endScript();
 
@@ -178,7 +184,7 @@ private:
 
     // velnora_modes.cpp
     FLOW pushedKeys();
-    // True when it entered or left the right-click routine.
+    // Not a failure: true when it entered or left the right-click routine.
     bool rightClick();
     void enterHide();
     void leaveHide();

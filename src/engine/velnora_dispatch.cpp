@@ -6,7 +6,6 @@ namespace velnora {
 
 namespace {
 
-constexpr char kVerticalTab = '\v';
 constexpr const char* kUnknownTag = "未知のタグ、または未定義のマクロです。";
 
 } // namespace
@@ -70,7 +69,7 @@ void CVelnora::dispatch(CScriptBlock& block, bool direct)
 {
     if (block.name().empty())
         return;
-    const bool tracing = !direct && block.name()[0] != kVerticalTab && m_log.isEnabled(CEngineLog::LEVEL_TRACE);
+    const bool tracing = !direct && !block.isInternal() && m_log.isEnabled(CEngineLog::LEVEL_TRACE);
     if (tracing) {
         const CScriptBlock original = block;
         std::vector<bool> expanded;
@@ -92,6 +91,8 @@ void CVelnora::dispatch(CScriptBlock& block, bool direct)
 // gives 3.
 void CVelnora::expandParameters(CScriptBlock& block, std::vector<bool>* expanded)
 {
+    if (block.kind() == CScriptBlock::KIND_EXPANDED_TEXT)
+        return;
     for (auto& [key, value] : block.params()) {
         size_t dollars = 0;
         while (dollars < value.size() && value[dollars] == '$')
@@ -115,7 +116,8 @@ void CVelnora::trace(const CScriptBlock& original, const CScriptBlock& block, co
     for (const auto& [key, value] : original.params()) {
         const bool wasExpanded = flags[i++];
         const std::string& result = (expandedIt++)->second;
-        if (!key.empty() && key[0] == kVerticalTab)
+        // The stored form of the jump target.
+        if (key == INDEX_KEY)
             continue;
         text += ' ' + key + "=\"" + value + '"';
         if (wasExpanded)
@@ -149,7 +151,7 @@ void CVelnora::callMacro(const CScriptBlock& block)
 {
     const std::vector<std::string> files = m_macroFiles;
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        if (callTo(*it, block.name()))
+        if (callTo(block.name(), *it))
             continue;
         CVelnoraVariables* scope = m_variables.currentScope();
         for (const auto& [key, value] : block.params())
@@ -179,7 +181,7 @@ bool CVelnora::jumpTo(const std::string& label, const std::string& file)
     return false;
 }
 
-bool CVelnora::callTo(const std::string& file, const std::string& label)
+bool CVelnora::callTo(const std::string& label, const std::string& file)
 {
     m_callStack.push_back(m_caret);
     if (jumpTo(label, file)) {

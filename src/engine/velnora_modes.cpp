@@ -109,16 +109,18 @@ bool CVelnora::rightClick()
         if (!m_keyConfig->isRoleDecided(ROLE::ROLE_RCLICK_LEAVE) && !m_state.requests.rclick)
             return false;
         m_state.requests.rclick = false;
+        // Nesting counts calls, so the stack holds them; a routine without
+        // a "leave" label stays where it is.
         while (rclick.mode && rclick.nesting > 0)
-            returnFromCall();
-        jumpTo("leave", rclick.file);
+            static_cast<void>(returnFromCall());
+        static_cast<void>(jumpTo("leave", rclick.file));
         leaveWait(false);
         return true;
     }
     if (!(rclick.allowed && m_keyConfig->isRoleDecided(ROLE::ROLE_RCLICK_ENTER)) && !m_state.requests.rclick)
         return false;
     m_state.requests.rclick = false;
-    if (m_caret.file == rclick.file || callTo(rclick.file, ""))
+    if (m_caret.file == rclick.file || callTo("", rclick.file))
         return false;
     rclick.mode = true;
     rclick.nesting = 0;

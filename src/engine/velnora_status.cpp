@@ -114,8 +114,8 @@ bool CVelnora::runEventBlock(const CScriptBlock& block)
             moved = called = true;
         }
     } else {
-        const bool call = block.has("call") && block.param("call") != "0";
-        const bool failed = call ? callTo(block.param("file"), block.param("label"))
+        const bool call = block.flag("call");
+        const bool failed = call ? callTo(block.param("label"), block.param("file"))
                                  : jumpTo(block.param("label"), block.param("file"));
         if (failed)
             return true;

@@ -63,7 +63,7 @@ bool readBlock(CReader& in, std::string name, CScriptData& out)
             return false;
         params[std::move(key)] = std::move(value);
     }
-    out.blocks.emplace_back(std::move(name), std::move(params), static_cast<int32_t>(line));
+    out.blocks.emplace_back(std::move(name), std::move(params), static_cast<int32_t>(line)).decodeStoredForm();
     return true;
 }
 

@@ -59,14 +59,14 @@ void CVelnoraParser::append(std::string name, CScriptBlock::PARAMS params, int32
 
 void CVelnoraParser::appendJump(int32_t target)
 {
-    CScriptBlock::PARAMS params;
-    params.emplace(INDEX_KEY, std::to_string(target));
-    append(GOTO_BLOCK, std::move(params), 0);
+    append(GOTO_BLOCK, {}, 0);
+    m_data.blocks.back().setJumpTarget(target);
+    m_data.blocks.back().decodeStoredForm();
 }
 
 void CVelnoraParser::setTarget(int32_t block, int32_t target)
 {
-    m_data.blocks[static_cast<size_t>(block)].set(INDEX_KEY, std::to_string(target));
+    m_data.blocks[static_cast<size_t>(block)].setJumpTarget(target);
 }
 
 void CVelnoraParser::markerFound(char marker)

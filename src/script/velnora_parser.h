@@ -82,8 +82,4 @@ private:
     bool m_insertionLimitReported = false;
 };
 
-// Internal names no script can write (they begin with a vertical tab).
-inline constexpr const char* GOTO_BLOCK = "\vgoto";
-inline constexpr const char* INDEX_KEY = "\vindex";
-
 } // namespace velnora

@@ -1,9 +1,12 @@
-// Script blocks: log rendering and the saved form.
+// Script blocks: log rendering, typed parameters and the saved form.
 #include "script/script_block.h"
 
 #include "save/serializer/serializer.h"
+#include "script/compiled_script.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace velnora {
 namespace {
@@ -43,6 +46,103 @@ TEST(ScriptBlock, OldFormTextBecomesPrint)
     CScriptBlock loaded;
     ASSERT_TRUE(reader.read(5, loaded));
     EXPECT_EQ(loaded, CScriptBlock("print", {{"data", "hello"}}, 4));
+}
+
+CMemory saved(const CScriptBlock& block)
+{
+    CSerializer writer;
+    writer.write(1, int32_t(0));
+    writer.write(5, block);
+    return writer.finish();
+}
+
+CScriptBlock loaded(const CMemory& bytes)
+{
+    CSerializer reader;
+    EXPECT_FALSE(reader.open(CSerializer::FORM_KEYED, bytes));
+    CScriptBlock block;
+    EXPECT_TRUE(reader.read(5, block));
+    return block;
+}
+
+TEST(ScriptBlock, TypedParameters)
+{
+    const CScriptBlock block("t", {{"n", " -7px"}, {"big", "99999999999"}, {"small", "-99999999999"}, {"zero", "0"},
+                                   {"empty", ""}, {"zeros", "00"}, {"f", "1.5x"}, {"rgb", "FF0000"},
+                                   {"hex", "0x00FF00"}, {"argb", "80FF0000"}},
+                             1);
+    EXPECT_EQ(block.intParam("n"), -7);
+    EXPECT_EQ(block.intParam("big"), INT32_MAX);
+    EXPECT_EQ(block.intParam("small"), INT32_MIN);
+    EXPECT_EQ(block.intParam("missing"), 0);
+    EXPECT_DOUBLE_EQ(block.numberParam("f"), 1.5);
+    EXPECT_EQ(block.colorParam("rgb"), 0xFFFF0000u);
+    EXPECT_EQ(block.colorParam("hex"), 0xFF00FF00u);
+    EXPECT_EQ(block.colorParam("argb"), 0x80FF0000u);
+
+    struct CCase {
+        const char* key;
+        bool absent;
+        bool expected;
+    };
+    for (const CCase& c : { CCase{"zero", true, false}, CCase{"empty", false, true}, CCase{"zeros", false, true},
+                            CCase{"missing", false, false}, CCase{"missing", true, true} })
+        EXPECT_EQ(block.flag(c.key, c.absent), c.expected) << c.key << ' ' << c.absent;
+}
+
+TEST(ScriptBlock, TargetFileIsTheCurrentOneOnlyForALabelAlone)
+{
+    struct CCase {
+        CScriptBlock::PARAMS params;
+        const char* file; // nullptr: none afterwards
+    };
+    const CCase cases[] = {
+        { {{"label", "*a"}}, "now.iet" },
+        { {{"label", "*a"}, {"file", "other.iet"}}, "other.iet" },
+        { {{"label", "*a"}, {"file", ""}}, "" },
+        { {{"call", "1"}}, nullptr },
+    };
+    for (const CCase& c : cases) {
+        CScriptBlock block("setonclick", c.params, 1);
+        block.completeTargetFile("now.iet");
+        EXPECT_EQ(block.has("file"), c.file != nullptr);
+        if (c.file) {
+            EXPECT_EQ(block.param("file"), c.file);
+        }
+    }
+}
+
+TEST(ScriptBlock, JumpTargetIsReadOnceFromTheStoredForm)
+{
+    CScriptData data;
+    data.blocks.emplace_back(GOTO_BLOCK, CScriptBlock::PARAMS{{INDEX_KEY, "5"}}, 0);
+    data.blocks.emplace_back("if", CScriptBlock::PARAMS{{"estimate", "$x"}, {INDEX_KEY, "9"}}, 2);
+    const std::string bytes = writeCompiledScript(data);
+    CScriptData read = readCompiledScript(bytes);
+    ASSERT_EQ(read.blocks.size(), 2u);
+    EXPECT_EQ(read.blocks[0].kind(), CScriptBlock::KIND_JUMP);
+    EXPECT_EQ(read.blocks[0].jumpTarget(), 5);
+    EXPECT_TRUE(read.blocks[0].isInternal());
+    EXPECT_EQ(read.blocks[1].kind(), CScriptBlock::KIND_SCRIPT);
+    EXPECT_EQ(read.blocks[1].jumpTarget(), 9);
+    // The compiled form stays byte for byte what it was.
+    EXPECT_EQ(writeCompiledScript(read), bytes);
+    EXPECT_EQ(loaded(saved(read.blocks[1])).jumpTarget(), 9);
+}
+
+TEST(ScriptBlock, ExpandedTextKeepsItsStoredForm)
+{
+    // What saves hold for the rest of an overflowed text beginning with "$".
+    const CMemory stored = saved(CScriptBlock(EXPANDED_PRINT_BLOCK, {{"data", "\v$rest"}}, 3));
+    const CScriptBlock block = loaded(stored);
+    EXPECT_EQ(block.name(), "print");
+    EXPECT_EQ(block.param("data"), "$rest");
+    EXPECT_EQ(block.kind(), CScriptBlock::KIND_EXPANDED_TEXT);
+    EXPECT_TRUE(block.isInternal());
+    EXPECT_EQ(saved(block).view(), stored.view());
+    CScriptBlock made("print", {{"data", "$rest"}}, 3);
+    made.setKind(CScriptBlock::KIND_EXPANDED_TEXT);
+    EXPECT_EQ(block, made);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// The tag names the engine registers. Until the tag registry can be asked
-// directly, this is the one list lint consults; replace its body with the
-// registry's names when the engine library exists.
+// The tag names the engine registers. Lint runs without an engine, so it
+// keeps this list; tests/engine/known_tags_test.cpp compares it with the
+// registry of a real session.
 #include <string_view>
 #include <unordered_set>
 

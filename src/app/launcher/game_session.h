@@ -67,7 +67,7 @@ public:
     CGameSession& operator=(const CGameSession&) = delete;
 
     // Loads the boot script; true on failure.
-    bool boot();
+    [[nodiscard]] bool boot();
     void update(uint32_t now);
     // The frame's picture in the renderer's output; false when power saving skipped it.
     bool render();

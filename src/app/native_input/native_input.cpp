@@ -44,11 +44,6 @@ std::string fromUtf8(const std::string& text)
     return utf8ToEngine(text, os::CONVERT::REPLACE).value_or(text);
 }
 
-int32_t toInt(const std::string& text)
-{
-    return static_cast<int32_t>(std::atoi(text.c_str()));
-}
-
 bool sameFit(const CDisplayFit& a, const CDisplayFit& b)
 {
     return a.scale == b.scale && a.offsetX == b.offsetX && a.offsetY == b.offsetY;
@@ -112,7 +107,7 @@ void CNativeInput::dialogTag(const CScriptBlock& block)
         m_dialog.destroyWindow();
     const std::string resultName = block.param("varname");
     const std::string textName = block.param("textfield");
-    const int32_t limit = toInt(block.param("textfieldsize"));
+    const int32_t limit = block.intParam("textfieldsize");
     const bool inputMode = block.has("textfield");
     const bool withCancel = inputMode || block.has("varname");
 
@@ -193,8 +188,8 @@ void CNativeInput::imeTag(const CScriptBlock& block)
         auto field = std::make_unique<CTextField>(m_engine.window(), m_clock);
         field->setCommitCallback(commit);
         field->setFinishCallback(finish);
-        m_fieldRect = TRectI(toInt(block.param("left")), toInt(block.param("top")), toInt(block.param("width")),
-            toInt(block.param("height")));
+        m_fieldRect = TRectI(block.intParam("left"), block.intParam("top"), block.intParam("width"),
+            block.intParam("height"));
         const bool failed = placeField(*field, currentFit(), defaultText);
         m_textField = std::move(field);
         // Nothing would ever finish a field that could not be made.

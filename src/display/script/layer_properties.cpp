@@ -4,19 +4,16 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/atoi.h"
 #include "geometry/layer_mode.h"
+#include "script/script_block.h"
 #include "display/display_object.h"
 
 namespace velnora::layer_params {
 
 int32_t toInt(const std::string& text)
 {
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > INT32_MAX)
-        return INT32_MAX;
-    if (value < INT32_MIN)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
+    return atoi32(text);
 }
 
 double toDouble(const std::string& text)
@@ -37,11 +34,7 @@ uint32_t toHex(const std::string& text)
 
 uint32_t toColor(const std::string& text)
 {
-    const uint32_t value = toHex(text);
-    const bool prefixed = text.size() == 8 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    if (text.size() == 6 || prefixed)
-        return value | 0xFF000000u;
-    return value;
+    return CScriptBlock::toColor(text);
 }
 
 std::vector<double> toNumbers(const std::string& text)

@@ -109,7 +109,7 @@ std::shared_ptr<ISurface> CLayerTags::bindPicture(const CScriptBlock& block, boo
     const bool opaque = (color >> 24) == 0xFF;
     surface = m_stage.renderer()->createSurface();
     if (!surface
-        || surface->create(toInt(block.param("width")), toInt(block.param("height")),
+        || surface->create(block.intParam("width"), block.intParam("height"),
                            opaque ? ISurface::FORMAT_X8R8G8B8 : ISurface::FORMAT_A8R8G8B8))
         return nullptr;
     surface->fill(color);
@@ -226,9 +226,9 @@ void CLayerTags::lyprop(const CScriptBlock& block)
         applyProperties(*node->getWritable(), block.params());
 
     if (block.has("clickablethreshold"))
-        node->setClickableThreshold(toInt(block.param("clickablethreshold")));
+        node->setClickableThreshold(block.intParam("clickablethreshold"));
     if (block.has("draggable"))
-        node->setDraggable(toBool(block.param("draggable")));
+        node->setDraggable(block.flag("draggable", true));
     if (block.has("dragarea")) {
         const std::vector<double> area = toNumbers(block.param("dragarea"));
         if (area.size() == 4)
@@ -237,7 +237,7 @@ void CLayerTags::lyprop(const CScriptBlock& block)
     }
     if (block.has("intermediate_render")) {
         const std::string& value = block.param("intermediate_render");
-        node->setIntermediateRender(value != "0");
+        node->setIntermediateRender(block.flag("intermediate_render"));
         if (value == "1")
             node->setIntermediateFormat(ISurface::FORMAT_A8R8G8B8);
         else if (value == "2")
@@ -257,11 +257,10 @@ void CLayerTags::applyEvent(CLayerSet& layer, int32_t kind, const std::string& m
 {
     if (mode == "init") {
         // Only click and rollover may stop at the first handler.
-        const bool penetrating = (kind == 0 || kind == 1) ? block.has("penetration") && block.param("penetration") != "0" : true;
+        const bool penetrating = (kind == 0 || kind == 1) ? block.flag("penetration") : true;
         CVelnora* engine = &m_engine;
         CScriptBlock copy = block;
-        if (!copy.has("file") && copy.has("label"))
-            copy.set("file", m_engine.caret().file);
+        copy.completeTargetFile(m_engine.caret().file);
         layer.setEventHandler(kind, [engine, copy, kind, penetrating] {
             engine->raiseLayerEvent(kind, penetrating, copy);
         });
@@ -294,8 +293,8 @@ void CLayerTags::layerEvent(const CScriptBlock& block)
     if (!node || !kind)
         return;
     CScriptBlock copy = block;
-    if (set && !copy.has("file") && copy.has("label"))
-        copy.set("file", m_engine.caret().file);
+    if (set)
+        copy.completeTargetFile(m_engine.caret().file);
     applyEvent(*node, *kind, set ? "init" : "reset", copy);
 }
 
@@ -309,8 +308,7 @@ void CLayerTags::finishEvent(const CScriptBlock& block)
         return;
     }
     CScriptBlock copy = block;
-    if (!copy.has("file") && copy.has("label"))
-        copy.set("file", m_engine.caret().file);
+    copy.completeTargetFile(m_engine.caret().file);
     handlers[id] = std::move(copy);
 }
 
@@ -396,7 +394,7 @@ void CLayerTags::anime(const CScriptBlock& block)
         error(block, kAnimationNotFound);
         return;
     }
-    const int32_t time = toInt(block.param("time"));
+    const int32_t time = block.intParam("time");
     if (mode == "end") {
         animation->setFrame(time, nullptr);
         record(id, block);
@@ -424,7 +422,7 @@ void CLayerTags::anime(const CScriptBlock& block)
     CVelnora* engine = &m_engine;
     auto created = std::make_shared<CAnimationLayer>([engine] { return engine->now(); });
     created->setFrames(frame);
-    created->setLoop(block.has("loop") ? toInt(block.param("loop")) : CAnimationLayer::FOREVER);
+    created->setLoop(block.has("loop") ? block.intParam("loop") : CAnimationLayer::FOREVER);
     deleteLayer(id);
     std::shared_ptr<CVelnoraLayer> layer = m_stage.newLayer(created);
     layer->setBindings(std::move(bindings));

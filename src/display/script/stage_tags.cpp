@@ -55,8 +55,7 @@ public:
         }
         case COMPLETION_EVENT: {
             CScriptBlock copy = m_block;
-            if (!copy.has("file") && copy.has("label"))
-                copy.set("file", m_engine.caret().file);
+            copy.completeTargetFile(m_engine.caret().file);
             // A penetrating event of a kind without the once-per-frame rule:
             // run now, or queued while the engine blocks.
             return [engine, copy] { engine->raiseLayerEvent(ILayer::EVENT_DRAG, true, copy); };

@@ -224,7 +224,7 @@ void CBackLog::renderPage(const FONT_STACK& fonts, const BLOCK_LIST& blocks, boo
             else
                 target.print(block.param("data"));
         } else if (name == "rt") {
-            target.newLine(block.has("omitblankline") && block.param("omitblankline") != "0");
+            target.newLine(block.flag("omitblankline"));
         } else if (name == "font") {
             CFontProperty property = target.getProperty();
             CMessageFlow::applyFontParameters(property, block);

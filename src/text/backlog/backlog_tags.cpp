@@ -13,12 +13,6 @@ namespace velnora {
 
 namespace {
 
-// On unless "0"; an empty value is on too.
-bool onUnlessZero(const CScriptBlock& block, const std::string& name)
-{
-    return block.param(name) != "0";
-}
-
 // On when neither empty nor "0".
 bool onWhenSet(const CScriptBlock& block, const std::string& name)
 {
@@ -59,9 +53,9 @@ void backlogTag(CVelnora& engine, CBackLog& backlog, const CScriptBlock& block)
 {
     CBacklogState& state = engine.state().backlog;
     CMessageFlow& messages = *backlog.messages();
-    state.allowed = onUnlessZero(block, "allow");
+    state.allowed = block.flag("allow", true);
     if (block.has("includefont"))
-        state.includeFonts = onUnlessZero(block, "includefont");
+        state.includeFonts = block.flag("includefont", true);
     if (block.has("messagelayer")) {
         const std::string& name = block.param("messagelayer");
         state.layer = name;
@@ -79,13 +73,13 @@ void backlogTag(CVelnora& engine, CBackLog& backlog, const CScriptBlock& block)
         names.erase(std::unique(names.begin(), names.end()), names.end());
         state.layers = std::move(names);
     }
-    if (block.has("clear") && onUnlessZero(block, "clear"))
+    if (block.flag("clear"))
         backlog.clearPages();
 }
 
 void writeBacklogTag(CVelnora& engine, const CScriptBlock& block)
 {
-    engine.state().backlog.writeDefault = block.has("mode") && block.param("mode") != "0";
+    engine.state().backlog.writeDefault = block.flag("mode");
 }
 
 void backlogLayerTag(CVelnora& engine, CBackLog& backlog, const CScriptBlock& block)
@@ -103,7 +97,7 @@ void backlogLayerTag(CVelnora& engine, CBackLog& backlog, const CScriptBlock& bl
     if (block.has("includefont"))
         state.includeFonts = onWhenSet(block, "includefont");
     if (block.has("bind")) {
-        if (onUnlessZero(block, "bind"))
+        if (block.flag("bind", true))
             backlog.bind(state.layer);
         else
             backlog.unbind(state.layer);
@@ -115,7 +109,7 @@ void backlogLayerTag(CVelnora& engine, CBackLog& backlog, const CScriptBlock& bl
     setVariable("get_displayed_page_max", backlog.displayedPageMax());
     setVariable("get_scroll_max", truncated(backlog.scrollMax()));
     if (block.has("page")) {
-        const int32_t page = static_cast<int32_t>(std::atoi(block.param("page").c_str()));
+        const int32_t page = block.intParam("page");
         if (page >= 0 && page < backlog.pageCount()) {
             const CBackLog::CPage& entry = backlog.pages()[static_cast<size_t>(page)];
             if (block.has("get_page_annotation") && !block.param("get_page_annotation").empty())
@@ -124,11 +118,11 @@ void backlogLayerTag(CVelnora& engine, CBackLog& backlog, const CScriptBlock& bl
         }
     }
     if (block.has("set_margin_top"))
-        backlog.setMarginTop(static_cast<float>(std::atof(block.param("set_margin_top").c_str())));
+        backlog.setMarginTop(static_cast<float>(block.numberParam("set_margin_top")));
     if (block.has("set_margin_middle"))
-        backlog.setMarginMiddle(static_cast<float>(std::atof(block.param("set_margin_middle").c_str())));
+        backlog.setMarginMiddle(static_cast<float>(block.numberParam("set_margin_middle")));
     if (block.has("set_margin_bottom"))
-        backlog.setMarginBottom(static_cast<float>(std::atof(block.param("set_margin_bottom").c_str())));
+        backlog.setMarginBottom(static_cast<float>(block.numberParam("set_margin_bottom")));
 }
 
 } // namespace

@@ -42,11 +42,6 @@ public:
     using BLOCK_LIST = std::vector<CScriptBlock>;
     using LAYER_PTR = std::shared_ptr<CLinkableTextLayer>;
 
-    // The print tag under an internal name, its text behind a mark: the
-    // interpreter expands parameters that begin with "$", and the rest of an
-    // overflowed text must come back exactly as it was.
-    static constexpr const char* kVerbatimPrintTag = "\vprint";
-
     enum LAYERED_MODE : int32_t {
         LAYERED_OUT = -1, // out of the layer tree
         LAYERED_KEEP = 0,

@@ -60,7 +60,7 @@ void CMessageFlow::fontTag(CScriptBlock& block, bool direct)
     CLayerRecord& current = currentRecord();
     CFontProperty property = current.layer->getProperty();
     applyFontParameters(property, block);
-    const bool stack = !block.has("stack") || block.param("stack") != "0";
+    const bool stack = block.flag("stack", true);
     if (!stack && !current.fonts.empty())
         current.fonts.back() = property;
     else
@@ -102,8 +102,8 @@ void CMessageFlow::indentTag(CScriptBlock& block, bool direct)
     // An opening character without its closing one is left out.
     for (size_t i = 0; i + 1 < chars.size(); i += 2)
         pairs[chars[i]] = chars[i + 1];
-    const bool nest = block.has("nest") && block.param("nest") != "0";
-    current.layer->setIndent(pairs, std::atoi(block.param("range").c_str()), nest);
+    const bool nest = block.flag("nest");
+    current.layer->setIndent(pairs, block.intParam("range"), nest);
     if (direct)
         return;
     current.pendingIndent = block;

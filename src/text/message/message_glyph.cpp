@@ -37,11 +37,6 @@ private:
     std::shared_ptr<CLayerSet> m_node;
 };
 
-int32_t toInt(const std::string& text)
-{
-    return std::atoi(text.c_str());
-}
-
 } // namespace
 
 void CMessageFlow::glyphTag(CScriptBlock& block)
@@ -51,9 +46,9 @@ void CMessageFlow::glyphTag(CScriptBlock& block)
     if (glyph.enabled)
         glyph.layer = block.param("layer");
     if (block.has("left"))
-        glyph.position.x = toInt(block.param("left"));
+        glyph.position.x = block.intParam("left");
     if (block.has("top"))
-        glyph.position.y = toInt(block.param("top"));
+        glyph.position.y = block.intParam("top");
     if (!block.has("rplayer")) {
         glyph.pageEnabled = glyph.enabled;
         glyph.pageLayer = glyph.layer;
@@ -62,12 +57,12 @@ void CMessageFlow::glyphTag(CScriptBlock& block)
         glyph.pageEnabled = true;
         glyph.pageLayer = block.param("rplayer");
         if (block.has("rpleft"))
-            glyph.pagePosition.x = toInt(block.param("rpleft"));
+            glyph.pagePosition.x = block.intParam("rpleft");
         if (block.has("rptop"))
-            glyph.pagePosition.y = toInt(block.param("rptop"));
+            glyph.pagePosition.y = block.intParam("rptop");
     }
     if (block.has("homing"))
-        glyph.homing = block.param("homing") != "0";
+        glyph.homing = block.flag("homing", true);
 }
 
 void CMessageFlow::showGlyph()

@@ -23,7 +23,7 @@ uint32_t hexColor(const std::string& text)
 
 void CMessageFlow::chgmsgTag(CScriptBlock& block)
 {
-    if (!block.has("stack") || block.param("stack") != "0")
+    if (block.flag("stack", true))
         m_layerStack.push_back(m_current);
     const std::string name = block.has("id") ? block.param("id") : std::to_string(drawRandom(m_engine->random()));
     int32_t mode = LAYERED_KEEP;
@@ -63,8 +63,7 @@ void CMessageFlow::linkTag(CScriptBlock& block, bool direct)
     // The link runs as an event block. Only a jump needs the file: with a
     // handler alone the file would turn the event into a jump to its top.
     CScriptBlock action = block;
-    if (!action.has("file") && action.has("label"))
-        action.set("file", m_engine->caret().file);
+    action.completeTargetFile(m_engine->caret().file);
     CVelnora* engine = m_engine;
     CLinkableTextLayer::ACTION run = [engine, action] { engine->runEventBlock(action); };
     const LAYER_PTR& layer = currentRecord().layer;

@@ -10,7 +10,7 @@ void registerMessageTags(CVelnora& engine, CMessageFlow& flow)
     using BLOCK = CScriptBlock;
     CTagRegistry& tags = engine.registry();
     CMessageFlow* f = &flow;
-    tags.add({ "print", CMessageFlow::kVerbatimPrintTag }, [f](BLOCK& b, bool direct) { f->printTag(b, direct); });
+    tags.add("print", [f](BLOCK& b, bool direct) { f->printTag(b, direct); });
     tags.add("rt", [f](BLOCK& b, bool direct) { f->rtTag(b, direct); });
     tags.add("rp", [f](BLOCK& b, bool direct) { f->rpTag(b, direct); });
     tags.add("scein", [f](BLOCK& b, bool direct) { f->sceneTag(b, direct, SCENE_TWEEN_SHOW); });

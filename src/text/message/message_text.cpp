@@ -20,14 +20,6 @@ CScriptBlock derivedBlock(const CScriptBlock& source, std::string name)
     return block;
 }
 
-// Leads the text of a verbatim print, so that it does not begin with "$".
-constexpr char kVerbatimMark = '\v';
-
-bool isOn(const CScriptBlock& block, const std::string& key)
-{
-    return block.has(key) && block.param(key) != "0";
-}
-
 } // namespace
 
 // Overflow: a click wait, a new page, then whatever must follow.
@@ -44,13 +36,8 @@ void CMessageFlow::breakPage(const CScriptBlock& source, std::vector<CScriptBloc
 
 void CMessageFlow::printTag(CScriptBlock& block, bool direct)
 {
-    if (block.name() == kVerbatimPrintTag) {
-        block.setName("print");
-        std::string data = block.param("data");
-        if (data.starts_with(kVerbatimMark))
-            data.erase(0, 1);
-        block.set("data", std::move(data));
-    }
+    // Pages record it as the plain text it is.
+    block.setKind(CScriptBlock::KIND_SCRIPT);
     const std::string& data = block.param("data");
     if (m_ruby.active) {
         m_ruby.base += data;
@@ -85,18 +72,16 @@ void CMessageFlow::printTag(CScriptBlock& block, bool direct)
     }
     m_engine->reportAt(CEngineLog::LEVEL_WARNING, block, kOverflowed, remaining.c_str());
     CScriptBlock next = derivedBlock(block, "print");
-    if (remaining.starts_with('$')) {
-        next.setName(kVerbatimPrintTag);
-        next.set("data", kVerbatimMark + remaining);
-    } else {
-        next.set("data", remaining);
-    }
+    next.set("data", remaining);
+    // The rest was expanded already: a "$" in it is text.
+    if (remaining.starts_with('$'))
+        next.setKind(CScriptBlock::KIND_EXPANDED_TEXT);
     breakPage(block, { std::move(next) });
 }
 
 void CMessageFlow::rtTag(CScriptBlock& block, bool direct)
 {
-    currentRecord().layer->newLine(isOn(block, "omitblankline"));
+    currentRecord().layer->newLine(block.flag("omitblankline"));
     if (!direct)
         record(block);
 }
@@ -105,8 +90,7 @@ void CMessageFlow::rpTag(CScriptBlock& block, bool direct)
 {
     CLayerRecord& current = currentRecord();
     if (!direct) {
-        const bool write = block.has("backlog") ? block.param("backlog") != "0"
-                                                : m_pageSink && m_pageSink->writesByDefault();
+        const bool write = block.flag("backlog", m_pageSink && m_pageSink->writesByDefault());
         if (write && m_pageSink)
             m_pageSink->addPage(current.pageFonts, current.page,
                                 m_engine->variables().getString("s.backlog.annotation"), *current.layer);

@@ -36,11 +36,6 @@ int32_t easeNumber(std::string_view name)
     return ease == EASE_LINEAR ? kUnknownEase : ease;
 }
 
-bool isOn(const CScriptBlock& block, const std::string& key)
-{
-    return block.has(key) && block.param(key) != "0";
-}
-
 } // namespace
 
 std::optional<SCENE_TWEEN_TYPE> sceneTweenType(std::string_view name)
@@ -64,14 +59,14 @@ CTextLayer::CTweenInfo parseSceneTween(const CScriptBlock& block, SCENE_TWEEN_TY
         if (kParams[i] == param)
             info.param = static_cast<int32_t>(i);
     info.ease = easeNumber(block.param("ease"));
-    info.diff = static_cast<float>(std::atof(block.param("diff").c_str()));
+    info.diff = static_cast<float>(block.numberParam("diff"));
     if (info.param == CTweenInfo::PARAM_ALPHA)
         info.diff /= 255.0f;
     else if (info.param == CTweenInfo::PARAM_XSCALE || info.param == CTweenInfo::PARAM_YSCALE)
         info.diff /= 100.0f;
-    info.time = std::atoi((block.has("time") ? block.param("time") : block.param("msec")).c_str());
-    info.delay = std::atoi(block.param("delay").c_str());
-    info.randomDelay = isOn(block, "randomdelay");
+    info.time = block.intParam(block.has("time") ? "time" : "msec");
+    info.delay = block.intParam("delay");
+    info.randomDelay = block.flag("randomdelay");
     info.out = !(type == SCENE_TWEEN_IN || type == SCENE_TWEEN_SHOW || type == SCENE_TWEEN_BACKLOG_DOWN_IN
                  || type == SCENE_TWEEN_BACKLOG_UP_IN);
     return info;
