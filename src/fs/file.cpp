@@ -2,7 +2,7 @@
 
 #include "fs/host_path.h"
 #include "fs/loose_names.h"
-#include "platform/os/files.h"
+#include "os/files.h"
 
 namespace velnora {
 
