@@ -2,6 +2,7 @@
 
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
+#include "app/launcher/boot_hint.h"
 #include "app/launcher/game_session.h"
 #include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
@@ -105,6 +106,10 @@ int CHeadlessRunner::run()
     if (session.boot()) {
         const std::string text = startup.bootErrorText();
         m_errors << engineToUtf8(text, os::CONVERT::REPLACE).value_or(text);
+        const auto utf8 = [](const std::string& engine) {
+            return engineToUtf8(engine, os::CONVERT::REPLACE).value_or(engine);
+        };
+        m_errors << bootFailureHint(utf8(settings.getString(SETTING_GAME_DATA_PATH)), utf8(settings.getString("ini.Boot")));
         return EXIT_BOOT_FAILED;
     }
 

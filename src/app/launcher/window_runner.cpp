@@ -6,6 +6,7 @@
 
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
+#include "app/launcher/boot_hint.h"
 #include "app/launcher/game_session.h"
 #include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
@@ -204,6 +205,8 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
     if (m_session->boot()) {
         const std::string text = hostText(startup.bootErrorText());
         m_errors << text;
+        m_errors << bootFailureHint(
+            hostText(settings.getString(SETTING_GAME_DATA_PATH)), hostText(settings.getString("ini.Boot")));
         m_gameWindow->messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::ERROR);
         return EXIT_BOOT_FAILED;
     }
