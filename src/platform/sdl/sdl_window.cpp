@@ -34,9 +34,16 @@ int watchEvents(void* data, SDL_Event* event)
     return 0;
 }
 
+// Software pictures are shown by SDL's software renderer on the window
+// surface: an accelerated renderer (or SDL's texture framebuffer behind the
+// surface) would load an OpenGL driver, which costs far more memory than the
+// picture itself. A render driver the user names still wins.
 bool createPresenter(CSdlWindow::CState& state, bool vsync)
 {
-    const uint32_t flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool software = !named || !*named;
+    const uint32_t flags
+        = (software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED) | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     state.renderer = SDL_CreateRenderer(state.window, -1, flags);
     if (!state.renderer)
         state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
@@ -361,6 +368,19 @@ int32_t CSdlWindow::drawableHeight() const
     else
         SDL_GL_GetDrawableSize(m->window, &w, &h);
     return h;
+}
+
+std::string CSdlWindow::presenterName() const
+{
+    SDL_RendererInfo info {};
+    if (!m->renderer || SDL_GetRendererInfo(m->renderer, &info) != 0 || !info.name)
+        return {};
+    return info.name;
+}
+
+bool CSdlWindow::usesOpenGl() const
+{
+    return (SDL_GetWindowFlags(m->window) & SDL_WINDOW_OPENGL) != 0;
 }
 
 host::IGlSurface* CSdlWindow::glSurface()

@@ -3,7 +3,7 @@
 // [X] first game controller (SDL_GameController, DirectInput-style layout)  [X] touch
 // [X] text input and IME composition  [X] message boxes  [X] clipboard
 // [X] desktop fullscreen on the window's display  [X] minimise, maximise and close requests
-// [X] picture presented through a streaming texture, letterboxed, vsync when available
+// [X] picture presented through SDL's software renderer (no OpenGL driver), letterboxed
 // [X] OpenGL 3.3 core context on request  [X] high DPI (drawable size)
 // [X] frames during a live resize that blocks the event loop (event watch)
 //
@@ -75,6 +75,11 @@ public:
     bool hasVsync() const;
     // SDL's id of the window, for events pushed from outside (tests).
     uint32_t windowId() const;
+    // SDL's name of the renderer showing pictures ("software", "opengl"...),
+    // empty for an OpenGL window.
+    std::string presenterName() const;
+    // Whether the window was made (or remade by SDL) for OpenGL.
+    bool usesOpenGl() const;
 
     struct CState;
 

@@ -228,6 +228,33 @@ TEST_F(SdlWindowTest, ThePictureIsLetterboxedAndReadBack)
     EXPECT_EQ(pixel(target.x + target.width - 3, height / 2), (std::vector<int> { 0, 0, 255 }));
 }
 
+// A software picture needs no OpenGL driver: SDL's software renderer on a
+// plain window surface, unless the user names a render driver.
+TEST_F(SdlWindowTest, PicturesAreShownWithoutOpenGlUnlessARenderDriverIsNamed)
+{
+    const uint8_t pixels[] = { 255, 0, 0, 255 };
+    ASSERT_FALSE(window->presentPicture({ pixels, 1, 1, 4 }, { 0, 0, 10, 10 }));
+    std::vector<uint8_t> output;
+    int32_t width = 0;
+    int32_t height = 0;
+    ASSERT_FALSE(window->readOutput(output, width, height));
+    EXPECT_EQ(window->presenterName(), "software");
+    EXPECT_FALSE(window->usesOpenGl()) << "the window surface was put on an OpenGL texture";
+
+    platform.closeWindow();
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    host::CWindowRequest request;
+    request.clientWidth = 200;
+    request.clientHeight = 100;
+    window = static_cast<sdl::CSdlWindow*>(platform.openWindow(request));
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+    ASSERT_NE(window, nullptr) << platform.lastError();
+    const std::string named = window->presenterName();
+    if (named == "software")
+        GTEST_SKIP() << "no OpenGL renderer on this display";
+    EXPECT_EQ(named, "opengl");
+}
+
 TEST_F(SdlWindowTest, ClipboardTextIsTheDesktops)
 {
     ASSERT_FALSE(window->setClipboardText("コピー"));
