@@ -17,6 +17,8 @@ int watchEvents(void* data, SDL_Event* event)
     auto* state = static_cast<CSdlWindow::CState*>(data);
     if (event->type != SDL_WINDOWEVENT || event->window.windowID != state->windowId)
         return 0;
+    // before the hook below presents
+    state->noteRepaint(event->window);
     switch (event->window.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_MOVED:
@@ -206,6 +208,7 @@ void CSdlWindow::setFullscreen(bool on)
     // desktop fullscreen covers the display the window is on
     if (SDL_SetWindowFullscreen(m->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
         m->fullscreen = on;
+    m->outputStale = true;
 }
 
 bool CSdlWindow::isFullscreen() const
@@ -327,6 +330,7 @@ host::CRect CSdlWindow::clientRect() const
 
 void CSdlWindow::setClientRect(const host::CRect& rect)
 {
+    m->outputStale = true;
     if (rect.width > 0 && rect.height > 0)
         SDL_SetWindowSize(m->window, rect.width, rect.height);
     SDL_SetWindowPosition(m->window, rect.x, rect.y);
@@ -415,6 +419,11 @@ bool CSdlWindow::hasVsync() const
 uint32_t CSdlWindow::windowId() const
 {
     return m->windowId;
+}
+
+uint64_t CSdlWindow::picturesShown() const
+{
+    return m->picturesShown;
 }
 
 } // namespace velnora::sdl

@@ -80,6 +80,9 @@ public:
     std::string presenterName() const;
     // Whether the window was made (or remade by SDL) for OpenGL.
     bool usesOpenGl() const;
+    // Presents that reached the screen; an unchanged picture on an intact
+    // window is not presented again.
+    uint64_t picturesShown() const;
 
     struct CState;
 
