@@ -162,9 +162,13 @@ std::string launcherUsage()
 {
     std::string text = "usage: velnora [OPTION...] [engine options such as -fsr]\n";
     for (const COptionHelp& option : kOptionHelp) {
-        std::string left = "  " + std::string(option.name);
-        if (!option.value.empty())
-            left += "=" + std::string(option.value);
+        // appends, not "=" + std::string: GCC 12 at -O3 reports an overlapping copy there
+        std::string left = "  ";
+        left += option.name;
+        if (!option.value.empty()) {
+            left += '=';
+            left += option.value;
+        }
         left.resize(std::max<size_t>(left.size() + 2, 28), ' ');
         text += left;
         text += option.meaning;
@@ -175,7 +179,10 @@ std::string launcherUsage()
 
 std::string launcherVersion(std::string_view buildDate)
 {
-    return "velnora " VELNORA_VERSION " (built " + std::string(buildDate) + ")\n";
+    std::string text = "velnora " VELNORA_VERSION " (built ";
+    text += buildDate;
+    text += ")\n";
+    return text;
 }
 
 } // namespace velnora
