@@ -104,7 +104,7 @@ bool CWindowRunner::openWindow(sdl::CSdlPlatform& platform)
     const bool software = m_options.renderer == "soft" || settings.mapContains(SETTING_APPLICATION_ARGUMENTS, "fsr")
         || settings.getBool("ini.ForceSoftwareRender");
     std::string gpuError;
-    if (!software && openGpuWindow(platform, request, gpuError))
+    if (!software && openGpuWindow(platform, request, gpuError) && !gpuError.empty())
         m_errors << "velnora: OpenGL is not available (" << gpuError << "); drawing in software\n";
     if (!m_gpu) {
         platform.setWindowOptions(sdl::CWindowOptions {});
@@ -144,6 +144,14 @@ bool CWindowRunner::openGpuWindow(
         error = gpu ? gpu->getLastError() : "no OpenGL context";
         gpu.reset();
         // a window opened for OpenGL has no picture presenter
+        platform.closeWindow();
+        return true;
+    }
+    if (m_options.renderer.empty() && isSoftwareRasteriser(gpu->getDeviceName())) {
+        // OpenGL on the CPU draws far slower than the software renderer
+        m_errors << "velnora: OpenGL here is " << gpu->getDeviceName()
+                 << ", a software rasteriser; the software renderer draws (--renderer=gl forces OpenGL)\n";
+        gpu.reset();
         platform.closeWindow();
         return true;
     }

@@ -5,7 +5,8 @@
 // update without drawing). The game picture is presented letterboxed in the
 // window; Alt+Enter, the window buttons and the close request go through the
 // scenario first. The picture is drawn on OpenGL 3.3 unless software drawing is
-// asked for (--renderer=soft, -fsr, ini.ForceSoftwareRender) or OpenGL fails.
+// asked for (--renderer=soft, -fsr, ini.ForceSoftwareRender), OpenGL fails, or
+// (without --renderer=gl) OpenGL is only a software rasteriser.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -53,7 +54,8 @@ public:
 private:
     int runGame(sdl::CSdlPlatform& platform, CStartup& startup);
     bool openWindow(sdl::CSdlPlatform& platform);
-    // Opens the window for OpenGL with its renderer; true (reason in `error`) when software must draw.
+    // Opens the window for OpenGL with its renderer; true when software must draw, with the
+    // failure in `error` (empty when software was chosen over a software rasteriser).
     bool openGpuWindow(sdl::CSdlPlatform& platform, const host::CWindowRequest& request, std::string& error);
     // True when the window is to close.
     bool pumpEvents();
