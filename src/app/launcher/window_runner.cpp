@@ -66,6 +66,8 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
     CFolderKeeper folder;
     m_options.dumpVarsFile = absolutePath(m_options.dumpVarsFile);
     m_options.screenshotFile = absolutePath(m_options.screenshotFile);
+    for (CScreenshotRequest& shot : m_options.screenshots)
+        shot.file = absolutePath(shot.file);
     m_options.logFile = absolutePath(m_options.logFile);
     if (m_options.saveDirectory)
         m_options.saveDirectory = absolutePath(*m_options.saveDirectory);
@@ -240,13 +242,15 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
             ++m_framesRendered;
         }
         m_inFrame = false;
+        if (writeFrameScreenshots(frame))
+            return EXIT_USAGE;
         m_framesRun = frame + 1;
         if (engine.status() == STATUS_ENDED)
             break;
     }
 
     if (!m_options.screenshotFile.empty())
-        writeScreenshot();
+        writeScreenshot(m_options.screenshotFile);
     if (!m_options.dumpVarsFile.empty() && writeVariableDump(m_options.dumpVarsFile, engine.variables(), m_errors))
         return EXIT_USAGE;
     return EXIT_OK;
@@ -301,7 +305,15 @@ void CWindowRunner::present()
     m_window->presentPicture(view, m_target);
 }
 
-void CWindowRunner::writeScreenshot()
+bool CWindowRunner::writeFrameScreenshots(int64_t frame)
+{
+    for (const CScreenshotRequest& shot : m_options.screenshots)
+        if (shot.frame == frame && writeScreenshot(shot.file))
+            return true;
+    return false;
+}
+
+bool CWindowRunner::writeScreenshot(const std::string& file)
 {
     CSurface shot;
     std::vector<uint8_t> pixels;
@@ -317,8 +329,11 @@ void CWindowRunner::writeScreenshot()
         // no read-back from this output: the picture itself
         m_session->output().captureScreen(shot);
     }
-    if (CPng().writeFile(shot, m_options.screenshotFile, 6))
-        m_errors << "velnora: cannot write " << m_options.screenshotFile << "\n";
+    if (CPng().writeFile(shot, file, 6)) {
+        m_errors << "velnora: cannot write " << file << "\n";
+        return true;
+    }
+    return false;
 }
 
 bool CWindowRunner::windowButtonEvent(int32_t kind)

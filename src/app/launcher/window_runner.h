@@ -61,7 +61,10 @@ private:
     bool pumpEvents();
     void blockedLoopFrame();
     void present();
-    void writeScreenshot();
+    // The window's output as a PNG (read back from whichever renderer draws); true on failure, reported.
+    bool writeScreenshot(const std::string& file);
+    // The --screenshot=FRAME:FILE requests of `frame`, after it was presented.
+    bool writeFrameScreenshots(int64_t frame);
 
     bool windowButtonEvent(int32_t kind) override;
     bool keepsMaximisedWindow() override;
