@@ -293,6 +293,11 @@ bool CSdlWindow::setClipboardText(std::string_view utf8)
     return SDL_SetClipboardText(std::string(utf8).c_str()) != 0;
 }
 
+bool CSdlWindow::hasTouchDevice() const
+{
+    return SDL_GetNumTouchDevices() > 0;
+}
+
 host::CRect CSdlWindow::desktopBounds() const
 {
     SDL_Rect rect {};

@@ -248,6 +248,14 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string& png)
     return { be32(16), be32(20) };
 }
 
+// s.windowstouch is whether SDL sees a touch device, not a constant.
+TEST_F(WindowRunnerTest, WindowsTouchIsTheDesktops)
+{
+    const CWindowRun run = runInWindow({ "@\n", {}, 3 });
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.var("s.windowstouch"), SDL_GetNumTouchDevices() > 0 ? "1" : "0");
+}
+
 // --screenshot=FRAME:FILE in a window: each frame's own picture, the scene as it
 // was then (the background changes colour at frame 10).
 TEST_F(WindowRunnerTest, FrameScreenshotsAreWrittenAfterTheirFrame)
