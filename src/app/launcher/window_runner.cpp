@@ -183,8 +183,13 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
     if (openWindow(platform)) {
         const char* text = "ウィンドウの生成に失敗しました。\nデスクトップ解像度が低すぎることが原因の可能性があります。";
         m_errors << text << "\n";
-        if (m_window)
+        // without a window the box stands alone: a player started from a desktop sees no terminal
+        if (m_messageHook)
+            m_messageHook(STARTUP_ERROR_CAPTION, text);
+        else if (m_window)
             m_window->messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::ERROR);
+        else
+            platform.messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_ICON::ERROR);
         return EXIT_BOOT_FAILED;
     }
 
@@ -217,7 +222,10 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
         m_errors << text;
         m_errors << bootFailureHint(
             hostText(settings.getString(SETTING_GAME_DATA_PATH)), hostText(settings.getString("ini.Boot")));
-        m_gameWindow->messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::ERROR);
+        if (m_messageHook)
+            m_messageHook(STARTUP_ERROR_CAPTION, text);
+        else
+            m_gameWindow->messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::ERROR);
         return EXIT_BOOT_FAILED;
     }
 

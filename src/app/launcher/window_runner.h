@@ -12,6 +12,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/launcher/fps.h"
 #include "app/launcher/launcher_options.h"
@@ -46,6 +47,9 @@ public:
     int run(sdl::CSdlPlatform& platform);
 
     void setFrameHook(FRAME_HOOK hook) { m_frameHook = std::move(hook); }
+    // Takes the start-up error boxes instead of the desktop (tests: a real box waits for a click).
+    using MESSAGE_HOOK = std::function<void(std::string_view caption, std::string_view text)>;
+    void setMessageHook(MESSAGE_HOOK hook) { m_messageHook = std::move(hook); }
     int64_t framesRun() const { return m_framesRun; }
     int64_t framesRendered() const { return m_framesRendered; }
     // The window during a run (tests look at it).
@@ -74,6 +78,7 @@ private:
     CLauncherOptions m_options;
     std::ostream& m_errors;
     FRAME_HOOK m_frameHook;
+    MESSAGE_HOOK m_messageHook;
     CFps m_fps;
     sdl::CSdlWindow* m_window = nullptr;
     host::IClock* m_clock = nullptr;

@@ -248,6 +248,29 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string& png)
     return { be32(16), be32(20) };
 }
 
+// A window that cannot be made (a negative size) is reported in a message box as well
+// as on the terminal, though there is no window to own the box.
+TEST_F(WindowRunnerTest, AWindowThatCannotBeMadeIsReportedInABox)
+{
+    CTempDir folder;
+    folder.write("system.ini", "[WINDOWS]\nWIDTH=-1\nHEIGHT=-1\nCHARSET=UTF-8\n");
+    folder.write("main.iet", "@\n");
+    CLauncherOptions options;
+    options.gameDirectory = folder.str();
+    options.frames = 3;
+    sdl::CSdlPlatform platform;
+    std::string error;
+    ASSERT_FALSE(platform.initialize(error)) << error;
+    std::ostringstream errors;
+    CWindowRunner runner(options, errors);
+    std::vector<std::string> boxes;
+    runner.setMessageHook([&](std::string_view caption, std::string_view text) { boxes.emplace_back(text); });
+    EXPECT_EQ(runner.run(platform), CWindowRunner::EXIT_BOOT_FAILED) << errors.str();
+    ASSERT_EQ(boxes.size(), 1u) << errors.str();
+    EXPECT_NE(boxes[0].find("ウィンドウの生成に失敗しました"), std::string::npos) << boxes[0];
+    EXPECT_NE(errors.str().find(boxes[0]), std::string::npos) << "the terminal says the same";
+}
+
 // s.windowstouch is whether SDL sees a touch device, not a constant.
 TEST_F(WindowRunnerTest, WindowsTouchIsTheDesktops)
 {
