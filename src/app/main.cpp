@@ -23,6 +23,10 @@ int main(int argc, char** argv)
         std::cout << launcherUsage();
         return CHeadlessRunner::EXIT_OK;
     }
+    if (options->version) {
+        std::cout << launcherVersion(__DATE__);
+        return CHeadlessRunner::EXIT_OK;
+    }
     if (!options->headless) {
         sdl::CSdlPlatform platform;
         if (!platform.initialize(error))

@@ -71,7 +71,7 @@ bool CVelnora::boot(bool reboot)
     m_services.stage->rebuildLayerTree();
 
     if (!reboot && !m_booted) {
-        writeBootVariables(m_variables, settings, kReportedOsVersion, false);
+        writeBootVariables(m_variables, settings, kReportedOsVersion, m_window.hasTouchDevice());
         m_services.save->loadSystemData();
     }
     m_booted = true;

@@ -55,6 +55,8 @@ public:
         = 0;
     // True on failure.
     virtual bool setClipboardText(std::string_view utf8) = 0;
+    // Whether the desktop has a touch device (s.windowstouch); none by default.
+    virtual bool hasTouchDevice() const { return false; }
 };
 
 } // namespace velnora::host

@@ -2,6 +2,7 @@
 
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
+#include "app/launcher/boot_hint.h"
 #include "app/launcher/game_session.h"
 #include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
@@ -10,7 +11,10 @@
 #include "engine/velnora.h"
 #include "fs/archive_tables.h"
 #include "gfx/image/png.h"
+#include "gfx/memory_surface.h"
 #include "gfx/soft/software_renderer.h"
+#include "platform/gl/egl_context.h"
+#include "platform/gl/gpu_renderer.h"
 #include "platform/headless/headless_platform.h"
 #include "os/files.h"
 
@@ -39,12 +43,21 @@ bool CHeadlessRunner::loadInput(std::string& text)
     return false;
 }
 
-bool CHeadlessRunner::writeScreenshots(int64_t frame, const ISurface& output)
+bool CHeadlessRunner::writeScreenshots(int64_t frame, CGameSession& session)
 {
+    CSurface captured;
     for (const CScreenshotRequest& shot : m_options.screenshots) {
         if (shot.frame != frame)
             continue;
-        if (CPng().writeFile(output, shot.file, 6)) {
+        const ISurface* output = nullptr;
+        if (CSoftwareRenderer* software = session.softwareRenderer()) {
+            output = &software->backBuffer();
+        } else {
+            if (captured.getWidth() == 0)
+                session.output().captureScreen(captured);
+            output = &captured;
+        }
+        if (CPng().writeFile(*output, shot.file, 6)) {
             m_errors << "velnora: cannot write " << shot.file << "\n";
             return true;
         }
@@ -100,11 +113,35 @@ int CHeadlessRunner::run()
             std::fflush(file);
         };
     }
-    CGameSession session(seams, m_options, std::move(logSink));
+    // --renderer=gl: the frames drawn by the OpenGL renderer on an off-screen context
+    CSessionRenderer renderer;
+    std::shared_ptr<CGpuRenderer> gpu;
+    if (m_options.renderer == "gl") {
+        std::string error;
+        std::shared_ptr<CEglContext> context = CEglContext::create(request.clientWidth, request.clientHeight, error);
+        gpu = context ? createGpuRenderer(context) : nullptr;
+        if (gpu && gpu->initialize())
+            error = gpu->getLastError();
+        if (!error.empty()) {
+            m_errors << "velnora: --headless --renderer=gl needs an off-screen OpenGL 3.3 context through EGL, and "
+                        "there is none here ("
+                     << error << "); leave out --renderer=gl to draw in software\n";
+            return EXIT_USAGE;
+        }
+        renderer.renderer = gpu;
+        renderer.setLayerFactory = [gpu](CSessionRenderer::LAYER_FACTORY factory) {
+            gpu->setLayerFactory(std::move(factory));
+        };
+    }
+    CGameSession session(seams, m_options, std::move(logSink), std::move(renderer));
     CVelnora& engine = session.engine();
     if (session.boot()) {
         const std::string text = startup.bootErrorText();
         m_errors << engineToUtf8(text, os::CONVERT::REPLACE).value_or(text);
+        const auto utf8 = [](const std::string& engine) {
+            return engineToUtf8(engine, os::CONVERT::REPLACE).value_or(engine);
+        };
+        m_errors << bootFailureHint(utf8(settings.getString(SETTING_GAME_DATA_PATH)), utf8(settings.getString("ini.Boot")));
         return EXIT_BOOT_FAILED;
     }
 
@@ -120,7 +157,7 @@ int CHeadlessRunner::run()
         }
         session.update(platform.clock().timeGetTime());
         session.render();
-        if (writeScreenshots(frame, session.renderer().backBuffer()))
+        if (writeScreenshots(frame, session))
             return EXIT_USAGE;
         m_framesRun = frame + 1;
         if (engine.status() == STATUS_ENDED)

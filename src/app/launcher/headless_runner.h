@@ -9,7 +9,7 @@
 
 namespace velnora {
 
-class ISurface;
+class CGameSession;
 
 class CHeadlessRunner {
 public:
@@ -23,8 +23,8 @@ public:
 
 private:
     bool loadInput(std::string& text);
-    // Writes the requested pictures of `frame`; true on failure.
-    bool writeScreenshots(int64_t frame, const ISurface& output);
+    // Writes the requested pictures of `frame` from whichever renderer draws; true on failure.
+    bool writeScreenshots(int64_t frame, CGameSession& session);
 
     CLauncherOptions m_options;
     std::ostream& m_errors;

@@ -2,6 +2,7 @@
 
 #include "base/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -53,6 +54,36 @@ bool parseScreenshot(std::string_view value, CLauncherOptions& options)
     return true;
 }
 
+// One line of the usage per option, in the order shown.
+struct COptionHelp {
+    std::string_view name;
+    std::string_view value; // empty for a switch
+    std::string_view meaning;
+};
+
+constexpr COptionHelp kOptionHelp[] = {
+    { "--game", "DIR", "the game folder (or one holding root.pfs / NAME.pfs); the current folder by default" },
+    { "--headless", "", "run without a window on a virtual clock (also when no display is there)" },
+    { "--frames", "N", "stop after N frames" },
+    { "--input", "FILE", "scripted input for headless runs, one 'FRAME EVENT ARGS' a line" },
+    { "--dump-vars", "FILE", "write the game's variables when the run ends" },
+    { "--log", "FILE", "write the game's log" },
+    { "--save-dir", "DIR", "keep saves in DIR instead of the game's save folder" },
+    { "--screenshot", "FRAME:FILE", "write frame FRAME as a PNG (repeatable); FILE alone: the last frame" },
+    { "--audio-out", "FILE", "reserved for the mixed sound of a run; nothing is written yet" },
+    { "--renderer", "gl|soft|auto", "draw on OpenGL or in software; auto (the default): OpenGL unless it is a software rasteriser" },
+    { "--help", "", "print this help" },
+    { "--version", "", "print the engine version and build date" },
+};
+
+bool isKnownOption(std::string_view name)
+{
+    for (const COptionHelp& option : kOptionHelp)
+        if (option.name == name)
+            return true;
+    return false;
+}
+
 // False on a usage error.
 bool parseOption(std::string_view argument, CLauncherOptions& options, std::string& error)
 {
@@ -60,20 +91,24 @@ bool parseOption(std::string_view argument, CLauncherOptions& options, std::stri
     const std::string_view name = argument.substr(0, equals);
     const bool hasValue = equals != std::string_view::npos;
     const std::string_view value = hasValue ? argument.substr(equals + 1) : std::string_view();
-    if (name == "--headless" || name == "--help") {
+    if (!isKnownOption(name)) {
+        error = "unknown option " + std::string(name);
+        return false;
+    }
+    if (name == "--headless" || name == "--help" || name == "--version") {
         if (hasValue) {
             error = std::string(name) + " takes no value";
             return false;
         }
-        (name == "--headless" ? options.headless : options.help) = true;
+        (name == "--headless" ? options.headless : name == "--help" ? options.help : options.version) = true;
         return true;
     }
     if (!hasValue) {
         error = std::string(name) + " needs a value (" + std::string(name) + "=...)";
         return false;
     }
-    if (name == "--renderer" && value != "gl" && value != "soft") {
-        error = "--renderer takes gl or soft";
+    if (name == "--renderer" && value != "gl" && value != "soft" && value != "auto") {
+        error = "--renderer takes gl, soft or auto";
         return false;
     }
     if (name == "--frames") {
@@ -97,6 +132,8 @@ bool parseOption(std::string_view argument, CLauncherOptions& options, std::stri
     for (const COptionText& option : kTextOptions)
         if (name == option.name) {
             options.*option.field = std::string(value);
+            if (option.field == &CLauncherOptions::renderer && value == "auto")
+                options.renderer.clear();
             return true;
         }
     error = "unknown option " + std::string(name);
@@ -123,10 +160,29 @@ std::optional<CLauncherOptions> parseLauncherOptions(const std::vector<std::stri
 
 std::string launcherUsage()
 {
-    return "usage: velnora [--game=DIR] [--headless] [--frames=N] [--input=FILE] [--dump-vars=FILE]\n"
-           "               [--log=FILE] [--save-dir=DIR] [--screenshot=FRAME:FILE ...]\n"
-           "               [--renderer=gl|soft (windows draw on OpenGL unless soft)]\n"
-           "               [engine options such as -fsr]\n";
+    std::string text = "usage: velnora [OPTION...] [engine options such as -fsr]\n";
+    for (const COptionHelp& option : kOptionHelp) {
+        // appends, not "=" + std::string: GCC 12 at -O3 reports an overlapping copy there
+        std::string left = "  ";
+        left += option.name;
+        if (!option.value.empty()) {
+            left += '=';
+            left += option.value;
+        }
+        left.resize(std::max<size_t>(left.size() + 2, 28), ' ');
+        text += left;
+        text += option.meaning;
+        text += '\n';
+    }
+    return text;
+}
+
+std::string launcherVersion(std::string_view buildDate)
+{
+    std::string text = "velnora " VELNORA_VERSION " (built ";
+    text += buildDate;
+    text += ")\n";
+    return text;
 }
 
 } // namespace velnora

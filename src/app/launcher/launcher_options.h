@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velnora {
@@ -27,14 +28,18 @@ struct CLauncherOptions {
     // --screenshot=FRAME:FILE, repeatable.
     std::vector<CScreenshotRequest> screenshots;
     std::string audioOutFile;
-    std::string renderer; // "gl", "soft", or empty for the default (gl in a window)
+    std::string renderer; // "gl", "soft", or empty for the default (auto in a window)
     std::string engineArguments; // for the command-line parser
     bool help = false;
+    bool version = false;
 };
 
 // nullopt with `error` set on a usage error.
 std::optional<CLauncherOptions> parseLauncherOptions(const std::vector<std::string>& arguments, std::string& error);
 
+// One line per option with its meaning.
 std::string launcherUsage();
+// "velnora VERSION (built DATE)": the project version CMake was given.
+std::string launcherVersion(std::string_view buildDate);
 
 } // namespace velnora

@@ -156,8 +156,11 @@ std::string CStartup::bootErrorText() const
     for (int n = 0; n <= 999; ++n) {
         char suffix[8];
         std::snprintf(suffix, sizeof suffix, ".%03d", n);
-        if (plainFileOpens(hostPack + suffix))
-            text += " " + std::to_string(n);
+        if (plainFileOpens(hostPack + suffix)) {
+            // two appends: GCC 12 at -O3 takes " " + std::string&& for an overlapping copy
+            text += ' ';
+            text += std::to_string(n);
+        }
     }
     text += engineText("\nホームディレクトリ: ") + settings.getString(SETTING_GAME_DATA_PATH);
     text += engineText("\nセーブディレクトリ: ") + settings.getString(SETTING_SAVE_DATA_PATH);

@@ -6,6 +6,7 @@
 
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
+#include "app/launcher/boot_hint.h"
 #include "app/launcher/game_session.h"
 #include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
@@ -65,6 +66,8 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
     CFolderKeeper folder;
     m_options.dumpVarsFile = absolutePath(m_options.dumpVarsFile);
     m_options.screenshotFile = absolutePath(m_options.screenshotFile);
+    for (CScreenshotRequest& shot : m_options.screenshots)
+        shot.file = absolutePath(shot.file);
     m_options.logFile = absolutePath(m_options.logFile);
     if (m_options.saveDirectory)
         m_options.saveDirectory = absolutePath(*m_options.saveDirectory);
@@ -103,7 +106,7 @@ bool CWindowRunner::openWindow(sdl::CSdlPlatform& platform)
     const bool software = m_options.renderer == "soft" || settings.mapContains(SETTING_APPLICATION_ARGUMENTS, "fsr")
         || settings.getBool("ini.ForceSoftwareRender");
     std::string gpuError;
-    if (!software && openGpuWindow(platform, request, gpuError))
+    if (!software && openGpuWindow(platform, request, gpuError) && !gpuError.empty())
         m_errors << "velnora: OpenGL is not available (" << gpuError << "); drawing in software\n";
     if (!m_gpu) {
         platform.setWindowOptions(sdl::CWindowOptions {});
@@ -146,6 +149,14 @@ bool CWindowRunner::openGpuWindow(
         platform.closeWindow();
         return true;
     }
+    if (m_options.renderer.empty() && isSoftwareRasteriser(gpu->getDeviceName())) {
+        // OpenGL on the CPU draws far slower than the software renderer
+        m_errors << "velnora: OpenGL here is " << gpu->getDeviceName()
+                 << ", a software rasteriser; the software renderer draws (--renderer=gl forces OpenGL)\n";
+        gpu.reset();
+        platform.closeWindow();
+        return true;
+    }
     gpu->setSelf(gpu);
     m_gpu = std::move(gpu);
     return false;
@@ -172,8 +183,13 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
     if (openWindow(platform)) {
         const char* text = "ウィンドウの生成に失敗しました。\nデスクトップ解像度が低すぎることが原因の可能性があります。";
         m_errors << text << "\n";
-        if (m_window)
+        // without a window the box stands alone: a player started from a desktop sees no terminal
+        if (m_messageHook)
+            m_messageHook(STARTUP_ERROR_CAPTION, text);
+        else if (m_window)
             m_window->messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::ERROR);
+        else
+            platform.messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_ICON::ERROR);
         return EXIT_BOOT_FAILED;
     }
 
@@ -204,7 +220,12 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
     if (m_session->boot()) {
         const std::string text = hostText(startup.bootErrorText());
         m_errors << text;
-        m_gameWindow->messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::ERROR);
+        m_errors << bootFailureHint(
+            hostText(settings.getString(SETTING_GAME_DATA_PATH)), hostText(settings.getString("ini.Boot")));
+        if (m_messageHook)
+            m_messageHook(STARTUP_ERROR_CAPTION, text);
+        else
+            m_gameWindow->messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::ERROR);
         return EXIT_BOOT_FAILED;
     }
 
@@ -229,13 +250,15 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
             ++m_framesRendered;
         }
         m_inFrame = false;
+        if (writeFrameScreenshots(frame))
+            return EXIT_USAGE;
         m_framesRun = frame + 1;
         if (engine.status() == STATUS_ENDED)
             break;
     }
 
     if (!m_options.screenshotFile.empty())
-        writeScreenshot();
+        writeScreenshot(m_options.screenshotFile);
     if (!m_options.dumpVarsFile.empty() && writeVariableDump(m_options.dumpVarsFile, engine.variables(), m_errors))
         return EXIT_USAGE;
     return EXIT_OK;
@@ -290,7 +313,15 @@ void CWindowRunner::present()
     m_window->presentPicture(view, m_target);
 }
 
-void CWindowRunner::writeScreenshot()
+bool CWindowRunner::writeFrameScreenshots(int64_t frame)
+{
+    for (const CScreenshotRequest& shot : m_options.screenshots)
+        if (shot.frame == frame && writeScreenshot(shot.file))
+            return true;
+    return false;
+}
+
+bool CWindowRunner::writeScreenshot(const std::string& file)
 {
     CSurface shot;
     std::vector<uint8_t> pixels;
@@ -306,8 +337,11 @@ void CWindowRunner::writeScreenshot()
         // no read-back from this output: the picture itself
         m_session->output().captureScreen(shot);
     }
-    if (CPng().writeFile(shot, m_options.screenshotFile, 6))
-        m_errors << "velnora: cannot write " << m_options.screenshotFile << "\n";
+    if (CPng().writeFile(shot, file, 6)) {
+        m_errors << "velnora: cannot write " << file << "\n";
+        return true;
+    }
+    return false;
 }
 
 bool CWindowRunner::windowButtonEvent(int32_t kind)

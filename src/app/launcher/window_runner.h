@@ -5,12 +5,14 @@
 // update without drawing). The game picture is presented letterboxed in the
 // window; Alt+Enter, the window buttons and the close request go through the
 // scenario first. The picture is drawn on OpenGL 3.3 unless software drawing is
-// asked for (--renderer=soft, -fsr, ini.ForceSoftwareRender) or OpenGL fails.
+// asked for (--renderer=soft, -fsr, ini.ForceSoftwareRender), OpenGL fails, or
+// (without --renderer=gl) OpenGL is only a software rasteriser.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/launcher/fps.h"
 #include "app/launcher/launcher_options.h"
@@ -45,6 +47,9 @@ public:
     int run(sdl::CSdlPlatform& platform);
 
     void setFrameHook(FRAME_HOOK hook) { m_frameHook = std::move(hook); }
+    // Takes the start-up error boxes instead of the desktop (tests: a real box waits for a click).
+    using MESSAGE_HOOK = std::function<void(std::string_view caption, std::string_view text)>;
+    void setMessageHook(MESSAGE_HOOK hook) { m_messageHook = std::move(hook); }
     int64_t framesRun() const { return m_framesRun; }
     int64_t framesRendered() const { return m_framesRendered; }
     // The window during a run (tests look at it).
@@ -53,13 +58,17 @@ public:
 private:
     int runGame(sdl::CSdlPlatform& platform, CStartup& startup);
     bool openWindow(sdl::CSdlPlatform& platform);
-    // Opens the window for OpenGL with its renderer; true (reason in `error`) when software must draw.
+    // Opens the window for OpenGL with its renderer; true when software must draw, with the
+    // failure in `error` (empty when software was chosen over a software rasteriser).
     bool openGpuWindow(sdl::CSdlPlatform& platform, const host::CWindowRequest& request, std::string& error);
     // True when the window is to close.
     bool pumpEvents();
     void blockedLoopFrame();
     void present();
-    void writeScreenshot();
+    // The window's output as a PNG (read back from whichever renderer draws); true on failure, reported.
+    bool writeScreenshot(const std::string& file);
+    // The --screenshot=FRAME:FILE requests of `frame`, after it was presented.
+    bool writeFrameScreenshots(int64_t frame);
 
     bool windowButtonEvent(int32_t kind) override;
     bool keepsMaximisedWindow() override;
@@ -69,6 +78,7 @@ private:
     CLauncherOptions m_options;
     std::ostream& m_errors;
     FRAME_HOOK m_frameHook;
+    MESSAGE_HOOK m_messageHook;
     CFps m_fps;
     sdl::CSdlWindow* m_window = nullptr;
     host::IClock* m_clock = nullptr;

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "host/host_window.h"
@@ -99,6 +101,8 @@ bool CGpuRenderer::initialize()
         m_error = "OpenGL 3.3 is not available";
         return true;
     }
+    const GLubyte* device = glGetString(GL_RENDERER);
+    m_deviceName = device ? reinterpret_cast<const char*>(device) : "";
     if (m_effect.compile(m_error))
         return true;
 
@@ -344,6 +348,21 @@ std::shared_ptr<CGpuRenderer> createGpuRenderer(std::shared_ptr<IGpuContext> con
     auto renderer = std::make_shared<CGpuRenderer>(std::move(context));
     renderer->setSelf(renderer);
     return renderer;
+}
+
+} // namespace velnora
+
+namespace velnora {
+
+bool isSoftwareRasteriser(std::string_view deviceName)
+{
+    std::string lower(deviceName);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+        [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    for (std::string_view name : { "llvmpipe", "softpipe", "swrast", "software rasterizer" })
+        if (lower.find(name) != std::string::npos)
+            return true;
+    return false;
 }
 
 } // namespace velnora

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gfx/graphics_renderer.h"
@@ -55,6 +56,8 @@ public:
     bool resize();
     // Why the last initialize failed, for the log.
     const std::string& getLastError() const { return m_error; }
+    // GL_RENDERER of the context, once initialised ("llvmpipe (LLVM 15...)").
+    const std::string& getDeviceName() const { return m_deviceName; }
 
     void setLayerFactory(LayerFactory factory) { m_layerFactory = std::move(factory); }
     void setSelf(const std::weak_ptr<IGraphicsRenderer>& self) { m_self = self; }
@@ -86,9 +89,14 @@ private:
     LayerFactory m_layerFactory;
     std::weak_ptr<IGraphicsRenderer> m_self;
     std::string m_error;
+    std::string m_deviceName;
     std::vector<uint32_t> m_releasedTextures;
     std::vector<uint32_t> m_releasedFramebuffers;
 };
+
+// Whether a GL_RENDERER string names a rasteriser that runs on the CPU
+// (Mesa's llvmpipe, softpipe, swrast): there the software renderer is faster.
+bool isSoftwareRasteriser(std::string_view deviceName);
 
 // A renderer on `context`, not yet initialised: initialize reports whether
 // the caller must fall back to the software renderer.

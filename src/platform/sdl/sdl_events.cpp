@@ -197,8 +197,28 @@ void CSdlWindow::CState::translate(const SDL_Event& event)
     }
 }
 
+void CSdlWindow::CState::noteRepaint(const SDL_WindowEvent& event)
+{
+    switch (event.event) {
+    case SDL_WINDOWEVENT_ENTER:
+    case SDL_WINDOWEVENT_LEAVE:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_TAKE_FOCUS:
+    case SDL_WINDOWEVENT_HIT_TEST:
+    case SDL_WINDOWEVENT_CLOSE:
+    case SDL_WINDOWEVENT_MOVED:
+        break;
+    default:
+        // shown, exposed, resized, restored, maximised, another display...
+        outputStale = true;
+        break;
+    }
+}
+
 void CSdlWindow::CState::windowEvent(const SDL_WindowEvent& event)
 {
+    noteRepaint(event);
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
         post(CHostEvent::simple(EVENT::WINDOW_CLOSE));

@@ -38,6 +38,23 @@ bool drawPicture(CSdlWindow::CState& state, const host::CPictureView& picture, c
     return SDL_RenderCopy(state.renderer, state.texture, nullptr, &dst) != 0;
 }
 
+// Whether `picture` at `target` is what the last present showed.
+bool isShown(const CSdlWindow::CState& state, const host::CPictureView& picture, const host::CRect& target)
+{
+    const host::CPictureView& last = state.lastView;
+    if (!last.pixels || last.width != picture.width || last.height != picture.height
+        || last.pitch < picture.width * 4 || !(state.lastTarget == target))
+        return false;
+    const size_t row = static_cast<size_t>(picture.width) * 4u;
+    for (int32_t y = 0; y < picture.height; ++y) {
+        if (std::memcmp(last.pixels + static_cast<ptrdiff_t>(y) * last.pitch,
+                picture.pixels + static_cast<ptrdiff_t>(y) * picture.pitch, row)
+            != 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool CSdlWindow::presentPicture(const host::CPictureView& picture, const host::CRect& target)
@@ -45,9 +62,15 @@ bool CSdlWindow::presentPicture(const host::CPictureView& picture, const host::C
     if (!m->renderer || !picture.pixels || picture.width <= 0 || picture.height <= 0
         || picture.pitch < picture.width * 4)
         return true;
+    // an unchanged frame is on screen already unless the window lost it
+    // (exposed, resized, fullscreen): most games redraw every frame at a wait
+    if (!m->outputStale && isShown(*m, picture, target))
+        return false;
     if (drawPicture(*m, picture, target))
         return true;
     SDL_RenderPresent(m->renderer);
+    m->outputStale = false;
+    ++m->picturesShown;
     // keep the picture: the back buffer is undefined after a present, and a
     // read-back draws the frame again
     m->lastPicture.resize(static_cast<size_t>(picture.pitch) * static_cast<size_t>(picture.height));

@@ -17,6 +17,8 @@ int watchEvents(void* data, SDL_Event* event)
     auto* state = static_cast<CSdlWindow::CState*>(data);
     if (event->type != SDL_WINDOWEVENT || event->window.windowID != state->windowId)
         return 0;
+    // before the hook below presents
+    state->noteRepaint(event->window);
     switch (event->window.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_MOVED:
@@ -34,9 +36,16 @@ int watchEvents(void* data, SDL_Event* event)
     return 0;
 }
 
+// Software pictures are shown by SDL's software renderer on the window
+// surface: an accelerated renderer (or SDL's texture framebuffer behind the
+// surface) would load an OpenGL driver, which costs far more memory than the
+// picture itself. A render driver the user names still wins.
 bool createPresenter(CSdlWindow::CState& state, bool vsync)
 {
-    const uint32_t flags = SDL_RENDERER_ACCELERATED | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool software = !named || !*named;
+    const uint32_t flags
+        = (software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED) | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     state.renderer = SDL_CreateRenderer(state.window, -1, flags);
     if (!state.renderer)
         state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
@@ -199,6 +208,7 @@ void CSdlWindow::setFullscreen(bool on)
     // desktop fullscreen covers the display the window is on
     if (SDL_SetWindowFullscreen(m->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
         m->fullscreen = on;
+    m->outputStale = true;
 }
 
 bool CSdlWindow::isFullscreen() const
@@ -283,6 +293,11 @@ bool CSdlWindow::setClipboardText(std::string_view utf8)
     return SDL_SetClipboardText(std::string(utf8).c_str()) != 0;
 }
 
+bool CSdlWindow::hasTouchDevice() const
+{
+    return SDL_GetNumTouchDevices() > 0;
+}
+
 host::CRect CSdlWindow::desktopBounds() const
 {
     SDL_Rect rect {};
@@ -320,6 +335,7 @@ host::CRect CSdlWindow::clientRect() const
 
 void CSdlWindow::setClientRect(const host::CRect& rect)
 {
+    m->outputStale = true;
     if (rect.width > 0 && rect.height > 0)
         SDL_SetWindowSize(m->window, rect.width, rect.height);
     SDL_SetWindowPosition(m->window, rect.x, rect.y);
@@ -363,6 +379,19 @@ int32_t CSdlWindow::drawableHeight() const
     return h;
 }
 
+std::string CSdlWindow::presenterName() const
+{
+    SDL_RendererInfo info {};
+    if (!m->renderer || SDL_GetRendererInfo(m->renderer, &info) != 0 || !info.name)
+        return {};
+    return info.name;
+}
+
+bool CSdlWindow::usesOpenGl() const
+{
+    return (SDL_GetWindowFlags(m->window) & SDL_WINDOW_OPENGL) != 0;
+}
+
 host::IGlSurface* CSdlWindow::glSurface()
 {
     return m->gl.context ? &m->gl : nullptr;
@@ -395,6 +424,11 @@ bool CSdlWindow::hasVsync() const
 uint32_t CSdlWindow::windowId() const
 {
     return m->windowId;
+}
+
+uint64_t CSdlWindow::picturesShown() const
+{
+    return m->picturesShown;
 }
 
 } // namespace velnora::sdl

@@ -3,7 +3,7 @@
 // [X] first game controller (SDL_GameController, DirectInput-style layout)  [X] touch
 // [X] text input and IME composition  [X] message boxes  [X] clipboard
 // [X] desktop fullscreen on the window's display  [X] minimise, maximise and close requests
-// [X] picture presented through a streaming texture, letterboxed, vsync when available
+// [X] picture presented through SDL's software renderer (no OpenGL driver), letterboxed
 // [X] OpenGL 3.3 core context on request  [X] high DPI (drawable size)
 // [X] frames during a live resize that blocks the event loop (event watch)
 //
@@ -51,6 +51,7 @@ public:
     host::MESSAGE_RESULT messageBox(std::string_view caption, std::string_view text, host::MESSAGE_BUTTONS buttons,
         host::MESSAGE_ICON icon) override;
     bool setClipboardText(std::string_view utf8) override;
+    bool hasTouchDevice() const override;
 
     host::CRect desktopBounds() const override;
     host::CRect displayBounds() const override;
@@ -75,6 +76,14 @@ public:
     bool hasVsync() const;
     // SDL's id of the window, for events pushed from outside (tests).
     uint32_t windowId() const;
+    // SDL's name of the renderer showing pictures ("software", "opengl"...),
+    // empty for an OpenGL window.
+    std::string presenterName() const;
+    // Whether the window was made (or remade by SDL) for OpenGL.
+    bool usesOpenGl() const;
+    // Presents that reached the screen; an unchanged picture on an intact
+    // window is not presented again.
+    uint64_t picturesShown() const;
 
     struct CState;
 

@@ -50,6 +50,8 @@ struct CSdlWindow::CState {
     void translate(const SDL_Event& event);
     void post(host::CHostEvent event);
     void windowEvent(const SDL_WindowEvent& event);
+    // Events after which the window must be painted again.
+    void noteRepaint(const SDL_WindowEvent& event);
     void controllerEvent(const SDL_Event& event);
     void openFirstController();
     bool mapPoint(float x, float y, int32_t& outX, int32_t& outY) const;
@@ -63,6 +65,8 @@ struct CSdlWindow::CState {
     std::vector<uint8_t> lastPicture; // what the last present showed, for read-back
     host::CPictureView lastView;
     host::CRect lastTarget;
+    bool outputStale = true; // the window's contents may differ from the last picture
+    uint64_t picturesShown = 0;
     CGlSurface gl;
     bool vsync = false;
 

@@ -146,6 +146,24 @@ TEST_F(GlWindowRunTest, SoftwareChoicesAndGlFailureStillPlay)
     }
 }
 
+// Without --renderer an OpenGL on the CPU is left for the software renderer,
+// said once; --renderer=gl still draws on it (OpenGlPictureMatchesSoftware).
+TEST_F(GlWindowRunTest, ASoftwareRasteriserIsLeftForTheSoftwareRenderer)
+{
+    const CGlRun automatic = runScene("", "", "");
+    const CGlRun soft = runScene("soft", "", "");
+    ASSERT_EQ(automatic.exitCode, 0) << automatic.errors;
+    const size_t notice = automatic.errors.find("a software rasteriser");
+    if (notice == std::string::npos)
+        GTEST_SKIP() << "OpenGL here runs on a GPU: " << automatic.errors;
+    EXPECT_EQ(automatic.errors.find("a software rasteriser", notice + 1), std::string::npos) << automatic.errors;
+    EXPECT_EQ(automatic.errors.find(kFallback), std::string::npos) << "a choice, not a failure";
+    ASSERT_TRUE(automatic.hasShot && soft.hasShot);
+    EXPECT_EQ(largestDifference(*automatic.shot, *soft.shot), 0);
+    const CGlRun forced = runScene("gl", "", "");
+    EXPECT_EQ(forced.errors.find("a software rasteriser"), std::string::npos) << forced.errors;
+}
+
 // No OpenGL library for the window (SDL is pointed at one that does not
 // exist): one notice, then software.
 TEST_F(GlWindowRunTest, NoOpenGlFallsBackToSoftware)

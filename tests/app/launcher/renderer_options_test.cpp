@@ -1,4 +1,4 @@
-// --renderer: gl, soft, or left to the runner; anything else is a usage error.
+// --renderer: gl, soft, or auto (left to the runner); anything else is a usage error.
 #include <gtest/gtest.h>
 
 #include "app/launcher/launcher_options.h"
@@ -6,7 +6,7 @@
 namespace velnora {
 namespace {
 
-TEST(RendererOption, OnlyGlAndSoftAreAccepted)
+TEST(RendererOption, OnlyGlSoftAndAutoAreAccepted)
 {
     struct CCase {
         std::vector<std::string> arguments;
@@ -20,6 +20,7 @@ TEST(RendererOption, OnlyGlAndSoftAreAccepted)
         { { "--renderer=vulkan" }, false, "" },
         { { "--renderer=" }, false, "" },
         { { "--renderer=GL" }, false, "" },
+        { { "--renderer=gl", "--renderer=auto" }, true, "" },
     };
     for (const CCase& c : cases) {
         std::string error;

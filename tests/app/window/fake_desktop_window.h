@@ -60,6 +60,7 @@ public:
         return host::MESSAGE_RESULT::OK;
     }
     bool setClipboardText(std::string_view) override { return false; }
+    bool hasTouchDevice() const override { return touch; }
 
     host::CRect desktopBounds() const override { return desktop; }
     host::CRect displayBounds() const override { return desktop; }
@@ -93,6 +94,7 @@ public:
     std::deque<host::CHostEvent> queue;
     std::vector<host::CRect> placements;
     bool fullscreen = false;
+    bool touch = false;
     bool minimised = false;
     bool maximised = false;
     int32_t restores = 0;

@@ -208,3 +208,17 @@ TEST(GameWindowScreenSaver, InputEndsTheProgram)
 
 } // namespace
 } // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+// s.windowstouch reads the desktop's touch devices through the game window.
+TEST_F(GameWindowTest, TheDesktopsTouchDeviceIsSeenThroughTheGameWindow)
+{
+    EXPECT_FALSE(window.hasTouchDevice());
+    desktop.touch = true;
+    EXPECT_TRUE(window.hasTouchDevice());
+}
+
+} // namespace
+} // namespace velnora::test

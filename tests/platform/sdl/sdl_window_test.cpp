@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <functional>
 #include <vector>
 
 #include "app/window/game_window.h"
@@ -226,6 +227,75 @@ TEST_F(SdlWindowTest, ThePictureIsLetterboxedAndReadBack)
     EXPECT_EQ(pixel(2, height / 2), (std::vector<int> { 0, 0, 0 })) << "the bar beside the picture is black";
     EXPECT_EQ(pixel(target.x + 2, height / 2), (std::vector<int> { 255, 0, 0 }));
     EXPECT_EQ(pixel(target.x + target.width - 3, height / 2), (std::vector<int> { 0, 0, 255 }));
+}
+
+// A software picture needs no OpenGL driver: SDL's software renderer on a
+// plain window surface, unless the user names a render driver.
+TEST_F(SdlWindowTest, PicturesAreShownWithoutOpenGlUnlessARenderDriverIsNamed)
+{
+    const uint8_t pixels[] = { 255, 0, 0, 255 };
+    ASSERT_FALSE(window->presentPicture({ pixels, 1, 1, 4 }, { 0, 0, 10, 10 }));
+    std::vector<uint8_t> output;
+    int32_t width = 0;
+    int32_t height = 0;
+    ASSERT_FALSE(window->readOutput(output, width, height));
+    EXPECT_EQ(window->presenterName(), "software");
+    EXPECT_FALSE(window->usesOpenGl()) << "the window surface was put on an OpenGL texture";
+
+    platform.closeWindow();
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    host::CWindowRequest request;
+    request.clientWidth = 200;
+    request.clientHeight = 100;
+    window = static_cast<sdl::CSdlWindow*>(platform.openWindow(request));
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+    ASSERT_NE(window, nullptr) << platform.lastError();
+    const std::string named = window->presenterName();
+    if (named == "software")
+        GTEST_SKIP() << "no OpenGL renderer on this display";
+    EXPECT_EQ(named, "opengl");
+}
+
+// A frame equal to the one on screen is not presented again, unless the
+// window lost its contents in between.
+TEST_F(SdlWindowTest, AnUnchangedPictureIsPresentedOnlyWhenTheWindowNeedsIt)
+{
+    uint8_t pixels[] = { 255, 0, 0, 255, 0, 255, 0, 255 };
+    const host::CPictureView picture { pixels, 2, 1, 8 };
+    const host::CRect target { 0, 0, 20, 10 };
+    const auto windowEvent = [&](uint8_t kind) {
+        SDL_Event event {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = window->windowId();
+        event.window.event = kind;
+        SDL_PushEvent(&event);
+        CHostEvent taken;
+        while (window->pollEvent(taken)) { }
+    };
+    struct CStep {
+        const char* name;
+        std::function<void()> before;
+        host::CRect target;
+        uint64_t shown; // presents that reached the screen so far
+    };
+    const CStep steps[] = {
+        { "first picture", [] {}, target, 1 },
+        { "same picture", [] {}, target, 1 },
+        { "focus changes nothing", [&] { windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); }, target, 1 },
+        { "exposed", [&] { windowEvent(SDL_WINDOWEVENT_EXPOSED); }, target, 2 },
+        { "same again", [] {}, target, 2 },
+        { "one pixel changed", [&] { pixels[4] = 1; }, target, 3 },
+        { "another place", [] {}, { 10, 0, 20, 10 }, 4 },
+        { "resized", [&] { windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED); }, { 10, 0, 20, 10 }, 5 },
+        { "fullscreen", [&] { window->setFullscreen(true); }, { 10, 0, 20, 10 }, 6 },
+    };
+    const uint64_t before = window->picturesShown();
+    for (const CStep& step : steps) {
+        step.before();
+        EXPECT_FALSE(window->presentPicture(picture, step.target)) << step.name;
+        EXPECT_EQ(window->picturesShown() - before, step.shown) << step.name;
+    }
+    window->setFullscreen(false);
 }
 
 TEST_F(SdlWindowTest, ClipboardTextIsTheDesktops)

@@ -88,7 +88,8 @@ PUSH closeButton()
     };
 }
 
-CWindowRun runInWindow(const CWindowGame& game, const std::string& screenshot = "")
+CWindowRun runInWindow(const CWindowGame& game, const std::string& screenshot = "",
+    const std::vector<CScreenshotRequest>& frameShots = {}, std::vector<std::string>* frameShotFiles = nullptr)
 {
     CTempDir folder;
     folder.write("system.ini", game.systemIni);
@@ -99,6 +100,8 @@ CWindowRun runInWindow(const CWindowGame& game, const std::string& screenshot = 
     options.dumpVarsFile = (folder.path() / "vars.txt").string();
     if (!screenshot.empty())
         options.screenshotFile = (folder.path() / screenshot).string();
+    for (const CScreenshotRequest& shot : frameShots)
+        options.screenshots.push_back({ shot.frame, (folder.path() / shot.file).string() });
     std::ostringstream errors;
     CWindowRun run;
     sdl::CSdlPlatform platform;
@@ -127,6 +130,11 @@ CWindowRun runInWindow(const CWindowGame& game, const std::string& screenshot = 
         run.dump = folder.read("vars.txt");
     if (!screenshot.empty() && std::filesystem::exists(options.screenshotFile))
         run.screenshot = folder.read(screenshot);
+    if (frameShotFiles) {
+        for (const CScreenshotRequest& shot : frameShots)
+            frameShotFiles->push_back(
+                std::filesystem::exists(folder.path() / shot.file) ? folder.read(shot.file) : std::string());
+    }
     return run;
 }
 
@@ -218,6 +226,73 @@ TEST_F(WindowRunnerTest, AScreenshotIsReadBackFromTheWindow)
     };
     EXPECT_EQ(be32(16), 320u);
     EXPECT_EQ(be32(20), 240u);
+}
+
+} // namespace
+} // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+// The size a PNG's header gives, or 0 x 0.
+std::pair<uint32_t, uint32_t> pngSize(const std::string& png)
+{
+    if (png.size() < 24 || png.substr(1, 3) != "PNG")
+        return { 0, 0 };
+    const auto be32 = [&](size_t at) {
+        return (static_cast<uint32_t>(static_cast<uint8_t>(png[at])) << 24)
+            | (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 1])) << 16)
+            | (static_cast<uint32_t>(static_cast<uint8_t>(png[at + 2])) << 8)
+            | static_cast<uint32_t>(static_cast<uint8_t>(png[at + 3]));
+    };
+    return { be32(16), be32(20) };
+}
+
+// A window that cannot be made (a negative size) is reported in a message box as well
+// as on the terminal, though there is no window to own the box.
+TEST_F(WindowRunnerTest, AWindowThatCannotBeMadeIsReportedInABox)
+{
+    CTempDir folder;
+    folder.write("system.ini", "[WINDOWS]\nWIDTH=-1\nHEIGHT=-1\nCHARSET=UTF-8\n");
+    folder.write("main.iet", "@\n");
+    CLauncherOptions options;
+    options.gameDirectory = folder.str();
+    options.frames = 3;
+    sdl::CSdlPlatform platform;
+    std::string error;
+    ASSERT_FALSE(platform.initialize(error)) << error;
+    std::ostringstream errors;
+    CWindowRunner runner(options, errors);
+    std::vector<std::string> boxes;
+    runner.setMessageHook([&](std::string_view caption, std::string_view text) { boxes.emplace_back(text); });
+    EXPECT_EQ(runner.run(platform), CWindowRunner::EXIT_BOOT_FAILED) << errors.str();
+    ASSERT_EQ(boxes.size(), 1u) << errors.str();
+    EXPECT_NE(boxes[0].find("ウィンドウの生成に失敗しました"), std::string::npos) << boxes[0];
+    EXPECT_NE(errors.str().find(boxes[0]), std::string::npos) << "the terminal says the same";
+}
+
+// s.windowstouch is whether SDL sees a touch device, not a constant.
+TEST_F(WindowRunnerTest, WindowsTouchIsTheDesktops)
+{
+    const CWindowRun run = runInWindow({ "@\n", {}, 3 });
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.var("s.windowstouch"), SDL_GetNumTouchDevices() > 0 ? "1" : "0");
+}
+
+// --screenshot=FRAME:FILE in a window: each frame's own picture, the scene as it
+// was then (the background changes colour at frame 10).
+TEST_F(WindowRunnerTest, FrameScreenshotsAreWrittenAfterTheirFrame)
+{
+    const std::string script = "[lyc id=0 width=320 height=240 color=ff0000]\n[flip]\n[wait time=150]\n"
+                               "[lyc id=0 width=320 height=240 color=0000ff]\n[flip]\n@\n";
+    std::vector<std::string> files;
+    const CWindowRun run
+        = runInWindow({ script, {}, 40 }, "", { { 2, "early.png" }, { 35, "late.png" } }, &files);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_EQ(files.size(), 2u);
+    for (const std::string& png : files)
+        EXPECT_EQ(pngSize(png), std::make_pair(320u, 240u)) << run.errors;
+    EXPECT_NE(files[0], files[1]) << "the two frames show different scenes";
 }
 
 } // namespace
