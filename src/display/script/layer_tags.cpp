@@ -57,7 +57,7 @@ CLayerTags::CLayerTags(CVelnora& engine, CEngineStage& stage)
 
 void CLayerTags::error(const CScriptBlock& block, const char* message)
 {
-    m_engine.reportText(1, &block, engineText(message));
+    m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText(message));
 }
 
 void CLayerTags::record(const std::string& id, const CScriptBlock& block)
@@ -371,7 +371,7 @@ void CLayerTags::lysave(const CScriptBlock& block)
             removeFile(temporary);
     }
     if (failed)
-        m_engine.reportText(1, &block, engineText("lysave: ") + path);
+        m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText("lysave: ") + path);
 }
 
 void CLayerTags::anime(const CScriptBlock& block)

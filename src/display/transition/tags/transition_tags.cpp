@@ -99,7 +99,7 @@ CTransitionTags::CTransitionTags(CVelnora& engine, CEngineStage& stage)
 
 void CTransitionTags::error(const CScriptBlock& block, const char* message)
 {
-    m_engine.reportText(1, &block, engineText(message));
+    m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText(message));
 }
 
 void CTransitionTags::flip(const CScriptBlock& block)
