@@ -106,6 +106,9 @@ public:
     bool isSkipping() const;
     void onMouseMove();
     void setDebugSkipTarget(int32_t index) { m_state.debugSkipTarget = index; }
+    // The debugger's skip to a block runs: handlers leave out what would
+    // stop or show something.
+    bool isDebugSkipping() const { return m_state.debugSkipTarget != 0; }
 
     // Log (velnora_report.cpp). Formats are UTF-8 as written in our sources.
     void report(int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));

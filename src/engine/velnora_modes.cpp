@@ -20,7 +20,7 @@ constexpr const char* kReloadText = "読み込み済みのスクリプトを全�
 bool CVelnora::isSkipping() const
 {
     const CSkipState& skip = m_state.skip;
-    return (skip.enabled && (skip.command || skip.control)) || m_state.debugSkipTarget != 0;
+    return (skip.enabled && (skip.command || skip.control)) || isDebugSkipping();
 }
 
 void CVelnora::setAutoMode(bool on, bool force)

@@ -131,7 +131,7 @@ bool CVelnora::handleModeKeys()
 void CVelnora::interpreterLoop()
 {
     bool stop = false;
-    while (!stop || m_state.debugSkipTarget != 0) {
+    while (!stop || isDebugSkipping()) {
         FLOW flow = FLOW_CONTINUE;
         switch (m_status) {
         case STATUS_ENDED:
@@ -171,7 +171,7 @@ void CVelnora::interpreterLoop()
             return;
         if (flow == FLOW_STOP) {
             stop = true;
-            if (m_state.debugSkipTarget != 0 && blocksDebugSkip(m_status))
+            if (isDebugSkipping() && blocksDebugSkip(m_status))
                 return;
         }
     }
@@ -179,7 +179,7 @@ void CVelnora::interpreterLoop()
 
 CVelnora::FLOW CVelnora::waitingPass()
 {
-    if (m_state.debugSkipTarget != 0) {
+    if (isDebugSkipping()) {
         if (m_caret.index >= m_state.debugSkipTarget || m_status == STATUS_STOPPED) {
             endDebugSkip();
             return FLOW_END_FRAME;

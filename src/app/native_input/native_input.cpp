@@ -100,7 +100,7 @@ CDisplayFit CNativeInput::currentFit() const
 
 void CNativeInput::dialogTag(const CScriptBlock& block)
 {
-    if (m_engine.state().debugSkipTarget != 0)
+    if (m_engine.isDebugSkipping())
         return;
     // Still open here only when a window button abandoned it.
     if (m_dialog.isOpen())

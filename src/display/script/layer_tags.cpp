@@ -57,18 +57,13 @@ CLayerTags::CLayerTags(CVelnora& engine, CEngineStage& stage)
 
 void CLayerTags::error(const CScriptBlock& block, const char* message)
 {
-    m_engine.reportText(1, &block, engineText(message));
+    m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText(message));
 }
 
 void CLayerTags::record(const std::string& id, const CScriptBlock& block)
 {
     if (!m_stage.isReplaying())
         m_stage.history().record(id, block);
-}
-
-bool CLayerTags::isDebugSkipping() const
-{
-    return m_engine.state().debugSkipTarget != 0;
 }
 
 std::shared_ptr<CLayerSet> CLayerTags::findLayer(const std::string& id) const
@@ -158,7 +153,7 @@ void CLayerTags::lyc(const CScriptBlock& block)
 {
     const std::string& id = block.param("id");
     CStage& stage = m_stage.stage();
-    if (isDebugSkipping()) {
+    if (m_engine.isDebugSkipping()) {
         deleteLayer(id);
         if (std::shared_ptr<ILayer> image = stage.createLayer())
             stage.getRoot()->setChild(id, m_stage.newLayer(image));
@@ -333,7 +328,7 @@ void CLayerTags::lyedit(const CScriptBlock& block)
     const std::string message = layer->editPixels(block.params(), m_stage.surfaces());
     if (!message.empty())
         error(block, message.c_str());
-    if (message.empty() || isDebugSkipping())
+    if (message.empty() || m_engine.isDebugSkipping())
         record(id, block);
 }
 
@@ -376,7 +371,7 @@ void CLayerTags::lysave(const CScriptBlock& block)
             removeFile(temporary);
     }
     if (failed)
-        m_engine.reportText(1, &block, engineText("lysave: ") + path);
+        m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText("lysave: ") + path);
 }
 
 void CLayerTags::anime(const CScriptBlock& block)

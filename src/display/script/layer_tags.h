@@ -55,7 +55,6 @@ public:
 private:
     void error(const CScriptBlock& block, const char* message);
     void record(const std::string& id, const CScriptBlock& block);
-    bool isDebugSkipping() const;
     // The picture of `file` (or the colour surface of lyc); null when none.
     std::shared_ptr<ISurface> bindPicture(const CScriptBlock& block, bool allowColor);
     // nullopt: a mask was asked for and is missing or not one-channel.

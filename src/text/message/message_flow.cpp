@@ -222,7 +222,7 @@ void CMessageFlow::setLinksEnabled(bool on)
 
 bool CMessageFlow::isDebugSkipping() const
 {
-    return m_engine && m_engine->state().debugSkipTarget != 0;
+    return m_engine && m_engine->isDebugSkipping();
 }
 
 void CMessageFlow::queueNext(std::vector<CScriptBlock> blocks)

@@ -99,17 +99,12 @@ CTransitionTags::CTransitionTags(CVelnora& engine, CEngineStage& stage)
 
 void CTransitionTags::error(const CScriptBlock& block, const char* message)
 {
-    m_engine.reportText(1, &block, engineText(message));
-}
-
-bool CTransitionTags::isDebugSkipping() const
-{
-    return const_cast<CVelnora&>(m_engine).state().debugSkipTarget != 0;
+    m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText(message));
 }
 
 void CTransitionTags::flip(const CScriptBlock& block)
 {
-    if (!isDebugSkipping())
+    if (!m_engine.isDebugSkipping())
         m_stage.stage().commitFlip();
 }
 
@@ -139,7 +134,7 @@ void CTransitionTags::cancelTransition()
 
 void CTransitionTags::trans(const CScriptBlock& block)
 {
-    if (isDebugSkipping())
+    if (m_engine.isDebugSkipping())
         return;
     const std::string& type = block.param("type");
     if (type == "0") {

@@ -42,7 +42,6 @@ public:
 
 private:
     void error(const CScriptBlock& block, const char* message);
-    bool isDebugSkipping() const;
     void crossfade(uint32_t duration);
     // True when an error was reported.
     bool rule(const CScriptBlock& block, uint32_t duration);

@@ -76,7 +76,7 @@ void CUiTags::slider(const CScriptBlock& block)
         values["onslide"] = CUISlider::SETTER([variables, variable](int32_t value) { variables->setInt(variable, value); });
     }
     if (slider->setup(values)) {
-        m_engine.reportText(1, &block, engineText(kBadSlider));
+        m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText(kBadSlider));
         return;
     }
     m_stage.stage().setUiObject(block.param("id"), slider);
