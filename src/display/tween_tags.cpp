@@ -111,14 +111,14 @@ void CTweenTags::lytween(ITweenTagContext& context, const PARAMS& params)
     const std::string& id = param(params, "id");
     const CTarget target = resolve(context.getStage(), id);
     if (!target.object()) {
-        context.report(1, kLayerNotFound);
+        context.report(ITagReport::LEVEL_ERROR, kLayerNotFound);
         return;
     }
     const std::string& property = param(params, "param");
     SETTER setter;
     double divisor = 1.0;
     if (!propertySetter(property, holdTarget(target), setter, divisor)) {
-        context.report(2, kBadParam);
+        context.report(ITagReport::LEVEL_WARNING, kBadParam);
         return;
     }
     const double from = toDouble(param(params, "from")) / divisor;
@@ -180,7 +180,7 @@ void CTweenTags::lytweendel(ITweenTagContext& context, const PARAMS& params)
         for (const CTweenTable::ID tweenId : context.getStage().takeTweenIds(target.registryName))
             context.getTweenTable().finishById(tweenId);
     } else {
-        context.report(1, kLayerNotFound);
+        context.report(ITagReport::LEVEL_ERROR, kLayerNotFound);
         return;
     }
     context.removeTweenHistory(id);

@@ -11,19 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "base/tag_report.h"
 #include "display/layer_set.h"
 #include "display/stage.h"
 #include "tween/tween_queue.h"
 #include "tween/tween_table.h"
 
 namespace velnora {
-
-// Where tags report: level 1 error, 2 warning, 3 trace.
-class ITagReport {
-public:
-    virtual ~ITagReport() = default;
-    virtual void report(int32_t level, const std::string& message) = 0;
-};
 
 class ITweenTagContext : public ITagReport {
 public:

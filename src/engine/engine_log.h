@@ -9,12 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/tag_report.h"
+
 namespace velnora {
 
 class CEngineLog {
 public:
     enum MODE : int32_t { MODE_OFF = 0, MODE_CONSOLE = 1, MODE_DEBUGGER = 2 };
-    enum LEVEL : int32_t { LEVEL_ERROR = 1, LEVEL_WARNING = 2, LEVEL_TRACE = 3 };
+    // The levels tags report at (1 error, 2 warning, 3 trace).
+    using LEVEL = ITagReport::LEVEL;
+    using enum ITagReport::LEVEL;
     // Receives UTF-8 text including its line feed.
     using SINK = std::function<void(std::string_view utf8)>;
 

@@ -58,21 +58,19 @@ private:
 };
 
 // A subsystem's report, placed at the block being run.
-class CBlockReporter : public ITagReporter, public IInputReport {
+class CBlockReporter : public ITagReport {
 public:
     CBlockReporter(CVelnora& engine, const CScriptBlock& block)
         : m_engine(engine)
         , m_block(block)
     {
     }
-    void report(ITagReporter::LEVEL level, std::string_view message) override { write(level, message); }
-    void report(int32_t level, std::string_view message) override { write(level, message); }
-
-private:
-    void write(int32_t level, std::string_view utf8)
+    void report(LEVEL level, std::string_view utf8) override
     {
         m_engine.reportText(level, &m_block, engineText(utf8));
     }
+
+private:
 
     CVelnora& m_engine;
     const CScriptBlock& m_block;

@@ -38,11 +38,11 @@ bool isBlankOnly(std::string_view text)
 
 } // namespace
 
-bool runKeyConfigTag(const std::map<std::string, std::string>& parameters, CKeyConfig& config, IInputReport& report)
+bool runKeyConfigTag(const std::map<std::string, std::string>& parameters, CKeyConfig& config, ITagReport& report)
 {
     const std::string_view role = parameter(parameters, "role");
     if (role.empty()) {
-        report.report(1, ROLE_REQUIRED);
+        report.report(ITagReport::LEVEL_ERROR, ROLE_REQUIRED);
         return true;
     }
     const int32_t id = toInteger(role);

@@ -6,21 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/tag_report.h"
 #include "input/key_config.h"
 
 namespace velnora {
 
-// Where the tag reports script errors; the engine adds file and line.
-class IInputReport {
-public:
-    virtual ~IInputReport() = default;
-    // `level` 1 error, 2 warning, 3 trace; `message` is UTF-8.
-    virtual void report(int32_t level, std::string_view message) = 0;
-};
-
 // Clears the role, then adds every listed code. Without "role" it reports an
 // error and changes nothing; without "keys" the role ends up empty. True when
 // an error was reported.
-bool runKeyConfigTag(const std::map<std::string, std::string>& parameters, CKeyConfig& config, IInputReport& report);
+bool runKeyConfigTag(const std::map<std::string, std::string>& parameters, CKeyConfig& config, ITagReport& report);
 
 } // namespace velnora

@@ -14,12 +14,12 @@ void copyFile(const CTagParameters& parameters, CVarTagContext& context)
         return;
     std::unique_ptr<IGameFile> source = context.gameFiles->open(parameters.get("src"));
     if (!source) {
-        context.reporter.report(ITagReporter::LEVEL_ERROR, "ファイルが見つかりません。");
+        context.reporter.report(ITagReport::LEVEL_ERROR, "ファイルが見つかりません。");
         return;
     }
     const ENCODING encoding = context.variables.encoding();
     if (copyToPlainFile(*source, parameters.get("dst"), kCopyBlockSize, encoding) != COPY_RESULT::OK)
-        context.reporter.report(ITagReporter::LEVEL_ERROR, "書き込み先ファイルが作成できません。");
+        context.reporter.report(ITagReport::LEVEL_ERROR, "書き込み先ファイルが作成できません。");
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #pragma once
-// What a tag handler of this subsystem receives until the engine's script
-// blocks exist: the block's parameters after "$" expansion, and a way to
-// report a scenario error at the block.
+// What a tag handler of this subsystem receives: the block's parameters
+// after "$" expansion (reports go through ITagReport).
 #include <map>
 #include <string>
 #include <string_view>
@@ -23,15 +22,6 @@ public:
 
 private:
     std::map<std::string, std::string, std::less<>> m_values;
-};
-
-// The engine's reportAt for the block being run. Messages are UTF-8 as they
-// stand in the sources; the log converts them to its encoding.
-class ITagReporter {
-public:
-    enum LEVEL : int { LEVEL_ERROR = 1, LEVEL_WARNING = 2, LEVEL_TRACE = 3 };
-    virtual ~ITagReporter() = default;
-    virtual void report(LEVEL level, std::string_view message) = 0;
 };
 
 } // namespace velnora

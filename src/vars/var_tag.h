@@ -1,6 +1,7 @@
 #pragma once
 // The var tag: with "data", stores it under "name"; otherwise "system"
 // selects one of the functions below. Results go to the variable "name".
+#include "base/tag_report.h"
 #include "vars/tag_parameters.h"
 #include "vars/var_sources.h"
 #include "vars/velnora_variables.h"
@@ -19,7 +20,7 @@ class CDynamicVariables;
 // functions that need it do nothing.
 struct CVarTagContext {
     CVelnoraVariables& variables;
-    ITagReporter& reporter;
+    ITagReport& reporter;
     const CDynamicVariables& settings;
     std::mt19937& random;
     IVarClock* clock = nullptr;

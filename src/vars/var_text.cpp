@@ -55,12 +55,12 @@ void substr(const CTagParameters& parameters, CVarTagContext& context, const std
     const int32_t position = atoi32(parameters.get("position"));
     const int32_t count = atoi32(parameters.get("length"));
     if (position < 0 || count < 0) {
-        context.reporter.report(ITagReporter::LEVEL_ERROR,
+        context.reporter.report(ITagReport::LEVEL_ERROR,
                                 "positionパラメータまたはlengthパラメータに負の値が設定されています。");
         return;
     }
     if (static_cast<int64_t>(position) + count > static_cast<int64_t>(source.size())) {
-        context.reporter.report(ITagReporter::LEVEL_ERROR,
+        context.reporter.report(ITagReport::LEVEL_ERROR,
                                 "positionパラメータとlengthパラメータの合計が、sourceパラメータの長さを超えています。");
         return;
     }
@@ -98,16 +98,16 @@ void explode(const CTagParameters& parameters, CVarTagContext& context, const st
 void convertEncoding(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
 {
     if (!parameters.has("to")) {
-        context.reporter.report(ITagReporter::LEVEL_ERROR, "変換先文字コード(to)の指定がありません。");
+        context.reporter.report(ITagReport::LEVEL_ERROR, "変換先文字コード(to)の指定がありません。");
         return;
     }
     if (!parameters.has("source")) {
-        context.reporter.report(ITagReporter::LEVEL_ERROR, "変換元(source)の指定がありません。");
+        context.reporter.report(ITagReport::LEVEL_ERROR, "変換元(source)の指定がありません。");
         return;
     }
     const std::optional<TEXT_ENCODING> to = encodingByName(parameters.get("to"));
     if (!to) {
-        context.reporter.report(ITagReporter::LEVEL_ERROR, "変換先文字コード(to)の指定が不正です。");
+        context.reporter.report(ITagReport::LEVEL_ERROR, "変換先文字コード(to)の指定が不正です。");
         return;
     }
     const std::string& source = parameters.get("source");

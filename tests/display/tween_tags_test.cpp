@@ -28,7 +28,7 @@ public:
     bool waiting = false;
     bool replaying = false;
 
-    void report(int32_t level, const std::string& message) override { reports.emplace_back(level, message); }
+    void report(LEVEL level, std::string_view message) override { reports.emplace_back(level, message); }
     CTweenTable& getTweenTable() override { return table; }
     CStage& getStage() override { return stage; }
     void addLayerTweenId(const std::shared_ptr<CLayerSet>& layer, CTweenTable::ID id) override

@@ -109,8 +109,8 @@ TEST(KeyConfig, WheelIsReadOnlyByRolesThatHaveIt)
     EXPECT_FALSE(config.isRoleDecided(CVelnoraKeyConfig::ROLE_BACKLOG_BACK)); // consumed
 }
 
-struct CCollectedReports : IInputReport {
-    void report(int32_t level, std::string_view message) override
+struct CCollectedReports : ITagReport {
+    void report(LEVEL level, std::string_view message) override
     {
         lines.push_back(std::to_string(level) + " " + std::string(message));
     }

@@ -22,7 +22,7 @@ public:
     {
     }
 
-    void report(int32_t level, const std::string& message) override
+    void report(LEVEL level, std::string_view message) override
     {
         m_engine.reportText(level, &m_block, engineText(message));
     }

@@ -12,7 +12,7 @@
 
 namespace velnora::test {
 
-class CRecordingReporter : public ITagReporter {
+class CRecordingReporter : public ITagReport {
 public:
     void report(LEVEL level, std::string_view message) override { messages.emplace_back(level, message); }
     std::vector<std::pair<LEVEL, std::string>> messages;

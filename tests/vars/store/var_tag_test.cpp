@@ -122,7 +122,7 @@ TEST_F(VarTagTest, Substr)
         } else {
             EXPECT_EQ(variables.getString("out"), "unchanged") << c.position << "," << c.length;
             ASSERT_EQ(reporter.messages.size(), 1u);
-            EXPECT_EQ(reporter.messages[0].first, ITagReporter::LEVEL_ERROR);
+            EXPECT_EQ(reporter.messages[0].first, ITagReport::LEVEL_ERROR);
             EXPECT_EQ(reporter.messages[0].second, c.message);
         }
     }
