@@ -59,9 +59,8 @@ public:
         m_renderer->setLayerFactory(CLayer::factory(nullptr));
         auto fonts = std::make_shared<CFontRenderer>(m_renderer, std::vector<std::shared_ptr<CFont>> {
                                                                      std::make_shared<CFreeTypeFont>() });
-        layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer);
+        layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer, m_tweens);
         layer->setCharset(ENCODING_UTF8);
-        layer->setTweenTable(&m_tweens);
         CFontProperty p(ENCODING_UTF8);
         p.face = p.rubyFace = "misaki.ttf";
         p.size = 18;

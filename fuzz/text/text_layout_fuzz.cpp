@@ -59,8 +59,7 @@ void layout(std::string_view data)
     CTweenTable tweens;
     auto fonts = std::make_shared<CFontRenderer>(nullptr, std::vector<std::shared_ptr<CFont>> {
                                                               std::make_shared<CFixedFont>() });
-    auto layer = std::make_shared<CLinkableTextLayer>(fonts, nullptr);
-    layer->setTweenTable(&tweens);
+    auto layer = std::make_shared<CLinkableTextLayer>(fonts, nullptr, tweens);
     layer->setCharset(take(data) % 3);
     CFontProperty p(layer->getCharset());
     p.size = take(data) % 40;

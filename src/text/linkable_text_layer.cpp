@@ -162,7 +162,7 @@ void CLinkableTextLayer::COneLink::update()
 
 std::shared_ptr<IDisplayObject> CLinkableTextLayer::clone(bool copyProperties)
 {
-    auto copy = std::make_shared<CLinkableTextLayer>(getFontRenderer(), getRenderer());
+    auto copy = std::make_shared<CLinkableTextLayer>(getFontRenderer(), getRenderer(), tweenTable());
     if (!copyProperties)
         return copy;
     copyPropertiesTo(*copy);

@@ -1,7 +1,8 @@
 #pragma once
 // Every live tween by id, advanced once per frame. Tweens registered while the
 // table is being advanced (by completion actions) wait in a secondary table
-// and first run in the next frame, so the walk is never invalidated.
+// and first run in the next frame, so the walk is never invalidated. Each
+// game has its own table, advanced by its engine's frame update.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -40,8 +41,5 @@ private:
     ID m_nextId = 0;
     bool m_updating = false;
 };
-
-// The one table the engine's frame update advances.
-CTweenTable& processTweenTable();
 
 } // namespace velnora

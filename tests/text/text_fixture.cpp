@@ -30,9 +30,8 @@ std::shared_ptr<CLinkableTextLayer> CTextTest::makeLayer(int columns, int rows, 
 {
     auto fonts = std::make_shared<CFontRenderer>(m_renderer, std::vector<std::shared_ptr<CFont>> {
                                                                  std::make_shared<CFreeTypeFont>() });
-    auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer);
+    auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer, m_tweens);
     layer->setCharset(ENCODING_UTF8);
-    layer->setTweenTable(&m_tweens);
     CFontProperty p(ENCODING_UTF8);
     p.face = kTestFace;
     p.rubyFace = kTestFace;

@@ -19,9 +19,8 @@ protected:
     {
         auto fonts = std::make_shared<CFontRenderer>(m_soft, std::vector<std::shared_ptr<CFont>> {
                                                                   std::make_shared<CFreeTypeFont>() });
-        auto layer = std::make_shared<CTextLayer>(fonts, m_soft);
+        auto layer = std::make_shared<CTextLayer>(fonts, m_soft, m_tweens);
         layer->setCharset(ENCODING_UTF8);
-        layer->setTweenTable(&m_tweens);
         CFontProperty p(ENCODING_UTF8);
         p.face = kTestFace;
         p.size = 16;

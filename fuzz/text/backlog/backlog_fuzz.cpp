@@ -53,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         auto fonts = std::make_shared<CFontRenderer>(nullptr, std::vector<std::shared_ptr<CFont>> {
                                                                   std::make_shared<CFixedFont>() });
         for (int32_t i = 0; i < backlog->pageCount(); ++i) {
-            auto layer = std::make_shared<CLinkableTextLayer>(fonts, nullptr);
-            layer->setTweenTable(&tweens);
+            auto layer = std::make_shared<CLinkableTextLayer>(fonts, nullptr, tweens);
             backlog->renderPage(backlog->pageFonts(i), backlog->pageBlocks(i), (i & 1) != 0, *layer);
             for (const auto& link : layer->getLinks())
                 link->action();

@@ -1,5 +1,7 @@
 #include "app/launcher/game_session.h"
 
+#include "app/launcher/game_context.h"
+
 #include "base/dynamic_variables.h"
 #include "app/native_input/message_layer_target.h"
 #include "app/native_input/native_input.h"
@@ -22,8 +24,8 @@
 
 namespace velnora {
 
-CGameSession::CGameSession(
-    const CGameSeams& seams, const CLauncherOptions& options, LOG_SINK logSink, CSessionRenderer renderer)
+CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const CLauncherOptions& options,
+    LOG_SINK logSink, CSessionRenderer renderer)
 {
     (void)options;
     const CDynamicVariables& settings = CDynamicVariables::instance();
@@ -39,7 +41,8 @@ CGameSession::CGameSession(
         };
     }
     m_renderer = renderer.renderer;
-    m_stage = std::make_shared<CEngineStage>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(), width, height);
+    m_stage = std::make_shared<CEngineStage>(
+        m_renderer, std::make_shared<CVelnoraPackFileFactory>(), context.tweens(), width, height);
     if (renderer.setLayerFactory)
         renderer.setLayerFactory(CLayer::factory(m_stage->stage().getMouseState()));
 
@@ -50,7 +53,7 @@ CGameSession::CGameSession(
     services.debugger = m_debugger;
     services.stage = m_stage;
     m_messages = std::make_shared<CMessageFlow>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(),
-                                                m_stage->sharedLoaders());
+                                                m_stage->sharedLoaders(), context.tweens());
     services.messages = m_messages;
     m_backlog = std::make_shared<CBackLog>();
     services.backlog = m_backlog;

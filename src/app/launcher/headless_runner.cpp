@@ -2,6 +2,7 @@
 
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
+#include "app/launcher/game_context.h"
 #include "app/launcher/game_session.h"
 #include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
@@ -76,6 +77,7 @@ int CHeadlessRunner::run()
         return EXIT_USAGE;
     }
 
+    CGameContext context;
     CStartup startup;
     if (int exitCode = EXIT_OK; startUp(startup, m_options, m_errors, exitCode))
         return exitCode;
@@ -100,7 +102,7 @@ int CHeadlessRunner::run()
             std::fflush(file);
         };
     }
-    CGameSession session(seams, m_options, std::move(logSink));
+    CGameSession session(context, seams, m_options, std::move(logSink));
     CVelnora& engine = session.engine();
     if (session.boot()) {
         const std::string text = startup.bootErrorText();

@@ -6,6 +6,7 @@
 
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
+#include "app/launcher/game_context.h"
 #include "app/launcher/game_session.h"
 #include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
@@ -71,12 +72,14 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
     if (!m_options.inputFile.empty())
         m_errors << "velnora: --input is for headless runs; the window takes the real input\n";
 
+    m_context = std::make_unique<CGameContext>();
     CStartup startup;
     if (int exitCode = EXIT_OK; startUp(startup, m_options, m_errors, exitCode))
         return exitCode;
     const int code = runGame(platform, startup);
     // the engine refers to the window, the renderer to its context: they go first
     m_session.reset();
+    m_context.reset();
     m_gpu.reset();
     m_gameWindow.reset();
     m_window = nullptr;
@@ -194,7 +197,7 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
             gpu->setLayerFactory(std::move(factory));
         };
     }
-    m_session = std::make_unique<CGameSession>(seams, m_options, std::move(logSink), std::move(renderer));
+    m_session = std::make_unique<CGameSession>(*m_context, seams, m_options, std::move(logSink), std::move(renderer));
     CStage& stage = m_session->stage().stage();
     if (stage.getPowerSaving() == CStage::POWER_SAVING_OFF)
         stage.setPowerSaving(settings.getInt("ini.PowerSaving") != 0 ? CStage::POWER_SAVING_ON

@@ -69,8 +69,9 @@ public:
     };
     using RECORDS = std::map<std::string, CLayerRecord>;
 
+    // Text tweens of the message layers run in `tweens` (the stage's table).
     CMessageFlow(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files,
-                 std::shared_ptr<CImageLoaders> loaders);
+                 std::shared_ptr<CImageLoaders> loaders, CTweenTable& tweens);
     ~CMessageFlow() override;
     CMessageFlow(const CMessageFlow&) = delete;
     CMessageFlow& operator=(const CMessageFlow&) = delete;
@@ -169,6 +170,7 @@ private:
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CFileFactory> m_files;
     std::shared_ptr<CImageLoaders> m_loaders;
+    CTweenTable& m_tweens;
     CVelnora* m_engine = nullptr;
     CStage* m_stage = nullptr;
     IPageSink* m_pageSink = nullptr;

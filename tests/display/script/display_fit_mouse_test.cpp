@@ -15,7 +15,8 @@ TEST(EngineStageFit, ScriptsSeePicturePixelsAndLayersOutputPixels)
     auto renderer = std::make_shared<CSoftwareRenderer>();
     renderer->setSelf(renderer);
     ASSERT_FALSE(renderer->initialize(200, 100));
-    auto stage = std::make_shared<CEngineStage>(renderer, std::make_shared<CFileFactory>(), 100, 50);
+    CTweenTable tweens;
+    auto stage = std::make_shared<CEngineStage>(renderer, std::make_shared<CFileFactory>(), tweens, 100, 50);
     CEngineServices services;
     services.stage = stage;
     CEngineHarness harness({ { "main.iet", "[stop]\n" } }, "0 move 150 60\n", services);

@@ -89,9 +89,8 @@ protected:
     {
         auto fonts = std::make_shared<CFontRenderer>(
             m_renderer, std::vector<std::shared_ptr<CFont>> { std::make_shared<CFreeTypeFont>() });
-        auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer);
+        auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer, m_tweens);
         layer->setCharset(ENCODING_UTF8);
-        layer->setTweenTable(&m_tweens);
         CFontProperty property = font(16);
         property.width = 320.0f;
         property.height = 240.0f;
