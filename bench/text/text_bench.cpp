@@ -57,7 +57,7 @@ public:
         m_renderer->initialize(800, 600);
         m_renderer->setSelf(m_renderer);
         m_renderer->setLayerFactory(CLayer::factory(nullptr));
-        auto fonts = std::make_shared<CFontRenderer>(m_renderer, std::vector<std::shared_ptr<CFont>> {
+        auto fonts = std::make_shared<CFontRenderer>(m_renderer, glyphs, std::vector<std::shared_ptr<CFont>> {
                                                                      std::make_shared<CFreeTypeFont>() });
         layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer, m_tweens);
         layer->setCharset(ENCODING_UTF8);
@@ -74,7 +74,7 @@ public:
     ~CPage()
     {
         layer.reset();
-        CGlyphCache::instance().reset();
+        glyphs->reset();
         clearArchiveCaches();
     }
 
@@ -107,6 +107,7 @@ public:
         layer->clearDrawnFlags();
     }
 
+    std::shared_ptr<CGlyphCache> glyphs = std::make_shared<CGlyphCache>();
     std::shared_ptr<CLinkableTextLayer> layer;
     std::vector<std::string> chars;
 
@@ -136,7 +137,7 @@ void BM_RenderPage400Uncached(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         page.layer->clearNow();
-        CGlyphCache::instance().reset();
+        page.glyphs->reset();
         state.ResumeTiming();
         benchmark::DoNotOptimize(page.print(false));
     }

@@ -1,7 +1,8 @@
 #pragma once
-// The process-wide glyph cache: every finished glyph by face, colours, style,
-// size and code; the atlas of each size class; the bytes spent on pages.
-// Writing it to a folder and reading it back spares a game re-rendering.
+// One game's glyph cache: every finished glyph by face, colours, style, size
+// and code; the atlas of each size class; the bytes spent on pages. The font
+// renderers of a game share it; writing it to a folder and reading it back
+// spares a game re-rendering.
 #include "font/font_renderer.h"
 
 #include <cstddef>
@@ -28,8 +29,6 @@ public:
         size_t operator()(const SKey& key) const;
     };
     using MAP = std::unordered_map<SKey, CFontRenderer::CClippedSurface, SKeyHash>;
-
-    static CGlyphCache& instance();
 
     // Forgets every glyph, atlas and the byte count (tests, shutdown).
     void reset();
@@ -59,10 +58,5 @@ private:
     std::map<int32_t, CFontRenderer::CAtlas> m_atlases;
     size_t m_atlasBytes = 0;
 };
-
-// The cache of the process written to, and read from, a folder.
-bool saveFontCache(std::string_view directory);
-bool loadFontCache(std::string_view directory, const std::shared_ptr<IGraphicsRenderer>& renderer,
-                   CFileFactory& files, CImageLoaders& loaders);
 
 } // namespace velnora

@@ -16,19 +16,19 @@ void CTextTest::SetUp()
     std::filesystem::copy_file(std::filesystem::path(VELNORA_TEST_SOURCE_DIR) / "fonts" / "misaki_gothic_subset.ttf",
                                m_dir.path() / kTestFace);
     m_renderer->mouse = m_mouse;
-    CGlyphCache::instance().reset();
+    m_glyphs->reset();
 }
 
 void CTextTest::TearDown()
 {
-    CGlyphCache::instance().reset();
+    m_glyphs->reset();
     clearArchiveCaches();
     m_cwd.reset();
 }
 
 std::shared_ptr<CLinkableTextLayer> CTextTest::makeLayer(int columns, int rows, uint8_t size, uint8_t rubySize)
 {
-    auto fonts = std::make_shared<CFontRenderer>(m_renderer, std::vector<std::shared_ptr<CFont>> {
+    auto fonts = std::make_shared<CFontRenderer>(m_renderer, m_glyphs, std::vector<std::shared_ptr<CFont>> {
                                                                  std::make_shared<CFreeTypeFont>() });
     auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer, m_tweens);
     layer->setCharset(ENCODING_UTF8);

@@ -17,7 +17,7 @@ protected:
     }
     std::shared_ptr<CTextLayer> page(int32_t style, const char* text)
     {
-        auto fonts = std::make_shared<CFontRenderer>(m_soft, std::vector<std::shared_ptr<CFont>> {
+        auto fonts = std::make_shared<CFontRenderer>(m_soft, m_glyphs, std::vector<std::shared_ptr<CFont>> {
                                                                   std::make_shared<CFreeTypeFont>() });
         auto layer = std::make_shared<CTextLayer>(fonts, m_soft, m_tweens);
         layer->setCharset(ENCODING_UTF8);

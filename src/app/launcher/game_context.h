@@ -3,7 +3,10 @@
 // other game of the process. Whoever runs a game makes one, start-up fills it
 // and the session hands each layer only its own part; destroying it releases
 // the game's caches.
+#include "font/glyph_cache.h"
 #include "tween/tween_table.h"
+
+#include <memory>
 
 namespace velnora {
 
@@ -15,9 +18,12 @@ public:
 
     // The tweens the stage advances each frame (layers, text, sound fades).
     CTweenTable& tweens() { return m_tweens; }
+    // Every glyph the game's font renderers finished, with their atlas pages.
+    const std::shared_ptr<CGlyphCache>& glyphs() const { return m_glyphs; }
 
 private:
     CTweenTable m_tweens;
+    std::shared_ptr<CGlyphCache> m_glyphs = std::make_shared<CGlyphCache>();
 };
 
 } // namespace velnora

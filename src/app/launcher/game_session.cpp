@@ -53,7 +53,7 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     services.debugger = m_debugger;
     services.stage = m_stage;
     m_messages = std::make_shared<CMessageFlow>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(),
-                                                m_stage->sharedLoaders(), context.tweens());
+                                                m_stage->sharedLoaders(), context.tweens(), context.glyphs());
     services.messages = m_messages;
     m_backlog = std::make_shared<CBackLog>();
     services.backlog = m_backlog;

@@ -16,11 +16,13 @@ constexpr const char* kDefaultLayer = "";
 } // namespace
 
 CMessageFlow::CMessageFlow(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files,
-                           std::shared_ptr<CImageLoaders> loaders, CTweenTable& tweens)
+                           std::shared_ptr<CImageLoaders> loaders, CTweenTable& tweens,
+                           std::shared_ptr<CGlyphCache> glyphs)
     : m_renderer(std::move(renderer))
     , m_files(std::move(files))
     , m_loaders(std::move(loaders))
     , m_tweens(tweens)
+    , m_glyphs(std::move(glyphs))
     , m_defaultProperty(engineEncoding())
 {
 }
@@ -54,7 +56,7 @@ void CMessageFlow::reset()
 
 CMessageFlow::LAYER_PTR CMessageFlow::createLayer()
 {
-    auto fonts = std::make_shared<CFontRenderer>(m_renderer, m_files, m_loaders);
+    auto fonts = std::make_shared<CFontRenderer>(m_renderer, m_glyphs, m_files, m_loaders);
     return std::make_shared<CLinkableTextLayer>(std::move(fonts), m_renderer, m_tweens);
 }
 

@@ -74,13 +74,13 @@ protected:
         std::filesystem::copy_file(std::filesystem::path(VELNORA_SOURCE_ROOT) / "tests" / "text" / "fonts"
                                        / "misaki_gothic_subset.ttf",
                                    m_dir.path() / kTestFace);
-        CGlyphCache::instance().reset();
+        m_glyphs->reset();
         m_layer = makeLayer();
     }
     void TearDown() override
     {
         m_layer.reset();
-        CGlyphCache::instance().reset();
+        m_glyphs->reset();
         clearArchiveCaches();
         m_cwd.reset();
     }
@@ -88,7 +88,7 @@ protected:
     std::shared_ptr<CLinkableTextLayer> makeLayer()
     {
         auto fonts = std::make_shared<CFontRenderer>(
-            m_renderer, std::vector<std::shared_ptr<CFont>> { std::make_shared<CFreeTypeFont>() });
+            m_renderer, m_glyphs, std::vector<std::shared_ptr<CFont>> { std::make_shared<CFreeTypeFont>() });
         auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer, m_tweens);
         layer->setCharset(ENCODING_UTF8);
         CFontProperty property = font(16);
@@ -102,6 +102,7 @@ protected:
     std::unique_ptr<CCurrentDir> m_cwd;
     std::shared_ptr<CRecordingRenderer> m_renderer = std::make_shared<CRecordingRenderer>();
     CTweenTable m_tweens;
+    std::shared_ptr<CGlyphCache> m_glyphs = std::make_shared<CGlyphCache>();
     std::shared_ptr<CLinkableTextLayer> m_layer;
     std::shared_ptr<CBackLog> m_backlog = std::make_shared<CBackLog>();
 };
