@@ -119,7 +119,7 @@ void CVelnora::registerSubsystemTags()
     auto window = std::make_shared<CEngineVarWindow>(m_window);
     auto variableTag = [this, gameFiles, clock, window](CScriptBlock& block, bool) {
         CBlockReporter reporter(*this, block);
-        CVarTagContext context { m_variables, reporter, CDynamicVariables::instance(), m_random };
+        CVarTagContext context { m_variables, reporter, m_settings, m_random };
         context.gameFiles = gameFiles.get();
         context.clock = clock.get();
         context.window = window.get();

@@ -16,9 +16,11 @@ constexpr const char* kReportedOsVersion = "10.0";
 
 } // namespace
 
-CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, CEngineServices services)
+CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynamicVariables& settings,
+                   CEngineServices services)
     : m_clock(clock)
     , m_window(window)
+    , m_settings(settings)
     , m_input(window.input())
     , m_touch(m_input)
     , m_services(std::move(services))
@@ -46,7 +48,7 @@ void CVelnora::registerTags()
 
 bool CVelnora::boot(bool reboot)
 {
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = m_settings;
     std::string bootFile = settings.getString("ini.Boot");
 
     m_services.messages->hideGlyph();

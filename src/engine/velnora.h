@@ -41,13 +41,18 @@ class IClock;
 class IHostWindow;
 } // namespace host
 
+class CDynamicVariables;
+
 class CVelnora {
 public:
     using STATUS = ENGINE_STATUS;
     using CCaret = velnora::CCaret;
 
     // `clock` and `window` must outlive the engine.
-    CVelnora(host::IClock& clock, host::IHostWindow& window, CEngineServices services = {});
+    // `settings` is the game's settings store, filled by start-up; it must
+    // outlive the engine.
+    CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynamicVariables& settings,
+             CEngineServices services = {});
     ~CVelnora();
     CVelnora(const CVelnora&) = delete;
     CVelnora& operator=(const CVelnora&) = delete;
@@ -138,6 +143,7 @@ public:
     std::mt19937& random() { return m_random; }
     const CEngineServices& services() const { return m_services; }
     host::IHostWindow& window() { return m_window; }
+    const CDynamicVariables& settings() const { return m_settings; }
     uint32_t now() const { return m_now; }
 
 private:
@@ -194,6 +200,7 @@ private:
     // The order of these members is the construction order.
     host::IClock& m_clock;
     host::IHostWindow& m_window;
+    const CDynamicVariables& m_settings;
     CVelnoraInput m_input;
     CVelnoraTouch m_touch;
     CEngineServices m_services;

@@ -3,6 +3,7 @@
 // other game of the process. Whoever runs a game makes one, start-up fills it
 // and the session hands each layer only its own part; destroying it releases
 // the game's caches.
+#include "base/dynamic_variables.h"
 #include "font/glyph_cache.h"
 #include "tween/tween_table.h"
 
@@ -16,12 +17,15 @@ public:
     CGameContext(const CGameContext&) = delete;
     CGameContext& operator=(const CGameContext&) = delete;
 
+    // system.ini, the command line and the installation paths, filled by start-up.
+    CDynamicVariables& settings() { return m_settings; }
     // The tweens the stage advances each frame (layers, text, sound fades).
     CTweenTable& tweens() { return m_tweens; }
     // Every glyph the game's font renderers finished, with their atlas pages.
     const std::shared_ptr<CGlyphCache>& glyphs() const { return m_glyphs; }
 
 private:
+    CDynamicVariables m_settings;
     CTweenTable m_tweens;
     std::shared_ptr<CGlyphCache> m_glyphs = std::make_shared<CGlyphCache>();
 };

@@ -28,7 +28,7 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     LOG_SINK logSink, CSessionRenderer renderer)
 {
     (void)options;
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = context.settings();
     const int32_t width = std::max(1, static_cast<int32_t>(settings.getInt("ini.Width")));
     const int32_t height = std::max(1, static_cast<int32_t>(settings.getInt("ini.Height")));
     if (!renderer.renderer) {
@@ -57,7 +57,7 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     services.messages = m_messages;
     m_backlog = std::make_shared<CBackLog>();
     services.backlog = m_backlog;
-    m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, services);
+    m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, context.settings(), services);
     m_stage->attach(*m_engine);
     m_messages->attach(*m_engine, m_stage->stage());
     m_backlog->attach(*m_engine, *m_messages, *m_stage);

@@ -78,11 +78,11 @@ int CHeadlessRunner::run()
     }
 
     CGameContext context;
-    CStartup startup;
+    CStartup startup(context.settings());
     if (int exitCode = EXIT_OK; startUp(startup, m_options, m_errors, exitCode))
         return exitCode;
 
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = context.settings();
     headless::CHeadlessPlatform platform(std::move(input), m_errors);
     host::CWindowRequest request;
     request.clientWidth = settings.getInt("ini.Width");

@@ -1,6 +1,5 @@
 #include "app/launcher/run_support.h"
 
-#include "base/dynamic_variables.h"
 #include "app/launcher/launcher_options.h"
 #include "app/launcher/startup.h"
 #include "app/launcher/variable_dump.h"
@@ -46,7 +45,6 @@ std::string absolutePath(const std::string& path)
 
 bool startUp(CStartup& startup, const CLauncherOptions& options, std::ostream& errors, int& exitCode)
 {
-    CDynamicVariables::destroy();
     clearArchiveCaches();
     std::string error;
     switch (startup.run(options, error)) {

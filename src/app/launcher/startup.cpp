@@ -97,8 +97,8 @@ std::string CStartup::specialFolder(int32_t csidl)
 
 CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& error)
 {
-    CDynamicVariables& settings = CDynamicVariables::instance();
-    storeCommandLine(options.engineArguments);
+    CDynamicVariables& settings = m_settings;
+    storeCommandLine(settings, options.engineArguments);
     setEngineEncoding(ENCODING_UTF8);
     if (os::changeDirectory(options.gameDirectory)) {
         error = "cannot enter the game folder " + options.gameDirectory;
@@ -110,7 +110,7 @@ CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& er
     setPackPath(pack);
 
     std::optional<std::string> ini = readGameFile("system.ini");
-    loadSystemIni(ini ? std::optional<std::string_view>(*ini) : std::nullopt);
+    loadSystemIni(settings, ini ? std::optional<std::string_view>(*ini) : std::nullopt);
 
     const std::string mutexName = settings.getString("ini.PreventMultipleProcess");
     if (!mutexName.empty() && m_lock.acquire(lockName(mutexName)))
@@ -136,7 +136,7 @@ CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& er
 
 std::string CStartup::saveDirectory(const std::string& home) const
 {
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = m_settings;
     const std::string savePath = settings.getString("ini.SavePath");
     if (savePath.empty())
         return home;
@@ -148,7 +148,7 @@ std::string CStartup::saveDirectory(const std::string& home) const
 
 std::string CStartup::bootErrorText() const
 {
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = m_settings;
     const std::string pack = packPath();
     const std::string hostPack = engineToUtf8(pack, os::CONVERT::REPLACE).value_or(pack);
     std::string text = engineText("起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: ") + pack

@@ -12,8 +12,17 @@
 
 namespace velnora {
 
+class CDynamicVariables;
+
 class CStartup {
 public:
+    // Start-up fills `settings`, the game's settings store, which must
+    // outlive this object.
+    explicit CStartup(CDynamicVariables& settings)
+        : m_settings(settings)
+    {
+    }
+
     enum OUTCOME { OUTCOME_RUN, OUTCOME_QUIT, OUTCOME_FAILED };
 
     // OUTCOME_QUIT: another instance runs (exit 0, no message).
@@ -36,6 +45,7 @@ public:
 private:
     std::string saveDirectory(const std::string& home) const;
 
+    CDynamicVariables& m_settings;
     os::CInstanceLock m_lock;
 };
 

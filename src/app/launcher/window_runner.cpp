@@ -73,7 +73,7 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
         m_errors << "velnora: --input is for headless runs; the window takes the real input\n";
 
     m_context = std::make_unique<CGameContext>();
-    CStartup startup;
+    CStartup startup(m_context->settings());
     if (int exitCode = EXIT_OK; startUp(startup, m_options, m_errors, exitCode))
         return exitCode;
     const int code = runGame(platform, startup);
@@ -89,7 +89,7 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
 
 bool CWindowRunner::openWindow(sdl::CSdlPlatform& platform)
 {
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = m_context->settings();
     const int32_t width = settings.getInt("ini.Width");
     const int32_t height = settings.getInt("ini.Height");
     const bool framed = !settings.getBool("ini.Frameless");
@@ -156,7 +156,7 @@ bool CWindowRunner::openGpuWindow(
 
 int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
 {
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = m_context->settings();
     const auto arguments = settings.getMap(SETTING_APPLICATION_ARGUMENTS);
     if (settings.getBool("ini.ScreenSaver")) {
         // a preview request, or a start without "run as saver": nothing to show

@@ -366,7 +366,7 @@ void CLayerTags::lysave(const CScriptBlock& block)
         return;
     }
     // A finished file or none: written beside it, then put in its place.
-    const std::string path = CDynamicVariables::instance().getString("SaveDataPath") + "/" + name;
+    const std::string path = m_engine.settings().getString("SaveDataPath") + "/" + name;
     const std::string temporary = path + ".tmp";
     std::FILE* file = nullptr;
     bool failed = createPathFile(temporary, &file) || !file;

@@ -255,7 +255,7 @@ void CTransitionTags::savess(const CScriptBlock& block)
     }
     // Written straight below the save folder instead of changing the process's
     // current folder there and back; a file that cannot be made is skipped.
-    writeWhole(CDynamicVariables::instance().getString("SaveDataPath") + "\\" + name, bytes);
+    writeWhole(m_engine.settings().getString("SaveDataPath") + "\\" + name, bytes);
     m_stage.surfaces().forgetName(file);
 }
 
