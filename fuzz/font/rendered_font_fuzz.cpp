@@ -25,7 +25,7 @@ public:
 
 class CFuzzFiles : public CFileFactory {
 public:
-    CFuzzFiles(const uint8_t* data, size_t size) : m_data(data), m_size(size) { }
+    CFuzzFiles(const uint8_t* data, size_t size) : CFileFactory(nullptr), m_data(data), m_size(size) { }
     std::shared_ptr<CFile> create() const override { return std::make_shared<CFuzzFile>(m_data, m_size); }
 
 private:

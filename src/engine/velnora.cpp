@@ -17,14 +17,16 @@ constexpr const char* kReportedOsVersion = "10.0";
 } // namespace
 
 CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynamicVariables& settings,
-                   CEngineServices services)
+                   std::shared_ptr<CFileContext> files, CEngineServices services)
     : m_clock(clock)
     , m_window(window)
     , m_settings(settings)
+    , m_files(std::move(files))
     , m_input(window.input())
     , m_touch(m_input)
     , m_services(std::move(services))
     , m_keyConfig(std::make_unique<CVelnoraKeyConfig>(m_input))
+    , m_scripts(m_files)
 {
     m_services.completeWithNulls();
     m_input.attachTouch(&m_touch);

@@ -42,6 +42,7 @@ class IHostWindow;
 } // namespace host
 
 class CDynamicVariables;
+class CFileContext;
 
 class CVelnora {
 public:
@@ -50,9 +51,9 @@ public:
 
     // `clock` and `window` must outlive the engine.
     // `settings` is the game's settings store, filled by start-up; it must
-    // outlive the engine.
+    // outlive the engine. Game files open in the game's file context `files`.
     CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynamicVariables& settings,
-             CEngineServices services = {});
+             std::shared_ptr<CFileContext> files, CEngineServices services = {});
     ~CVelnora();
     CVelnora(const CVelnora&) = delete;
     CVelnora& operator=(const CVelnora&) = delete;
@@ -144,6 +145,7 @@ public:
     const CEngineServices& services() const { return m_services; }
     host::IHostWindow& window() { return m_window; }
     const CDynamicVariables& settings() const { return m_settings; }
+    const std::shared_ptr<CFileContext>& files() const { return m_files; }
     uint32_t now() const { return m_now; }
 
 private:
@@ -201,6 +203,7 @@ private:
     host::IClock& m_clock;
     host::IHostWindow& m_window;
     const CDynamicVariables& m_settings;
+    std::shared_ptr<CFileContext> m_files;
     CVelnoraInput m_input;
     CVelnoraTouch m_touch;
     CEngineServices m_services;

@@ -103,7 +103,7 @@ std::vector<uint8_t> readAll(CFile& file)
 
 } // namespace
 
-bool CGlyphCache::save(std::string_view directory) const
+bool CGlyphCache::save(std::string_view directory, CLooseNames& names) const
 {
     std::unordered_map<const ISurface*, int32_t> numbers;
     std::vector<const ISurface*> pages;
@@ -136,12 +136,12 @@ bool CGlyphCache::save(std::string_view directory) const
         return true;
     // Until the new index is in place there is none, so pages and index
     // never mix across two saves.
-    removeFile(indexName(directory));
+    removeFile(names, indexName(directory));
     for (size_t n = 0; n < pages.size(); ++n) {
         if (renameFile(pageName(directory, n) + kTemporary, pageName(directory, n)))
             return true;
     }
-    for (size_t n = pages.size(); !removeFile(pageName(directory, n)); ++n) {
+    for (size_t n = pages.size(); !removeFile(names, pageName(directory, n)); ++n) {
     }
     return renameFile(indexName(directory) + kTemporary, indexName(directory));
 }

@@ -28,7 +28,7 @@ std::optional<std::vector<uint8_t>> readWhole(CFile& file, std::string_view name
 } // namespace
 
 CFreeTypeFont::CFreeTypeFont(std::shared_ptr<CFile> file)
-    : m_file(file ? std::move(file) : std::make_shared<CVelnoraPackFile>())
+    : m_file(std::move(file))
 {
 }
 

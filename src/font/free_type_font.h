@@ -15,8 +15,8 @@ public:
     // One opened face with its whole font file; shared by every font using it.
     class COneFont;
 
-    // `file` reads the font files; a CVelnoraPackFile when not given.
-    explicit CFreeTypeFont(std::shared_ptr<CFile> file = nullptr);
+    // `file` (never null) reads the font files.
+    explicit CFreeTypeFont(std::shared_ptr<CFile> file);
     ~CFreeTypeFont() override;
     CFreeTypeFont(const CFreeTypeFont&) = delete;
     CFreeTypeFont& operator=(const CFreeTypeFont&) = delete;

@@ -14,6 +14,8 @@
 
 namespace velnora {
 
+class CLooseNames;
+
 class CGlyphCache {
 public:
     struct SKey {
@@ -44,8 +46,9 @@ public:
 
     // Writes one PNG per page ("0.png", "1.png", ...) and "index.dat" under
     // `directory` (a prefix: it ends with its separator). Files are written
-    // under temporary names and renamed, "index.dat" last. True on failure.
-    bool save(std::string_view directory) const;
+    // under temporary names and renamed, "index.dat" last; `names` finds the
+    // files of an earlier save whatever their letter case. True on failure.
+    bool save(std::string_view directory, CLooseNames& names) const;
     // Reads the pages through `loaders` into surfaces of `renderer` (memory
     // surfaces when null) and adds the entries of "index.dat". An index that
     // does not read whole, or names a page or cell that does not exist,

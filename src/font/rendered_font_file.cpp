@@ -66,7 +66,11 @@ std::string readRest(CFile& file, uint32_t limit)
 
 } // namespace
 
-CRenderedFontFile::CRenderedFontFile(std::shared_ptr<CFileFactory> files) : m_files(std::move(files)) { }
+CRenderedFontFile::CRenderedFontFile(std::shared_ptr<CFileFactory> files)
+    : CFile(files ? files->context() : nullptr)
+    , m_files(std::move(files))
+{
+}
 
 std::shared_ptr<CFile> CRenderedFontFile::clone(bool copy) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 // A game file opened for reading by name. Base of the archive-aware classes.
+// Each file belongs to one game through that game's file context.
 #include "base/encoding.h"
 
 #include <cstdint>
@@ -10,6 +11,8 @@
 
 namespace velnora {
 
+class CFileContext;
+
 class CFile {
 public:
     enum ORIGIN : int {
@@ -18,9 +21,12 @@ public:
         ORIGIN_END = 2,
     };
 
-    CFile();
+    // `context` holds the game's archives and folder listings; only files
+    // that never open by name (memory files) go without one.
+    explicit CFile(std::shared_ptr<CFileContext> context);
     virtual ~CFile();
-    // A new object of this class; with `copy` it shares this one's state, stream included.
+    // A new object of this class in the same context; with `copy` it shares
+    // this one's state, stream included.
     virtual std::shared_ptr<CFile> clone(bool copy) const;
     virtual ENCODING encoding() const;
     virtual void setEncoding(ENCODING encoding);
@@ -36,6 +42,7 @@ public:
     // The run-time library result, -1 when already closed.
     virtual int close();
     virtual const std::string& path() const;
+    const std::shared_ptr<CFileContext>& context() const { return m_context; }
 
 protected:
     // The stream and its position, shared between clones made with copy.
@@ -54,6 +61,7 @@ protected:
     int64_t streamLength();
     void adopt(std::FILE* file, std::string_view path);
 
+    std::shared_ptr<CFileContext> m_context;
     ENCODING m_encoding;
     std::shared_ptr<SStream> m_stream;
     std::string m_path;

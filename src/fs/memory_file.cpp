@@ -7,7 +7,8 @@
 namespace velnora {
 
 CMemoryFile::CMemoryFile(CMemory bytes, std::string_view path)
-    : m_bytes(std::move(bytes))
+    : CFile(nullptr) // never opened by name: no game's context needed
+    , m_bytes(std::move(bytes))
     , m_name(path)
 {
 }

@@ -34,6 +34,8 @@ public:
         uint32_t size = 0;
     };
 
+    using CFile::CFile;
+
     std::shared_ptr<CFile> clone(bool copy) const override;
     // Loose file first, then the main archive and its patches, then archives
     // named after the name's folders. True on failure.

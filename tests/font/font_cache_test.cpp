@@ -2,7 +2,7 @@
 #include "font/font_renderer.h"
 #include "font/glyph_cache.h"
 #include "font_fixtures.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +24,11 @@ protected:
     void SetUp() override
     {
         m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-        clearArchiveCaches();
-        setPackPath("");
-        m_files = std::make_shared<CVelnoraPackFileFactory>();
+        m_files = std::make_shared<CVelnoraPackFileFactory>(std::make_shared<CFileContext>());
         m_loaders = CImageLoaders::createDefault(m_files);
     }
     void TearDown() override
     {
-        clearArchiveCaches();
         m_cwd.reset();
     }
 
@@ -79,7 +76,7 @@ TEST_F(CFontCacheTest, RoundTripKeepsEveryKeyRectangleAndPixel)
     renderSome();
     const auto before = snapshot();
     ASSERT_EQ(before.size(), 8u);
-    ASSERT_FALSE(m_glyphs->save("cache/"));
+    ASSERT_FALSE(m_glyphs->save("cache/", m_files->context()->looseNames()));
     const auto folder = m_dir.path() / "cache";
     EXPECT_TRUE(std::filesystem::exists(folder / "0.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "1.png"));
@@ -105,14 +102,14 @@ TEST_F(CFontCacheTest, RoundTripKeepsEveryKeyRectangleAndPixel)
 TEST_F(CFontCacheTest, ASmallerSaveRemovesStalePages)
 {
     renderSome();
-    ASSERT_FALSE(m_glyphs->save("cache/"));
+    ASSERT_FALSE(m_glyphs->save("cache/", m_files->context()->looseNames()));
     m_glyphs->reset();
     auto font = std::make_shared<CFakeFont>("fake");
     font->glyphs['A'] = solidGlyph(1, 1, 1);
     CFontRenderer renderer(nullptr, m_glyphs, std::vector<std::shared_ptr<CFont>> { font });
     ASSERT_FALSE(renderer.setFont("fake", 8, false, false, false, false));
     renderer.renderGlyph('A', 1, 2, 3);
-    ASSERT_FALSE(m_glyphs->save("cache/"));
+    ASSERT_FALSE(m_glyphs->save("cache/", m_files->context()->looseNames()));
     EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "cache" / "0.png"));
     EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "cache" / "1.png"));
 }
@@ -120,7 +117,7 @@ TEST_F(CFontCacheTest, ASmallerSaveRemovesStalePages)
 TEST_F(CFontCacheTest, DamagedIndexLeavesTheCacheAlone)
 {
     renderSome();
-    ASSERT_FALSE(m_glyphs->save("cache/"));
+    ASSERT_FALSE(m_glyphs->save("cache/", m_files->context()->looseNames()));
     const std::string index = m_dir.read("cache/index.dat");
     std::string badPage = index;
     // The first entry's page number follows count, face length, face and four words.

@@ -2,7 +2,7 @@
 
 #include "base/encoding.h"
 #include "font/glyph_cache.h"
-#include "fs/archive_tables.h"
+#include "fs/velnora_pack_file.h"
 
 #include <filesystem>
 
@@ -11,8 +11,6 @@ namespace velnora::test {
 void CTextTest::SetUp()
 {
     m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-    clearArchiveCaches();
-    setPackPath("");
     std::filesystem::copy_file(std::filesystem::path(VELNORA_TEST_SOURCE_DIR) / "fonts" / "misaki_gothic_subset.ttf",
                                m_dir.path() / kTestFace);
     m_renderer->mouse = m_mouse;
@@ -22,14 +20,13 @@ void CTextTest::SetUp()
 void CTextTest::TearDown()
 {
     m_glyphs->reset();
-    clearArchiveCaches();
     m_cwd.reset();
 }
 
 std::shared_ptr<CLinkableTextLayer> CTextTest::makeLayer(int columns, int rows, uint8_t size, uint8_t rubySize)
 {
     auto fonts = std::make_shared<CFontRenderer>(m_renderer, m_glyphs, std::vector<std::shared_ptr<CFont>> {
-                                                                 std::make_shared<CFreeTypeFont>() });
+                                                                 std::make_shared<CFreeTypeFont>(std::make_shared<CVelnoraPackFile>(m_files)) });
     auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer, m_tweens);
     layer->setCharset(ENCODING_UTF8);
     CFontProperty p(ENCODING_UTF8);

@@ -5,6 +5,7 @@
 #include "display/layer.h"
 #include "display/mouse_state.h"
 #include "tween/tween_table.h"
+#include "fs/file_context.h"
 #include "font/glyph_cache.h"
 #include "font/font_renderer.h"
 #include "font/free_type_font.h"
@@ -79,6 +80,7 @@ protected:
     std::shared_ptr<CRecordingRenderer> m_renderer = std::make_shared<CRecordingRenderer>();
     CTweenTable m_tweens;
     std::shared_ptr<CGlyphCache> m_glyphs = std::make_shared<CGlyphCache>();
+    std::shared_ptr<CFileContext> m_files = std::make_shared<CFileContext>();
     uint32_t m_now = 1000;
 };
 

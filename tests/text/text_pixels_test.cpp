@@ -1,6 +1,7 @@
 // A text page drawn by the software renderer: glyph, outline and shadow
 // pixels land where the layout puts the characters.
 #include "gfx/soft/software_renderer.h"
+#include "fs/velnora_pack_file.h"
 #include "text_fixture.h"
 
 namespace velnora::test {
@@ -18,7 +19,7 @@ protected:
     std::shared_ptr<CTextLayer> page(int32_t style, const char* text)
     {
         auto fonts = std::make_shared<CFontRenderer>(m_soft, m_glyphs, std::vector<std::shared_ptr<CFont>> {
-                                                                  std::make_shared<CFreeTypeFont>() });
+                                                                  std::make_shared<CFreeTypeFont>(std::make_shared<CVelnoraPackFile>(m_files)) });
         auto layer = std::make_shared<CTextLayer>(fonts, m_soft, m_tweens);
         layer->setCharset(ENCODING_UTF8);
         CFontProperty p(ENCODING_UTF8);

@@ -42,7 +42,7 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     }
     m_renderer = renderer.renderer;
     m_stage = std::make_shared<CEngineStage>(
-        m_renderer, std::make_shared<CVelnoraPackFileFactory>(), context.tweens(), width, height);
+        m_renderer, std::make_shared<CVelnoraPackFileFactory>(context.files()), context.tweens(), width, height);
     if (renderer.setLayerFactory)
         renderer.setLayerFactory(CLayer::factory(m_stage->stage().getMouseState()));
 
@@ -52,12 +52,12 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     CEngineServices services;
     services.debugger = m_debugger;
     services.stage = m_stage;
-    m_messages = std::make_shared<CMessageFlow>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(),
+    m_messages = std::make_shared<CMessageFlow>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(context.files()),
                                                 m_stage->sharedLoaders(), context.tweens(), context.glyphs());
     services.messages = m_messages;
     m_backlog = std::make_shared<CBackLog>();
     services.backlog = m_backlog;
-    m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, context.settings(), services);
+    m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, context.settings(), context.files(), services);
     m_stage->attach(*m_engine);
     m_messages->attach(*m_engine, m_stage->stage());
     m_backlog->attach(*m_engine, *m_messages, *m_stage);

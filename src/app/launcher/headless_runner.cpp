@@ -9,7 +9,6 @@
 #include "app/launcher/variable_dump.h"
 #include "app/launcher/window_events.h"
 #include "engine/velnora.h"
-#include "fs/archive_tables.h"
 #include "gfx/image/png.h"
 #include "gfx/soft/software_renderer.h"
 #include "platform/headless/headless_platform.h"
@@ -78,7 +77,7 @@ int CHeadlessRunner::run()
     }
 
     CGameContext context;
-    CStartup startup(context.settings());
+    CStartup startup(context);
     if (int exitCode = EXIT_OK; startUp(startup, m_options, m_errors, exitCode))
         return exitCode;
 

@@ -12,14 +12,14 @@
 
 namespace velnora {
 
-class CDynamicVariables;
+class CGameContext;
 
 class CStartup {
 public:
-    // Start-up fills `settings`, the game's settings store, which must
-    // outlive this object.
-    explicit CStartup(CDynamicVariables& settings)
-        : m_settings(settings)
+    // Start-up fills the settings and the file context of `context`, which
+    // must outlive this object.
+    explicit CStartup(CGameContext& context)
+        : m_context(context)
     {
     }
 
@@ -45,7 +45,7 @@ public:
 private:
     std::string saveDirectory(const std::string& home) const;
 
-    CDynamicVariables& m_settings;
+    CGameContext& m_context;
     os::CInstanceLock m_lock;
 };
 

@@ -73,7 +73,7 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
         m_errors << "velnora: --input is for headless runs; the window takes the real input\n";
 
     m_context = std::make_unique<CGameContext>();
-    CStartup startup(m_context->settings());
+    CStartup startup(*m_context);
     if (int exitCode = EXIT_OK; startUp(startup, m_options, m_errors, exitCode))
         return exitCode;
     const int code = runGame(platform, startup);

@@ -11,6 +11,7 @@
 #include "display/script/layer_properties.h"
 #include "display/script/velnora_layer.h"
 #include "engine/velnora.h"
+#include "fs/file_context.h"
 #include "fs/file_system.h"
 #include "gfx/image/png.h"
 
@@ -375,7 +376,7 @@ void CLayerTags::lysave(const CScriptBlock& block)
         failed = (std::fclose(file) != 0) || failed;
         failed = failed || std::rename(temporary.c_str(), path.c_str()) != 0;
         if (failed)
-            removeFile(temporary);
+            removeFile(m_engine.files()->looseNames(), temporary);
     }
     if (failed)
         m_engine.reportText(1, &block, engineText("lysave: ") + path);

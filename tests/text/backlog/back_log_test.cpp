@@ -3,7 +3,8 @@
 #include "base/encoding.h"
 #include "font/free_type_font.h"
 #include "font/glyph_cache.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
+#include "fs/velnora_pack_file.h"
 #include "save/serializer/serializer.h"
 #include "text/backlog/back_log.h"
 #include "text_fixture.h"
@@ -69,8 +70,6 @@ protected:
     void SetUp() override
     {
         m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-        clearArchiveCaches();
-        setPackPath("");
         std::filesystem::copy_file(std::filesystem::path(VELNORA_SOURCE_ROOT) / "tests" / "text" / "fonts"
                                        / "misaki_gothic_subset.ttf",
                                    m_dir.path() / kTestFace);
@@ -81,14 +80,13 @@ protected:
     {
         m_layer.reset();
         m_glyphs->reset();
-        clearArchiveCaches();
         m_cwd.reset();
     }
 
     std::shared_ptr<CLinkableTextLayer> makeLayer()
     {
         auto fonts = std::make_shared<CFontRenderer>(
-            m_renderer, m_glyphs, std::vector<std::shared_ptr<CFont>> { std::make_shared<CFreeTypeFont>() });
+            m_renderer, m_glyphs, std::vector<std::shared_ptr<CFont>> { std::make_shared<CFreeTypeFont>(std::make_shared<CVelnoraPackFile>(m_files)) });
         auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer, m_tweens);
         layer->setCharset(ENCODING_UTF8);
         CFontProperty property = font(16);
@@ -103,6 +101,7 @@ protected:
     std::shared_ptr<CRecordingRenderer> m_renderer = std::make_shared<CRecordingRenderer>();
     CTweenTable m_tweens;
     std::shared_ptr<CGlyphCache> m_glyphs = std::make_shared<CGlyphCache>();
+    std::shared_ptr<CFileContext> m_files = std::make_shared<CFileContext>();
     std::shared_ptr<CLinkableTextLayer> m_layer;
     std::shared_ptr<CBackLog> m_backlog = std::make_shared<CBackLog>();
 };
