@@ -102,7 +102,7 @@ void openAndRead(benchmark::State& state, const fs::path& dir, const std::string
         CVelnoraPackFile file(files);
         if (file.open(names[i]) || file.read(buffer, sizeof buffer) != 200)
             state.SkipWithError("open failed");
-        file.close();
+        (void)file.close();
         i = (i + 1) % names.size();
     }
 }
@@ -120,7 +120,7 @@ void BM_RepeatedMiss(benchmark::State& state)
     const auto files = std::make_shared<CFileContext>();
     files->setPackPath("root.pfs");
     CVelnoraPackFile probe(files);
-    probe.open("voice\\ch1\\missing.ogg"); // the first miss walks every source
+    (void)probe.open("voice\\ch1\\missing.ogg"); // the first miss walks every source
     for (auto _ : state) {
         CVelnoraPackFile file(files);
         benchmark::DoNotOptimize(file.open("voice\\ch1\\missing.ogg"));

@@ -136,7 +136,7 @@ bool CGlyphCache::save(std::string_view directory, CLooseNames& names) const
         return true;
     // Until the new index is in place there is none, so pages and index
     // never mix across two saves.
-    removeFile(names, indexName(directory));
+    (void)removeFile(names, indexName(directory)); // there may be none yet
     for (size_t n = 0; n < pages.size(); ++n) {
         if (renameFile(pageName(directory, n) + kTemporary, pageName(directory, n)))
             return true;
@@ -160,7 +160,7 @@ bool CGlyphCache::load(std::string_view directory, const std::shared_ptr<IGraphi
     if (!file || file->open(indexName(directory)))
         return true;
     const std::vector<uint8_t> bytes = readAll(*file);
-    file->close();
+    (void)file->close(); // read whole already
     CBinaryStream in(CMemory::copyOf(std::span<const uint8_t>(bytes)));
     const auto entries = readIndex(in, pages);
     if (!entries)

@@ -58,7 +58,7 @@ public:
         const SurfacePtr& page() const { return m_page; }
 
     private:
-        bool newPage();
+        [[nodiscard]] bool newPage();
 
         std::shared_ptr<IGraphicsRenderer> m_renderer;
         size_t* m_byteCounter;
@@ -81,7 +81,7 @@ public:
     // Stores face and size even when nothing loads, sets the four style bits
     // and loads the face on the first back-end that can. True when none can;
     // the previous back-end then stays selected.
-    bool setFont(std::string_view face, uint8_t size, bool bold, bool italic, bool underline, bool strikeout);
+    [[nodiscard]] bool setFont(std::string_view face, uint8_t size, bool bold, bool italic, bool underline, bool strikeout);
     // The character code at the start of `text` under the renderer's encoding.
     uint16_t getCharCode(std::string_view text) const;
     CClippedSurface renderGlyph(uint16_t code, uint32_t colour, uint32_t shadowColour, uint32_t outlineColour);

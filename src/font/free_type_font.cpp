@@ -21,7 +21,7 @@ std::optional<std::vector<uint8_t>> readWhole(CFile& file, std::string_view name
     uint8_t chunk[65536];
     for (size_t n; (n = file.read(chunk, sizeof chunk)) > 0;)
         bytes.insert(bytes.end(), chunk, chunk + n);
-    file.close();
+    (void)file.close(); // the bytes are read; a failed close loses nothing
     return bytes;
 }
 

@@ -22,9 +22,9 @@ public:
     CFreeTypeFont& operator=(const CFreeTypeFont&) = delete;
 
     // Charset, bold, italic and monochrome are not used: the file is the face.
-    bool load(std::string_view face, int32_t charset, uint8_t size, bool bold, bool italic,
+    [[nodiscard]] bool load(std::string_view face, int32_t charset, uint8_t size, bool bold, bool italic,
               bool monochrome) override;
-    bool getGlyph(uint16_t code, SGlyph& glyph) override;
+    [[nodiscard]] bool getGlyph(uint16_t code, SGlyph& glyph) override;
 
     // Faces open in the process, game and installed ones together.
     static size_t openFaceCount();

@@ -48,12 +48,12 @@ public:
     // `directory` (a prefix: it ends with its separator). Files are written
     // under temporary names and renamed, "index.dat" last; `names` finds the
     // files of an earlier save whatever their letter case. True on failure.
-    bool save(std::string_view directory, CLooseNames& names) const;
+    [[nodiscard]] bool save(std::string_view directory, CLooseNames& names) const;
     // Reads the pages through `loaders` into surfaces of `renderer` (memory
     // surfaces when null) and adds the entries of "index.dat". An index that
     // does not read whole, or names a page or cell that does not exist,
     // leaves the cache as it was. True when no index was read.
-    bool load(std::string_view directory, const std::shared_ptr<IGraphicsRenderer>& renderer, CFileFactory& files,
+    [[nodiscard]] bool load(std::string_view directory, const std::shared_ptr<IGraphicsRenderer>& renderer, CFileFactory& files,
               CImageLoaders& loaders);
 
 private:

@@ -103,7 +103,7 @@ bool CRenderedFontFile::openFile(std::string_view name)
 {
     if (m_file && m_name == name)
         return false;
-    close();
+    (void)close(); // whatever was open goes; there may be nothing
     auto file = m_files ? m_files->create() : nullptr;
     if (!file)
         return true;

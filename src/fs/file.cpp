@@ -31,7 +31,7 @@ void CFile::setEncoding(ENCODING encoding) { m_encoding = encoding; }
 
 bool CFile::open(std::string_view name)
 {
-    close();
+    (void)close(); // whatever was open goes; there may be nothing
     if (!m_context->looseNames().mayExist(hostPath(name, m_encoding)))
         return true;
     return openKnown(name);
@@ -39,7 +39,7 @@ bool CFile::open(std::string_view name)
 
 bool CFile::openKnown(std::string_view name)
 {
-    close();
+    (void)close(); // whatever was open goes; there may be nothing
     std::string host = hostPath(name, m_encoding);
     bool missing = false;
     std::FILE* file = os::openFile(host, "rb", &missing);

@@ -31,16 +31,16 @@ public:
     virtual ENCODING encoding() const;
     virtual void setEncoding(ENCODING encoding);
     // True on failure. Closes any open stream first.
-    virtual bool open(std::string_view name);
+    [[nodiscard]] virtual bool open(std::string_view name);
     virtual size_t read(void* buffer, size_t length);
     // 0 on success, -1 on failure or when closed.
-    virtual int seek(int64_t offset, int origin);
+    [[nodiscard]] virtual int seek(int64_t offset, int origin);
     // -1 when closed.
     virtual int64_t tell() const;
     // -1 when the length cannot be read; the position does not change.
     virtual int64_t size();
     // The run-time library result, -1 when already closed.
-    virtual int close();
+    [[nodiscard]] virtual int close();
     virtual const std::string& path() const;
     const std::shared_ptr<CFileContext>& context() const { return m_context; }
 
@@ -54,9 +54,9 @@ protected:
 
     bool isOpen() const { return m_stream && m_stream->file; }
     // open() without asking the folder listing first, for files known to exist.
-    bool openKnown(std::string_view name);
+    [[nodiscard]] bool openKnown(std::string_view name);
     // Moves the stream to an absolute position; true on failure.
-    bool seekAbsolute(int64_t position);
+    [[nodiscard]] bool seekAbsolute(int64_t position);
     size_t readRaw(void* buffer, size_t length);
     int64_t streamLength();
     void adopt(std::FILE* file, std::string_view path);

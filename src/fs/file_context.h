@@ -27,7 +27,7 @@ public:
 
     // A non-empty folder sets the alias ":name"; an empty one removes it.
     void setMagicPath(std::string_view alias, std::string_view directory);
-    std::optional<std::string> magicPath(std::string_view alias);
+    [[nodiscard]] std::optional<std::string> magicPath(std::string_view alias);
 
     // Forgets every loaded archive, every remembered miss and every listing.
     void clearCaches();

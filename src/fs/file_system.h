@@ -14,9 +14,9 @@ namespace velnora {
 
 // Creates every missing folder of `path`, then the file itself for writing
 // ("wb"). The stream goes to `stream` when given (the caller closes it).
-bool createPathFile(std::string_view path, std::FILE** stream = nullptr, ENCODING encoding = engineEncoding());
-bool removeFile(CLooseNames& names, std::string_view path, ENCODING encoding = engineEncoding());
-bool setCurrentDirectory(CLooseNames& names, std::string_view path, ENCODING encoding = engineEncoding());
+[[nodiscard]] bool createPathFile(std::string_view path, std::FILE** stream = nullptr, ENCODING encoding = engineEncoding());
+[[nodiscard]] bool removeFile(CLooseNames& names, std::string_view path, ENCODING encoding = engineEncoding());
+[[nodiscard]] bool setCurrentDirectory(CLooseNames& names, std::string_view path, ENCODING encoding = engineEncoding());
 // Last-write time in seconds since 1970; 0 when the file cannot be found.
 int64_t fileTime(CLooseNames& names, std::string_view path, ENCODING encoding = engineEncoding());
 // A time of fileTime() as local calendar time.

@@ -23,7 +23,7 @@ public:
 
     // An existing path equal to `path` but for ASCII letter case, component by
     // component (an exact name wins over a folded one); nullopt when none.
-    std::optional<std::string> match(const std::string& path) { return match(path, 0); }
+    [[nodiscard]] std::optional<std::string> match(const std::string& path) { return match(path, 0); }
     // False when a cached listing proves that no file of that name exists in any
     // letter case (the first folder of a relative path, the folder of an absolute
     // one); an archived open then costs one stat instead of a failed open.

@@ -47,7 +47,7 @@ std::shared_ptr<CFile> CPackFile::clone(bool copy) const
 
 bool CPackFile::open(std::string_view name)
 {
-    close();
+    (void)close(); // whatever was open goes; there may be nothing
     std::string converted(name);
     std::replace(converted.begin(), converted.end(), '/', '\\');
     if (!CFile::open(converted)) {
@@ -111,7 +111,7 @@ bool CPackFile::openIn(const CPackArchive& archive, const std::string& entryName
     if (CFile::openKnown(holder->path()))
         return true;
     if (seekAbsolute(entry->offset)) {
-        CFile::close();
+        (void)CFile::close(); // the open already failed
         return true;
     }
     m_info = CFileInfo(holder->path(), entry->offset, entry->size);
@@ -122,7 +122,7 @@ bool CPackFile::openIn(const CPackArchive& archive, const std::string& entryName
 
 bool CPackFile::openEntry(std::string_view archivePath, std::string_view name)
 {
-    close();
+    (void)close(); // whatever was open goes; there may be nothing
     auto& tables = m_context->archives();
     std::lock_guard lock(tables.mutex());
     auto found = loadArchive(archivePath, false);
@@ -216,7 +216,7 @@ std::shared_ptr<const CPackArchive> CPackFile::loadArchive(std::string_view path
         return nullptr;
     CFileSource source(file);
     std::shared_ptr<CPackArchive> loaded = CPackArchive::load(key, source);
-    file.close();
+    (void)file.close(); // the index is read whole; a failed close loses nothing
     if (!loaded)
         return nullptr;
     if (!patch) {

@@ -13,7 +13,7 @@ bool CVelnoraPackFile::open(std::string_view name)
 {
     if (name.empty() || name[0] != ':')
         return CPackFile::open(name);
-    close();
+    (void)close(); // whatever was open goes; there may be nothing
     size_t end = name.find_first_of("\\/", 1);
     if (end == 1 || name.size() == 1)
         return true;

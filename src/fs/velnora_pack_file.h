@@ -10,7 +10,7 @@ public:
     using CPackFile::CPackFile;
 
     std::shared_ptr<CFile> clone(bool copy) const override;
-    bool open(std::string_view name) override;
+    [[nodiscard]] bool open(std::string_view name) override;
 };
 
 } // namespace velnora

@@ -47,7 +47,7 @@ void CLinkableOneChar::cancelPulse()
 {
     // state holds the tween's id + 1 so that 0 means none.
     if (state != 0 && m_tweens)
-        m_tweens->cancelById(static_cast<CTweenTable::ID>(state - 1));
+        (void)m_tweens->cancelById(static_cast<CTweenTable::ID>(state - 1)); // may have ended already
     state = 0;
 }
 

@@ -23,9 +23,9 @@ public:
     // Advances every tween of the main table; finished ones are destroyed.
     void update(uint32_t now);
     // Main table first, then the secondary one; false when the id is unknown.
-    bool finishById(ID id);
+    [[nodiscard]] bool finishById(ID id);
     // Stops the tween without its final value; the next update removes it.
-    bool cancelById(ID id);
+    [[nodiscard]] bool cancelById(ID id);
     bool contains(ID id) const;
     ITween* find(ID id) const;
     size_t size() const { return m_main.size() + m_secondary.size(); }

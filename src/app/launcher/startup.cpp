@@ -130,7 +130,7 @@ CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& er
     if (makeFolder && !settings.getBool("ini.NoSave")) {
         // Creating a file creates its folders.
         if (!createPathFile(save + "/dummy"))
-            removeFile(files.looseNames(), save + "/dummy");
+            (void)removeFile(files.looseNames(), save + "/dummy"); // only the folders were wanted
     }
     settings.setString(SETTING_SAVE_DATA_PATH, save);
     return OUTCOME_RUN;

@@ -376,7 +376,7 @@ void CLayerTags::lysave(const CScriptBlock& block)
         failed = (std::fclose(file) != 0) || failed;
         failed = failed || std::rename(temporary.c_str(), path.c_str()) != 0;
         if (failed)
-            removeFile(m_engine.files()->looseNames(), temporary);
+            (void)removeFile(m_engine.files()->looseNames(), temporary); // reported below
     }
     if (failed)
         m_engine.reportText(1, &block, engineText("lysave: ") + path);

@@ -62,7 +62,7 @@ bool writeWhole(CLooseNames& names, const std::string& name, const std::vector<u
     if (!failed)
         failed = std::rename(hostPath(temporary, encoding).c_str(), hostPath(path, encoding).c_str()) != 0;
     if (failed)
-        removeFile(names, temporary);
+        (void)removeFile(names, temporary); // the failure is reported; a leftover is harmless
     return failed;
 }
 
@@ -124,7 +124,7 @@ void CTransitionTags::finishTransition()
 {
     if (!m_transition->isRunning())
         return;
-    m_stage.tweens().finishById(m_engine.transitionTweenId());
+    (void)m_stage.tweens().finishById(m_engine.transitionTweenId());
     // The tween may already have been gone; the end is needed either way.
     endTransition();
 }
@@ -133,7 +133,7 @@ void CTransitionTags::cancelTransition()
 {
     if (!m_transition->isRunning())
         return;
-    m_stage.tweens().cancelById(m_engine.transitionTweenId());
+    (void)m_stage.tweens().cancelById(m_engine.transitionTweenId()); // may have ended already
     m_transition->cancel();
     m_engine.endTransition(false);
 }
