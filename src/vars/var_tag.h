@@ -6,6 +6,7 @@
 #include "vars/velnora_variables.h"
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 namespace velnora {
 
 class CDynamicVariables;
+class CFileContext;
 
 // Everything a var or file tag may touch; a null subsystem makes the
 // functions that need it do nothing.
@@ -22,6 +24,8 @@ struct CVarTagContext {
     ITagReporter& reporter;
     const CDynamicVariables& settings;
     std::mt19937& random;
+    // The game's file context, for plain files of the save folder.
+    std::shared_ptr<CFileContext> files;
     IVarClock* clock = nullptr;
     IGameFiles* gameFiles = nullptr;
     IVarWindow* window = nullptr;
