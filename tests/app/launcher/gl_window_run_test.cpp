@@ -10,7 +10,7 @@
 #include <memory>
 #include <sstream>
 
-#include "../../platform/sdl/test_display.h"
+#include "test_display.h"
 #include "app/launcher/window_runner.h"
 #include "fs/file_context.h"
 #include "fs/file.h"
