@@ -19,7 +19,10 @@ set(VELNORA_SRC_DIR ${CMAKE_SOURCE_DIR}/src)
 add_library(velnora_warnings INTERFACE)
 target_compile_options(velnora_warnings INTERFACE
   -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers
-  $<$<BOOL:${VELNORA_WERROR}>:-Werror>)
+  $<$<BOOL:${VELNORA_WERROR}>:-Werror>
+  # GCC 12 and 13 at -O3 (Release) take "literal" + std::string&& for an
+  # overlapping memcpy inside libstdc++ (GCC bug 105329): a false report
+  $<$<AND:$<CONFIG:Release>,$<CXX_COMPILER_ID:GNU>,$<VERSION_GREATER_EQUAL:$<CXX_COMPILER_VERSION>,12>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,14>>:-Wno-restrict>)
 
 if(VELNORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -3,7 +3,7 @@
 #include "base/dynamic_variables.h"
 #include "base/system_ini.h"
 #include "engine/velnora.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "platform/headless/headless_platform.h"
 
 #include <benchmark/benchmark.h>
@@ -27,14 +27,12 @@ public:
         std::filesystem::create_directories(m_dir);
         std::ofstream(m_dir / "main.iet") << script;
         std::filesystem::current_path(m_dir);
-        CDynamicVariables::destroy();
-        clearArchiveCaches();
-        loadSystemIni(std::string_view("[WINDOWS]\nCHARSET=UTF-8\n"));
+        loadSystemIni(m_settings, std::string_view("[WINDOWS]\nCHARSET=UTF-8\n"));
         host::CWindowRequest request;
         request.clientWidth = 800;
         request.clientHeight = 600;
         m_window = m_platform.openWindow(request);
-        m_engine = std::make_unique<CVelnora>(m_platform.clock(), *m_window);
+        m_engine = std::make_unique<CVelnora>(m_platform.clock(), *m_window, m_settings, std::make_shared<CFileContext>());
         if (m_engine->boot(false))
             std::cerr << "boot failed\n";
     }
@@ -49,6 +47,7 @@ public:
 private:
     std::filesystem::path m_dir;
     std::filesystem::path m_previous;
+    CDynamicVariables m_settings;
     headless::CHeadlessPlatform m_platform;
     host::IHostWindow* m_window = nullptr;
     std::unique_ptr<CVelnora> m_engine;

@@ -28,9 +28,10 @@ std::vector<uint16_t> japaneseCodes()
     return codes;
 }
 
-std::unique_ptr<CFontRenderer> makeRenderer(benchmark::State& state, bool shadow, bool outline)
+std::unique_ptr<CFontRenderer> makeRenderer(benchmark::State& state, std::shared_ptr<CGlyphCache> glyphs, bool shadow,
+                                            bool outline)
 {
-    auto renderer = std::make_unique<CFontRenderer>(nullptr, std::vector<std::shared_ptr<CFont>> {
+    auto renderer = std::make_unique<CFontRenderer>(nullptr, std::move(glyphs), std::vector<std::shared_ptr<CFont>> {
                                                                 std::make_shared<CSystemFont>() });
     renderer->setCharset(ENCODING_SJIS);
     const std::string face = "\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E"; // ＭＳ ゴシック
@@ -54,32 +55,34 @@ int renderAll(CFontRenderer& renderer, const std::vector<uint16_t>& codes)
 void BM_Render400Uncached(benchmark::State& state)
 {
     const auto codes = japaneseCodes();
-    auto renderer = makeRenderer(state, state.range(0) != 0, state.range(0) != 0);
+    auto glyphs = std::make_shared<CGlyphCache>();
+    auto renderer = makeRenderer(state, glyphs, state.range(0) != 0, state.range(0) != 0);
     if (!renderer)
         return;
     for (auto _ : state) {
         state.PauseTiming();
-        CGlyphCache::instance().reset();
+        glyphs->reset();
         state.ResumeTiming();
         benchmark::DoNotOptimize(renderAll(*renderer, codes));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(codes.size()));
-    CGlyphCache::instance().reset();
+    glyphs->reset();
 }
 BENCHMARK(BM_Render400Uncached)->ArgName("shadow_outline")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Render400Cached(benchmark::State& state)
 {
     const auto codes = japaneseCodes();
-    auto renderer = makeRenderer(state, false, false);
+    auto glyphs = std::make_shared<CGlyphCache>();
+    auto renderer = makeRenderer(state, glyphs, false, false);
     if (!renderer)
         return;
-    CGlyphCache::instance().reset();
+    glyphs->reset();
     renderAll(*renderer, codes);
     for (auto _ : state)
         benchmark::DoNotOptimize(renderAll(*renderer, codes));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(codes.size()));
-    CGlyphCache::instance().reset();
+    glyphs->reset();
 }
 BENCHMARK(BM_Render400Cached)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,5 @@
 // Archive mounting, archived against loose opens, and repeated misses.
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "fs/velnora_pack_file.h"
 #include "pack/writer/pack_writer.h"
 
@@ -72,11 +72,12 @@ void BM_MountArchive(benchmark::State& state)
 {
     int version = static_cast<int>(state.range(0));
     std::string path = (game().root / ("big" + std::to_string(version) + ".pfs")).string();
+    const auto files = std::make_shared<CFileContext>();
     for (auto _ : state) {
         state.PauseTiming(); // dropping the last archive is not part of mounting
-        clearArchiveCaches();
+        files->clearCaches();
         state.ResumeTiming();
-        CPackFile file;
+        CPackFile file(files);
         auto archive = file.archive(path);
         if (!archive || archive->entryCount() != MOUNT_ENTRIES)
             state.SkipWithError("mount failed");
@@ -90,21 +91,20 @@ BENCHMARK(BM_MountArchive)->Arg(0)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond
 void openAndRead(benchmark::State& state, const fs::path& dir, const std::string& pack)
 {
     fs::current_path(dir);
-    clearArchiveCaches();
-    setPackPath(pack);
+    const auto files = std::make_shared<CFileContext>();
+    files->setPackPath(pack);
     std::vector<std::string> names;
     for (int i = 0; i < SMALL_FILES; ++i)
         names.push_back("s\\f" + std::to_string(i) + ".txt");
     char buffer[256];
     size_t i = 0;
     for (auto _ : state) {
-        CVelnoraPackFile file;
+        CVelnoraPackFile file(files);
         if (file.open(names[i]) || file.read(buffer, sizeof buffer) != 200)
             state.SkipWithError("open failed");
-        file.close();
+        (void)file.close();
         i = (i + 1) % names.size();
     }
-    setPackPath("");
 }
 
 void BM_OpenReadLoose(benchmark::State& state) { openAndRead(state, game().root / "loose", ""); }
@@ -117,15 +117,14 @@ BENCHMARK(BM_OpenReadArchived)->Iterations(SMALL_FILES)->Repetitions(3)->ReportA
 void BM_RepeatedMiss(benchmark::State& state)
 {
     fs::current_path(game().root / "packed");
-    clearArchiveCaches();
-    setPackPath("root.pfs");
-    CVelnoraPackFile probe;
-    probe.open("voice\\ch1\\missing.ogg"); // the first miss walks every source
+    const auto files = std::make_shared<CFileContext>();
+    files->setPackPath("root.pfs");
+    CVelnoraPackFile probe(files);
+    (void)probe.open("voice\\ch1\\missing.ogg"); // the first miss walks every source
     for (auto _ : state) {
-        CVelnoraPackFile file;
+        CVelnoraPackFile file(files);
         benchmark::DoNotOptimize(file.open("voice\\ch1\\missing.ogg"));
     }
-    setPackPath("");
 }
 BENCHMARK(BM_RepeatedMiss);
 
@@ -133,17 +132,17 @@ BENCHMARK(BM_RepeatedMiss);
 void BM_MissWithoutCache(benchmark::State& state)
 {
     fs::current_path(game().root / "packed");
-    setPackPath("root.pfs");
+    const auto files = std::make_shared<CFileContext>();
+    files->setPackPath("root.pfs");
     for (auto _ : state) {
         state.PauseTiming();
-        clearArchiveCaches();
-        CPackFile warm;
+        files->clearCaches();
+        CPackFile warm(files);
         warm.archive("root.pfs");
         state.ResumeTiming();
-        CVelnoraPackFile file;
+        CVelnoraPackFile file(files);
         benchmark::DoNotOptimize(file.open("voice\\ch1\\missing.ogg"));
     }
-    setPackPath("");
 }
 BENCHMARK(BM_MissWithoutCache)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 // filter) and JPEG (quality 90, 4:2:0), through our loaders and through each
 // library's own decode loop on the same file: libpng's simplified API and a
 // plain libjpeg scanline loop. Ours should cost no more than theirs.
+#include "fs/file_context.h"
 #include "fs/file.h"
 #include "gfx/image/jpg.h"
 #include "gfx/image/png.h"
@@ -94,8 +95,9 @@ void decodeWithLoader(benchmark::State& state, const std::filesystem::path& path
         return;
     }
     LOADER loader;
+    const auto files = std::make_shared<CFileContext>();
     for (auto _ : state) {
-        CFile file;
+        CFile file(files);
         CSurface surface;
         if (file.open(path.string()) || loader.load(surface, file)) {
             state.SkipWithError("decode failed");

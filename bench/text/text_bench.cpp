@@ -5,7 +5,8 @@
 #include "base/encoding.h"
 #include "font/free_type_font.h"
 #include "font/glyph_cache.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
+#include "fs/velnora_pack_file.h"
 #include "gfx/soft/software_renderer.h"
 #include "support/temp_dir.h"
 #include "text/linkable_text_layer.h"
@@ -50,18 +51,15 @@ public:
     CPage()
     {
         m_cwd = std::make_unique<test::CCurrentDir>(m_dir.path());
-        clearArchiveCaches();
-        setPackPath("");
         std::filesystem::copy_file(std::filesystem::path(VELNORA_SOURCE_ROOT) / "tests/text/fonts/misaki_gothic_subset.ttf",
                                    m_dir.path() / "misaki.ttf");
         m_renderer->initialize(800, 600);
         m_renderer->setSelf(m_renderer);
         m_renderer->setLayerFactory(CLayer::factory(nullptr));
-        auto fonts = std::make_shared<CFontRenderer>(m_renderer, std::vector<std::shared_ptr<CFont>> {
-                                                                     std::make_shared<CFreeTypeFont>() });
-        layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer);
+        auto fonts = std::make_shared<CFontRenderer>(m_renderer, glyphs, std::vector<std::shared_ptr<CFont>> {
+                                                                     std::make_shared<CFreeTypeFont>(std::make_shared<CVelnoraPackFile>(files)) });
+        layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer, m_tweens);
         layer->setCharset(ENCODING_UTF8);
-        layer->setTweenTable(&m_tweens);
         CFontProperty p(ENCODING_UTF8);
         p.face = p.rubyFace = "misaki.ttf";
         p.size = 18;
@@ -75,8 +73,7 @@ public:
     ~CPage()
     {
         layer.reset();
-        CGlyphCache::instance().reset();
-        clearArchiveCaches();
+        glyphs->reset();
     }
 
     // 400 characters; with `ruby`, every tenth pair of characters carries a
@@ -108,6 +105,8 @@ public:
         layer->clearDrawnFlags();
     }
 
+    std::shared_ptr<CGlyphCache> glyphs = std::make_shared<CGlyphCache>();
+    std::shared_ptr<CFileContext> files = std::make_shared<CFileContext>();
     std::shared_ptr<CLinkableTextLayer> layer;
     std::vector<std::string> chars;
 
@@ -137,7 +136,7 @@ void BM_RenderPage400Uncached(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         page.layer->clearNow();
-        CGlyphCache::instance().reset();
+        page.glyphs->reset();
         state.ResumeTiming();
         benchmark::DoNotOptimize(page.print(false));
     }

@@ -25,7 +25,7 @@ public:
 
 class CFuzzFiles : public CFileFactory {
 public:
-    CFuzzFiles(const uint8_t* data, size_t size) : m_data(data), m_size(size) { }
+    CFuzzFiles(const uint8_t* data, size_t size) : CFileFactory(nullptr), m_data(data), m_size(size) { }
     std::shared_ptr<CFile> create() const override { return std::make_shared<CFuzzFile>(m_data, m_size); }
 
 private:
@@ -38,10 +38,9 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CRenderedFontFile::resetCharsetMap();
-    CGlyphCache::instance().reset();
     auto files = std::make_shared<CFuzzFiles>(data, size);
     auto font = std::make_shared<CRenderedFont>(CImageLoaders::createDefault(files), files);
-    CFontRenderer renderer(nullptr, std::vector<std::shared_ptr<CFont>> { font });
+    CFontRenderer renderer(nullptr, std::make_shared<CGlyphCache>(), std::vector<std::shared_ptr<CFont>> { font });
     for (int32_t encoding : { ENCODING_SJIS, ENCODING_UTF8 }) {
         renderer.setCharset(encoding);
         if (renderer.setFont("f", 16, false, false, true, true))
@@ -54,6 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 renderer.renderGlyph(code, 0xFFFFFF, 0x404040, 0x000000);
         }
     }
-    CGlyphCache::instance().reset();
     return 0;
 }

@@ -5,6 +5,7 @@
 // FreeType so that every run is fast and repeatable. The same bytes are
 // also read as a saved font property.
 #include "save/serializer/serializer.h"
+#include "font/glyph_cache.h"
 #include "text/linkable_text_layer.h"
 
 #include <cstdint>
@@ -57,10 +58,9 @@ uint8_t take(std::string_view& data)
 void layout(std::string_view data)
 {
     CTweenTable tweens;
-    auto fonts = std::make_shared<CFontRenderer>(nullptr, std::vector<std::shared_ptr<CFont>> {
+    auto fonts = std::make_shared<CFontRenderer>(nullptr, std::make_shared<CGlyphCache>(), std::vector<std::shared_ptr<CFont>> {
                                                               std::make_shared<CFixedFont>() });
-    auto layer = std::make_shared<CLinkableTextLayer>(fonts, nullptr);
-    layer->setTweenTable(&tweens);
+    auto layer = std::make_shared<CLinkableTextLayer>(fonts, nullptr, tweens);
     layer->setCharset(take(data) % 3);
     CFontProperty p(layer->getCharset());
     p.size = take(data) % 40;

@@ -97,9 +97,9 @@ std::string joinArguments(const std::vector<std::string>& arguments)
     return text;
 }
 
-void storeCommandLine(std::string_view text)
+void storeCommandLine(CDynamicVariables& store, std::string_view text)
 {
-    CDynamicVariables::instance().setMap(SETTING_APPLICATION_ARGUMENTS, parseCommandLine(text));
+    store.setMap(SETTING_APPLICATION_ARGUMENTS, parseCommandLine(text));
 }
 
 } // namespace velnora

@@ -21,7 +21,9 @@ ARGUMENT_MAP parseCommandLine(std::string_view text);
 // quoting those that hold spaces so that parseCommandLine sees them whole.
 std::string joinArguments(const std::vector<std::string>& arguments);
 
-// Parses `text` and stores the map as ApplicationArguments.
-void storeCommandLine(std::string_view text);
+class CDynamicVariables;
+
+// Parses `text` and stores the map as ApplicationArguments of `store`.
+void storeCommandLine(CDynamicVariables& store, std::string_view text);
 
 } // namespace velnora

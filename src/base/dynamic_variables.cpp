@@ -2,17 +2,9 @@
 
 #include "base/atoi.h"
 
-#include <atomic>
-#include <memory>
-#include <mutex>
-
 namespace velnora {
 
 namespace {
-
-std::mutex g_lifeMutex;
-std::unique_ptr<CDynamicVariables> g_store; // destroyed at exit if not before
-std::atomic<CDynamicVariables*> g_current{nullptr};
 
 template <class... F>
 struct TOverloaded : F... {
@@ -22,25 +14,6 @@ template <class... F>
 TOverloaded(F...) -> TOverloaded<F...>;
 
 } // namespace
-
-CDynamicVariables& CDynamicVariables::instance()
-{
-    if (CDynamicVariables* store = g_current.load(std::memory_order_acquire))
-        return *store;
-    std::lock_guard lock(g_lifeMutex);
-    if (!g_store) {
-        g_store = std::make_unique<CDynamicVariables>();
-        g_current.store(g_store.get(), std::memory_order_release);
-    }
-    return *g_store;
-}
-
-void CDynamicVariables::destroy()
-{
-    std::lock_guard lock(g_lifeMutex);
-    g_current.store(nullptr, std::memory_order_release);
-    g_store.reset();
-}
 
 void CDynamicVariables::set(std::string_view name, VALUE value)
 {

@@ -1,7 +1,7 @@
 #pragma once
-// CDynamicVariables: the process-wide settings store (ini. settings, the
-// command line, the installation paths). Written during start-up before any
-// other thread exists, only read afterwards, hence unlocked.
+// CDynamicVariables: one game's settings store (ini. settings, the command
+// line, the installation paths). Written during start-up before any other
+// thread exists, only read afterwards, hence unlocked.
 #include "base/command_line.h"
 
 #include <cstdint>
@@ -23,11 +23,6 @@ public:
     using STRING_MAP = ARGUMENT_MAP;
 
     enum TYPE { TYPE_NONE, TYPE_BOOL, TYPE_INT, TYPE_STRING, TYPE_MAP };
-
-    // The store, created on first use. destroy() ends it (start-up teardown,
-    // tests); the next instance() starts an empty one.
-    static CDynamicVariables& instance();
-    static void destroy();
 
     CDynamicVariables() = default;
     CDynamicVariables(const CDynamicVariables&) = delete;

@@ -44,10 +44,10 @@ os::CODEPAGE codePage(ENCODING encoding);
 // Converts between encoding kinds; same kinds pass the text through unchanged,
 // unchecked. STRICT gives nullopt on an unconvertible character, REPLACE puts
 // "?" in its place.
-std::optional<std::string> convertText(std::string_view text, ENCODING from, ENCODING to,
+[[nodiscard]] std::optional<std::string> convertText(std::string_view text, ENCODING from, ENCODING to,
                                        os::CONVERT mode = os::CONVERT::STRICT);
-std::optional<std::string> engineToUtf8(std::string_view text, os::CONVERT mode = os::CONVERT::STRICT);
-std::optional<std::string> utf8ToEngine(std::string_view utf8, os::CONVERT mode = os::CONVERT::STRICT);
+[[nodiscard]] std::optional<std::string> engineToUtf8(std::string_view text, os::CONVERT mode = os::CONVERT::STRICT);
+[[nodiscard]] std::optional<std::string> utf8ToEngine(std::string_view utf8, os::CONVERT mode = os::CONVERT::STRICT);
 
 // An engine message, written in UTF-8 in our sources, in the engine encoding.
 std::string engineText(std::string_view utf8);

@@ -66,9 +66,8 @@ std::span<const SYSTEM_INI_ROW> systemIniRows()
     return ROWS;
 }
 
-void loadSystemIni(std::optional<std::string_view> bytes)
+void loadSystemIni(CDynamicVariables& store, std::optional<std::string_view> bytes)
 {
-    CDynamicVariables& store = CDynamicVariables::instance();
     for (const ROW& row : ROWS)
         writeDefault(store, row);
     if (bytes) {

@@ -19,11 +19,13 @@ struct SYSTEM_INI_ROW {
 inline constexpr std::string_view SYSTEM_INI_FILE = "system.ini";
 inline constexpr std::string_view SYSTEM_INI_SECTION = "WINDOWS";
 
+class CDynamicVariables;
+
 std::span<const SYSTEM_INI_ROW> systemIniRows();
 
-// Writes the defaults into the settings store, then the values `bytes` gives
+// Writes the defaults into the settings store `store`, then the values `bytes` gives
 // (none when the file was not found; the text ends at a NUL byte), and sets
 // the engine encoding: UTF-8 when ini.Charset is exactly "UTF-8", else Shift-JIS.
-void loadSystemIni(std::optional<std::string_view> bytes);
+void loadSystemIni(CDynamicVariables& store, std::optional<std::string_view> bytes);
 
 } // namespace velnora

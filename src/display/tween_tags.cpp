@@ -178,7 +178,7 @@ void CTweenTags::lytweendel(ITweenTagContext& context, const PARAMS& params)
         context.finishLayerTweens(target.layer);
     } else if (target.named) {
         for (const CTweenTable::ID tweenId : context.getStage().takeTweenIds(target.registryName))
-            context.getTweenTable().finishById(tweenId);
+            (void)context.getTweenTable().finishById(tweenId); // a tween already gone needs nothing
     } else {
         context.report(ITagReport::LEVEL_ERROR, kLayerNotFound);
         return;

@@ -4,7 +4,7 @@
 
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "fs/file.h"
 #include "fs/file_factory.h"
 #include "fs/file_system.h"
@@ -90,14 +90,21 @@ private:
 
 class CPackGameFiles : public IGameFiles {
 public:
+    explicit CPackGameFiles(std::shared_ptr<CFileContext> files)
+        : m_files(std::move(files))
+    {
+    }
     std::unique_ptr<IGameFile> open(std::string_view name) override
     {
-        std::shared_ptr<CFile> file = CVelnoraPackFileFactory().create();
+        std::shared_ptr<CFile> file = CVelnoraPackFileFactory(m_files).create();
         if (file->open(name))
             return nullptr;
         return std::make_unique<CPackGameFile>(std::move(file));
     }
-    void clearCaches() override { clearArchiveCaches(); }
+    void clearCaches() override { m_files->clearCaches(); }
+
+private:
+    std::shared_ptr<CFileContext> m_files;
 };
 
 CTagParameters toParameters(const CScriptBlock& block)
@@ -112,12 +119,12 @@ CTagParameters toParameters(const CScriptBlock& block)
 
 void CVelnora::registerSubsystemTags()
 {
-    auto gameFiles = std::make_shared<CPackGameFiles>();
+    auto gameFiles = std::make_shared<CPackGameFiles>(m_files);
     auto clock = std::make_shared<CEngineVarClock>(m_clock);
     auto window = std::make_shared<CEngineVarWindow>(m_window);
     auto variableTag = [this, gameFiles, clock, window](CScriptBlock& block, bool) {
         CBlockReporter reporter(*this, block);
-        CVarTagContext context { m_variables, reporter, CDynamicVariables::instance(), m_random };
+        CVarTagContext context { m_variables, reporter, m_settings, m_random, m_files };
         context.gameFiles = gameFiles.get();
         context.clock = clock.get();
         context.window = window.get();

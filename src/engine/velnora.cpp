@@ -16,13 +16,17 @@ constexpr const char* kReportedOsVersion = "10.0";
 
 } // namespace
 
-CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, CEngineServices services)
+CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynamicVariables& settings,
+                   std::shared_ptr<CFileContext> files, CEngineServices services)
     : m_clock(clock)
     , m_window(window)
+    , m_settings(settings)
+    , m_files(std::move(files))
     , m_input(window.input())
     , m_touch(m_input)
     , m_services(std::move(services))
     , m_keyConfig(std::make_unique<CVelnoraKeyConfig>(m_input))
+    , m_scripts(m_files)
 {
     m_services.completeWithNulls();
     m_input.attachTouch(&m_touch);
@@ -46,7 +50,7 @@ void CVelnora::registerTags()
 
 bool CVelnora::boot(bool reboot)
 {
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = m_settings;
     std::string bootFile = settings.getString("ini.Boot");
 
     m_services.messages->hideGlyph();

@@ -41,13 +41,19 @@ class IClock;
 class IHostWindow;
 } // namespace host
 
+class CDynamicVariables;
+class CFileContext;
+
 class CVelnora {
 public:
     using STATUS = ENGINE_STATUS;
     using CCaret = velnora::CCaret;
 
     // `clock` and `window` must outlive the engine.
-    CVelnora(host::IClock& clock, host::IHostWindow& window, CEngineServices services = {});
+    // `settings` is the game's settings store, filled by start-up; it must
+    // outlive the engine. Game files open in the game's file context `files`.
+    CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynamicVariables& settings,
+             std::shared_ptr<CFileContext> files, CEngineServices services = {});
     ~CVelnora();
     CVelnora(const CVelnora&) = delete;
     CVelnora& operator=(const CVelnora&) = delete;
@@ -147,6 +153,8 @@ public:
     std::mt19937& random() { return m_random; }
     const CEngineServices& services() const { return m_services; }
     host::IHostWindow& window() { return m_window; }
+    const CDynamicVariables& settings() const { return m_settings; }
+    const std::shared_ptr<CFileContext>& files() const { return m_files; }
     uint32_t now() const { return m_now; }
 
 private:
@@ -203,6 +211,8 @@ private:
     // The order of these members is the construction order.
     host::IClock& m_clock;
     host::IHostWindow& m_window;
+    const CDynamicVariables& m_settings;
+    std::shared_ptr<CFileContext> m_files;
     CVelnoraInput m_input;
     CVelnoraTouch m_touch;
     CEngineServices m_services;

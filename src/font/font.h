@@ -29,12 +29,12 @@ public:
     CFont();
     virtual ~CFont() = default;
     // Makes the face current at `size` pixels. True on failure.
-    virtual bool load(std::string_view face, int32_t charset, uint8_t size, bool bold, bool italic,
+    [[nodiscard]] virtual bool load(std::string_view face, int32_t charset, uint8_t size, bool bold, bool italic,
                       bool monochrome) = 0;
     virtual int32_t getCharset() const { return m_encoding; }
     virtual void setCharset(int32_t code) { m_encoding = code; }
     // True on failure (no face, or no such glyph).
-    virtual bool getGlyph(uint16_t code, SGlyph& glyph) = 0;
+    [[nodiscard]] virtual bool getGlyph(uint16_t code, SGlyph& glyph) = 0;
     virtual uint8_t getSize() const { return m_size; }
     virtual int32_t getStrikeoutSize() const { return m_strikeoutSize; }
     virtual int32_t getStrikeoutPosition() const { return m_strikeoutPosition; }

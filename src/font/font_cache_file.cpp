@@ -103,7 +103,7 @@ std::vector<uint8_t> readAll(CFile& file)
 
 } // namespace
 
-bool CGlyphCache::save(std::string_view directory) const
+bool CGlyphCache::save(std::string_view directory, CLooseNames& names) const
 {
     std::unordered_map<const ISurface*, int32_t> numbers;
     std::vector<const ISurface*> pages;
@@ -136,12 +136,12 @@ bool CGlyphCache::save(std::string_view directory) const
         return true;
     // Until the new index is in place there is none, so pages and index
     // never mix across two saves.
-    removeFile(indexName(directory));
+    (void)removeFile(names, indexName(directory)); // there may be none yet
     for (size_t n = 0; n < pages.size(); ++n) {
         if (renameFile(pageName(directory, n) + kTemporary, pageName(directory, n)))
             return true;
     }
-    for (size_t n = pages.size(); !removeFile(pageName(directory, n)); ++n) {
+    for (size_t n = pages.size(); !removeFile(names, pageName(directory, n)); ++n) {
     }
     return renameFile(indexName(directory) + kTemporary, indexName(directory));
 }
@@ -160,7 +160,7 @@ bool CGlyphCache::load(std::string_view directory, const std::shared_ptr<IGraphi
     if (!file || file->open(indexName(directory)))
         return true;
     const std::vector<uint8_t> bytes = readAll(*file);
-    file->close();
+    (void)file->close(); // read whole already
     CBinaryStream in(CMemory::copyOf(std::span<const uint8_t>(bytes)));
     const auto entries = readIndex(in, pages);
     if (!entries)

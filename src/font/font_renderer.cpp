@@ -8,17 +8,19 @@
 
 namespace velnora {
 
-CFontRenderer::CFontRenderer(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files,
-                             std::shared_ptr<CImageLoaders> loaders)
-    : CFontRenderer(std::move(renderer),
+CFontRenderer::CFontRenderer(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CGlyphCache> glyphs,
+                             std::shared_ptr<CFileFactory> files, std::shared_ptr<CImageLoaders> loaders)
+    : CFontRenderer(std::move(renderer), std::move(glyphs),
                     { std::make_shared<CFreeTypeFont>(files ? files->create() : nullptr),
                       std::make_shared<CRenderedFont>(std::move(loaders), files), std::make_shared<CSystemFont>() })
 {
 }
 
-CFontRenderer::CFontRenderer(std::shared_ptr<IGraphicsRenderer> renderer, std::vector<std::shared_ptr<CFont>> fonts)
+CFontRenderer::CFontRenderer(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CGlyphCache> glyphs,
+                             std::vector<std::shared_ptr<CFont>> fonts)
     : m_fonts(std::move(fonts))
     , m_renderer(std::move(renderer))
+    , m_glyphs(std::move(glyphs))
     , m_encoding(engineEncoding())
 {
 }
@@ -86,7 +88,7 @@ CFontRenderer::CClippedSurface CFontRenderer::renderGlyph(uint16_t code, uint32_
 {
     if (!m_selected || code == 0)
         return {};
-    CGlyphCache& cache = CGlyphCache::instance();
+    CGlyphCache& cache = *m_glyphs;
     const CGlyphCache::SKey key { m_face, static_cast<int32_t>(colour), static_cast<int32_t>(shadowColour),
                                   static_cast<int32_t>(outlineColour),
                                   uint32_t(m_style) << 24 | uint32_t(m_size) << 16 | code };

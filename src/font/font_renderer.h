@@ -17,6 +17,8 @@
 
 namespace velnora {
 
+class CGlyphCache;
+
 class CFontRenderer {
 public:
     enum STYLE : uint8_t {
@@ -56,7 +58,7 @@ public:
         const SurfacePtr& page() const { return m_page; }
 
     private:
-        bool newPage();
+        [[nodiscard]] bool newPage();
 
         std::shared_ptr<IGraphicsRenderer> m_renderer;
         size_t* m_byteCounter;
@@ -68,16 +70,18 @@ public:
         int32_t m_shelfHeight = 0;
     };
 
+    // Finished glyphs go to `glyphs`, the game's cache (never null).
     // The three back-ends, in order: game font files, ".rft" files, installed fonts.
-    CFontRenderer(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files,
-                  std::shared_ptr<CImageLoaders> loaders);
+    CFontRenderer(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CGlyphCache> glyphs,
+                  std::shared_ptr<CFileFactory> files, std::shared_ptr<CImageLoaders> loaders);
     // Back-ends of the caller's choosing, tried in the given order.
-    CFontRenderer(std::shared_ptr<IGraphicsRenderer> renderer, std::vector<std::shared_ptr<CFont>> fonts);
+    CFontRenderer(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CGlyphCache> glyphs,
+                  std::vector<std::shared_ptr<CFont>> fonts);
 
     // Stores face and size even when nothing loads, sets the four style bits
     // and loads the face on the first back-end that can. True when none can;
     // the previous back-end then stays selected.
-    bool setFont(std::string_view face, uint8_t size, bool bold, bool italic, bool underline, bool strikeout);
+    [[nodiscard]] bool setFont(std::string_view face, uint8_t size, bool bold, bool italic, bool underline, bool strikeout);
     // The character code at the start of `text` under the renderer's encoding.
     uint16_t getCharCode(std::string_view text) const;
     CClippedSurface renderGlyph(uint16_t code, uint32_t colour, uint32_t shadowColour, uint32_t outlineColour);
@@ -98,6 +102,7 @@ private:
 
     std::vector<std::shared_ptr<CFont>> m_fonts;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
+    std::shared_ptr<CGlyphCache> m_glyphs;
     std::shared_ptr<CFont> m_selected;
     int32_t m_encoding;
     std::string m_face;

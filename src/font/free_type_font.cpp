@@ -21,14 +21,14 @@ std::optional<std::vector<uint8_t>> readWhole(CFile& file, std::string_view name
     uint8_t chunk[65536];
     for (size_t n; (n = file.read(chunk, sizeof chunk)) > 0;)
         bytes.insert(bytes.end(), chunk, chunk + n);
-    file.close();
+    (void)file.close(); // the bytes are read; a failed close loses nothing
     return bytes;
 }
 
 } // namespace
 
 CFreeTypeFont::CFreeTypeFont(std::shared_ptr<CFile> file)
-    : m_file(file ? std::move(file) : std::make_shared<CVelnoraPackFile>())
+    : m_file(std::move(file))
 {
 }
 

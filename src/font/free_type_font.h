@@ -15,16 +15,16 @@ public:
     // One opened face with its whole font file; shared by every font using it.
     class COneFont;
 
-    // `file` reads the font files; a CVelnoraPackFile when not given.
-    explicit CFreeTypeFont(std::shared_ptr<CFile> file = nullptr);
+    // `file` (never null) reads the font files.
+    explicit CFreeTypeFont(std::shared_ptr<CFile> file);
     ~CFreeTypeFont() override;
     CFreeTypeFont(const CFreeTypeFont&) = delete;
     CFreeTypeFont& operator=(const CFreeTypeFont&) = delete;
 
     // Charset, bold, italic and monochrome are not used: the file is the face.
-    bool load(std::string_view face, int32_t charset, uint8_t size, bool bold, bool italic,
+    [[nodiscard]] bool load(std::string_view face, int32_t charset, uint8_t size, bool bold, bool italic,
               bool monochrome) override;
-    bool getGlyph(uint16_t code, SGlyph& glyph) override;
+    [[nodiscard]] bool getGlyph(uint16_t code, SGlyph& glyph) override;
 
     // Faces open in the process, game and installed ones together.
     static size_t openFaceCount();

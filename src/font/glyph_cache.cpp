@@ -13,12 +13,6 @@ size_t CGlyphCache::SKeyHash::operator()(const SKey& key) const
     return h;
 }
 
-CGlyphCache& CGlyphCache::instance()
-{
-    static CGlyphCache cache;
-    return cache;
-}
-
 void CGlyphCache::reset()
 {
     m_glyphs.clear();
@@ -40,14 +34,6 @@ CFontRenderer::CAtlas& CGlyphCache::atlas(int32_t sizeClass, const std::shared_p
     if (found == m_atlases.end())
         found = m_atlases.emplace(sizeClass, CFontRenderer::CAtlas(renderer, &m_atlasBytes)).first;
     return found->second;
-}
-
-bool saveFontCache(std::string_view directory) { return CGlyphCache::instance().save(directory); }
-
-bool loadFontCache(std::string_view directory, const std::shared_ptr<IGraphicsRenderer>& renderer, CFileFactory& files,
-                   CImageLoaders& loaders)
-{
-    return CGlyphCache::instance().load(directory, renderer, files, loaders);
 }
 
 } // namespace velnora

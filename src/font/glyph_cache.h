@@ -1,7 +1,8 @@
 #pragma once
-// The process-wide glyph cache: every finished glyph by face, colours, style,
-// size and code; the atlas of each size class; the bytes spent on pages.
-// Writing it to a folder and reading it back spares a game re-rendering.
+// One game's glyph cache: every finished glyph by face, colours, style, size
+// and code; the atlas of each size class; the bytes spent on pages. The font
+// renderers of a game share it; writing it to a folder and reading it back
+// spares a game re-rendering.
 #include "font/font_renderer.h"
 
 #include <cstddef>
@@ -12,6 +13,8 @@
 #include <unordered_map>
 
 namespace velnora {
+
+class CLooseNames;
 
 class CGlyphCache {
 public:
@@ -29,8 +32,6 @@ public:
     };
     using MAP = std::unordered_map<SKey, CFontRenderer::CClippedSurface, SKeyHash>;
 
-    static CGlyphCache& instance();
-
     // Forgets every glyph, atlas and the byte count (tests, shutdown).
     void reset();
 
@@ -45,13 +46,14 @@ public:
 
     // Writes one PNG per page ("0.png", "1.png", ...) and "index.dat" under
     // `directory` (a prefix: it ends with its separator). Files are written
-    // under temporary names and renamed, "index.dat" last. True on failure.
-    bool save(std::string_view directory) const;
+    // under temporary names and renamed, "index.dat" last; `names` finds the
+    // files of an earlier save whatever their letter case. True on failure.
+    [[nodiscard]] bool save(std::string_view directory, CLooseNames& names) const;
     // Reads the pages through `loaders` into surfaces of `renderer` (memory
     // surfaces when null) and adds the entries of "index.dat". An index that
     // does not read whole, or names a page or cell that does not exist,
     // leaves the cache as it was. True when no index was read.
-    bool load(std::string_view directory, const std::shared_ptr<IGraphicsRenderer>& renderer, CFileFactory& files,
+    [[nodiscard]] bool load(std::string_view directory, const std::shared_ptr<IGraphicsRenderer>& renderer, CFileFactory& files,
               CImageLoaders& loaders);
 
 private:
@@ -59,10 +61,5 @@ private:
     std::map<int32_t, CFontRenderer::CAtlas> m_atlases;
     size_t m_atlasBytes = 0;
 };
-
-// The cache of the process written to, and read from, a folder.
-bool saveFontCache(std::string_view directory);
-bool loadFontCache(std::string_view directory, const std::shared_ptr<IGraphicsRenderer>& renderer,
-                   CFileFactory& files, CImageLoaders& loaders);
 
 } // namespace velnora

@@ -35,7 +35,7 @@ public:
     FT_Face face() const { return m_face; }
     uint8_t requestedSize() const { return m_size; }
     // A "cell" size request of `size` pixels. True on failure.
-    bool requestSize(uint8_t size);
+    [[nodiscard]] bool requestSize(uint8_t size);
     // Ascender in pixels at the requested size.
     int32_t ascent() const;
     // Font units scaled to pixels at the requested size.

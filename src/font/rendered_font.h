@@ -16,9 +16,9 @@ public:
     CRenderedFont(std::shared_ptr<CImageLoaders> loaders, std::shared_ptr<CFileFactory> files);
 
     // Only the face and the size are used.
-    bool load(std::string_view face, int32_t charset, uint8_t size, bool bold, bool italic,
+    [[nodiscard]] bool load(std::string_view face, int32_t charset, uint8_t size, bool bold, bool italic,
               bool monochrome) override;
-    bool getGlyph(uint16_t code, SGlyph& glyph) override;
+    [[nodiscard]] bool getGlyph(uint16_t code, SGlyph& glyph) override;
 
     // The ".rft" file name of a face at a size.
     static std::string fileName(std::string_view face, uint8_t size);

@@ -66,7 +66,11 @@ std::string readRest(CFile& file, uint32_t limit)
 
 } // namespace
 
-CRenderedFontFile::CRenderedFontFile(std::shared_ptr<CFileFactory> files) : m_files(std::move(files)) { }
+CRenderedFontFile::CRenderedFontFile(std::shared_ptr<CFileFactory> files)
+    : CFile(files ? files->context() : nullptr)
+    , m_files(std::move(files))
+{
+}
 
 std::shared_ptr<CFile> CRenderedFontFile::clone(bool copy) const
 {
@@ -99,7 +103,7 @@ bool CRenderedFontFile::openFile(std::string_view name)
 {
     if (m_file && m_name == name)
         return false;
-    close();
+    (void)close(); // whatever was open goes; there may be nothing
     auto file = m_files ? m_files->create() : nullptr;
     if (!file)
         return true;

@@ -27,17 +27,17 @@ public:
 
     std::shared_ptr<CFile> clone(bool copy) const override;
     // Always fails: entries are opened with openGlyph.
-    bool open(std::string_view name) override;
+    [[nodiscard]] bool open(std::string_view name) override;
     size_t read(void* buffer, size_t length) override;
     // Targets outside the entry are refused (-1).
-    int seek(int64_t offset, int origin) override;
+    [[nodiscard]] int seek(int64_t offset, int origin) override;
     int64_t tell() const override;
     int64_t size() override;
-    int close() override;
+    [[nodiscard]] int close() override;
 
     // Opens the entry of `code` in the font file `name` (or name + ".rft").
     // True on failure: no file, another magic, or a code outside every range.
-    virtual bool openGlyph(std::string_view name, uint16_t code);
+    [[nodiscard]] virtual bool openGlyph(std::string_view name, uint16_t code);
     // 0 for "rft0", 1 for "rft1" and "rft2", 3 for "rft3".
     virtual int32_t getVersion() const { return m_version; }
     // Glyph images of an "rft2" file are 32-bit colour.
@@ -55,10 +55,10 @@ public:
     static constexpr uint32_t kMaxSettingsSize = 1u << 20;
 
 private:
-    bool openFile(std::string_view name);
-    std::optional<LAYOUT> readLayout(const std::string& name);
+    [[nodiscard]] bool openFile(std::string_view name);
+    [[nodiscard]] std::optional<LAYOUT> readLayout(const std::string& name);
     bool isUtf8Font(const std::string& name);
-    bool openEntry(uint32_t index);
+    [[nodiscard]] bool openEntry(uint32_t index);
 
     std::shared_ptr<CFileFactory> m_files;
     std::shared_ptr<CFile> m_file;
@@ -73,6 +73,6 @@ private:
 
 // The settings text of an "rft3" file (its entry 0), at most
 // kMaxSettingsSize bytes; nullopt when the entry does not open.
-std::optional<std::string> readRenderedFontSettings(CRenderedFontFile& file, std::string_view name);
+[[nodiscard]] std::optional<std::string> readRenderedFontSettings(CRenderedFontFile& file, std::string_view name);
 
 } // namespace velnora

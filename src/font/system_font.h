@@ -28,15 +28,15 @@ public:
     CSystemFont(const CSystemFont&) = delete;
     CSystemFont& operator=(const CSystemFont&) = delete;
 
-    bool load(std::string_view face, int32_t charset, uint8_t size, bool bold, bool italic,
+    [[nodiscard]] bool load(std::string_view face, int32_t charset, uint8_t size, bool bold, bool italic,
               bool monochrome) override;
-    bool getGlyph(uint16_t code, SGlyph& glyph) override;
+    [[nodiscard]] bool getGlyph(uint16_t code, SGlyph& glyph) override;
 
     // The family of the installed face now in use ("" before a load).
     const std::string& resolvedFamily() const { return m_family; }
 
 private:
-    bool fillGlyph(uint16_t code, SGlyph& glyph);
+    [[nodiscard]] bool fillGlyph(uint16_t code, SGlyph& glyph);
     void readMetrics();
 
     std::string m_key;       // the table key of the face in use

@@ -1,7 +1,7 @@
 #include "fs/file.h"
 
 #include "fs/host_path.h"
-#include "fs/loose_names.h"
+#include "fs/file_context.h"
 #include "os/files.h"
 
 namespace velnora {
@@ -12,8 +12,9 @@ CFile::SStream::~SStream()
         std::fclose(file);
 }
 
-CFile::CFile()
-    : m_encoding(engineEncoding())
+CFile::CFile(std::shared_ptr<CFileContext> context)
+    : m_context(std::move(context))
+    , m_encoding(engineEncoding())
 {
 }
 
@@ -21,7 +22,7 @@ CFile::~CFile() = default;
 
 std::shared_ptr<CFile> CFile::clone(bool copy) const
 {
-    return copy ? std::make_shared<CFile>(*this) : std::make_shared<CFile>();
+    return copy ? std::make_shared<CFile>(*this) : std::make_shared<CFile>(m_context);
 }
 
 ENCODING CFile::encoding() const { return m_encoding; }
@@ -30,20 +31,20 @@ void CFile::setEncoding(ENCODING encoding) { m_encoding = encoding; }
 
 bool CFile::open(std::string_view name)
 {
-    close();
-    if (!looseNameMayExist(hostPath(name, m_encoding)))
+    (void)close(); // whatever was open goes; there may be nothing
+    if (!m_context->looseNames().mayExist(hostPath(name, m_encoding)))
         return true;
     return openKnown(name);
 }
 
 bool CFile::openKnown(std::string_view name)
 {
-    close();
+    (void)close(); // whatever was open goes; there may be nothing
     std::string host = hostPath(name, m_encoding);
     bool missing = false;
     std::FILE* file = os::openFile(host, "rb", &missing);
     if (!file && missing) {
-        auto matched = matchLooseName(host);
+        auto matched = m_context->looseNames().match(host);
         if (matched && *matched != host)
             file = os::openFile(*matched, "rb");
     }

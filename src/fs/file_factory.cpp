@@ -4,8 +4,8 @@
 
 namespace velnora {
 
-std::shared_ptr<CFile> CFileFactory::create() const { return std::make_shared<CFile>(); }
+std::shared_ptr<CFile> CFileFactory::create() const { return std::make_shared<CFile>(m_context); }
 
-std::shared_ptr<CFile> CVelnoraPackFileFactory::create() const { return std::make_shared<CVelnoraPackFile>(); }
+std::shared_ptr<CFile> CVelnoraPackFileFactory::create() const { return std::make_shared<CVelnoraPackFile>(m_context); }
 
 } // namespace velnora

@@ -1,7 +1,6 @@
 #include "fs/file_system.h"
 
 #include "fs/host_path.h"
-#include "fs/loose_names.h"
 #include "os/files.h"
 
 #include <algorithm>
@@ -12,11 +11,11 @@ namespace velnora {
 namespace {
 
 // The host path of an existing file, letter case folded when need be.
-std::string existingHostPath(std::string_view path, ENCODING encoding)
+std::string existingHostPath(CLooseNames& names, std::string_view path, ENCODING encoding)
 {
     std::string host = hostPath(path, encoding);
     if (!os::fileStatus(host)) {
-        if (auto matched = matchLooseName(host))
+        if (auto matched = names.match(host))
             return *matched;
     }
     return host;
@@ -46,19 +45,19 @@ bool createPathFile(std::string_view path, std::FILE** stream, ENCODING encoding
     return false;
 }
 
-bool removeFile(std::string_view path, ENCODING encoding)
+bool removeFile(CLooseNames& names, std::string_view path, ENCODING encoding)
 {
-    return os::removeFile(existingHostPath(path, encoding));
+    return os::removeFile(existingHostPath(names, path, encoding));
 }
 
-bool setCurrentDirectory(std::string_view path, ENCODING encoding)
+bool setCurrentDirectory(CLooseNames& names, std::string_view path, ENCODING encoding)
 {
-    return os::changeDirectory(existingHostPath(path, encoding));
+    return os::changeDirectory(existingHostPath(names, path, encoding));
 }
 
-int64_t fileTime(std::string_view path, ENCODING encoding)
+int64_t fileTime(CLooseNames& names, std::string_view path, ENCODING encoding)
 {
-    auto status = os::fileStatus(existingHostPath(path, encoding));
+    auto status = os::fileStatus(existingHostPath(names, path, encoding));
     return status && !status->directory ? status->modified : 0;
 }
 

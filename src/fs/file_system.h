@@ -1,7 +1,9 @@
 #pragma once
 // File-system operations on game names ('\' or '/' separated, in the given
-// encoding). Each that can fail returns true on failure.
+// encoding). Each that can fail returns true on failure. Those that look for
+// an existing file fold letter case through the game's loose-name cache.
 #include "base/encoding.h"
+#include "fs/loose_names.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,11 +14,11 @@ namespace velnora {
 
 // Creates every missing folder of `path`, then the file itself for writing
 // ("wb"). The stream goes to `stream` when given (the caller closes it).
-bool createPathFile(std::string_view path, std::FILE** stream = nullptr, ENCODING encoding = engineEncoding());
-bool removeFile(std::string_view path, ENCODING encoding = engineEncoding());
-bool setCurrentDirectory(std::string_view path, ENCODING encoding = engineEncoding());
+[[nodiscard]] bool createPathFile(std::string_view path, std::FILE** stream = nullptr, ENCODING encoding = engineEncoding());
+[[nodiscard]] bool removeFile(CLooseNames& names, std::string_view path, ENCODING encoding = engineEncoding());
+[[nodiscard]] bool setCurrentDirectory(CLooseNames& names, std::string_view path, ENCODING encoding = engineEncoding());
 // Last-write time in seconds since 1970; 0 when the file cannot be found.
-int64_t fileTime(std::string_view path, ENCODING encoding = engineEncoding());
+int64_t fileTime(CLooseNames& names, std::string_view path, ENCODING encoding = engineEncoding());
 // A time of fileTime() as local calendar time.
 std::tm localCalendarTime(int64_t seconds);
 

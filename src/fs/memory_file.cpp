@@ -7,7 +7,8 @@
 namespace velnora {
 
 CMemoryFile::CMemoryFile(CMemory bytes, std::string_view path)
-    : m_bytes(std::move(bytes))
+    : CFile(nullptr) // never opened by name: no game's context needed
+    , m_bytes(std::move(bytes))
     , m_name(path)
 {
 }
@@ -60,11 +61,12 @@ std::shared_ptr<CMemoryFile> CMemoryFile::copyOf(CFile& file)
         return nullptr;
     auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
     const size_t got = file.read(bytes->data(), bytes->size());
-    file.seek(position, ORIGIN_START);
+    // Back where the caller was; the copy is whole whether or not that works.
+    (void)file.seek(position, ORIGIN_START);
     if (got != bytes->size())
         return nullptr;
     auto copy = std::make_shared<CMemoryFile>(CMemory(std::move(bytes)), file.path());
-    copy->seek(position, ORIGIN_START);
+    (void)copy->seek(position, ORIGIN_START); // within the bytes just copied: cannot fail
     return copy;
 }
 

@@ -12,12 +12,12 @@ public:
 
     std::shared_ptr<CFile> clone(bool copy) const override;
     // Memory files cannot be opened by name.
-    bool open(std::string_view name) override;
+    [[nodiscard]] bool open(std::string_view name) override;
     size_t read(void* buffer, size_t length) override;
-    int seek(int64_t offset, int origin) override;
+    [[nodiscard]] int seek(int64_t offset, int origin) override;
     int64_t tell() const override;
     int64_t size() override;
-    int close() override;
+    [[nodiscard]] int close() override;
     const std::string& path() const override;
 
     // A copy of all of `file`, keeping its position and name; null when it cannot be read.

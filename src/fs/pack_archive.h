@@ -20,7 +20,7 @@ public:
     virtual ~IArchiveSource() = default;
     virtual uint64_t size() = 0;
     // True on failure or short read.
-    virtual bool readAt(uint64_t offset, void* buffer, size_t length) = 0;
+    [[nodiscard]] virtual bool readAt(uint64_t offset, void* buffer, size_t length) = 0;
 };
 
 class CMemoryArchiveSource final : public IArchiveSource {
@@ -30,7 +30,7 @@ public:
     {
     }
     uint64_t size() override { return m_bytes.size(); }
-    bool readAt(uint64_t offset, void* buffer, size_t length) override;
+    [[nodiscard]] bool readAt(uint64_t offset, void* buffer, size_t length) override;
 
 private:
     CMemory m_bytes;
@@ -45,7 +45,7 @@ public:
     };
 
     // Reads the archive in `source`; null when it is not a usable archive.
-    static std::shared_ptr<CPackArchive> load(std::string path, IArchiveSource& source);
+    [[nodiscard]] static std::shared_ptr<CPackArchive> load(std::string path, IArchiveSource& source);
 
     const std::string& path() const { return m_path; }
     int version() const { return m_version; }
@@ -62,10 +62,10 @@ public:
     void merge(std::shared_ptr<const CPackArchive> patch);
 
 private:
-    bool readRecords(IArchiveSource& source, uint32_t count, uint32_t base);
-    bool readIndex(CMemory index);
-    bool readSequential(CMemory index);
-    bool readKeyed(CMemory index);
+    [[nodiscard]] bool readRecords(IArchiveSource& source, uint32_t count, uint32_t base);
+    [[nodiscard]] bool readIndex(CMemory index);
+    [[nodiscard]] bool readSequential(CMemory index);
+    [[nodiscard]] bool readKeyed(CMemory index);
     void add(std::string_view name, uint32_t offset, uint32_t size);
 
     std::string m_path;

@@ -1,6 +1,6 @@
 #include "fs/pack_file.h"
 
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,12 +42,12 @@ std::string patchPath(std::string_view path, int number)
 
 std::shared_ptr<CFile> CPackFile::clone(bool copy) const
 {
-    return copy ? std::make_shared<CPackFile>(*this) : std::make_shared<CPackFile>();
+    return copy ? std::make_shared<CPackFile>(*this) : std::make_shared<CPackFile>(m_context);
 }
 
 bool CPackFile::open(std::string_view name)
 {
-    close();
+    (void)close(); // whatever was open goes; there may be nothing
     std::string converted(name);
     std::replace(converted.begin(), converted.end(), '/', '\\');
     if (!CFile::open(converted)) {
@@ -56,7 +56,7 @@ bool CPackFile::open(std::string_view name)
         m_path = name;
         return false;
     }
-    auto& tables = CArchiveTables::instance();
+    auto& tables = m_context->archives();
     std::lock_guard lock(tables.mutex());
     if (auto main = loadArchive(tables.packPath, false); main && !openIn(*main, converted, name))
         return false;
@@ -74,7 +74,7 @@ bool CPackFile::open(std::string_view name)
 // loaded, then mounting them on demand. True when nothing matched.
 bool CPackFile::resolveInFolders(const std::string& name)
 {
-    auto& tables = CArchiveTables::instance();
+    auto& tables = m_context->archives();
     std::vector<size_t> cuts; // where each folder prefix ends
     for (size_t at = name.find('\\'); at != std::string::npos; at = name.find('\\', at + 1))
         cuts.push_back(at);
@@ -111,7 +111,7 @@ bool CPackFile::openIn(const CPackArchive& archive, const std::string& entryName
     if (CFile::openKnown(holder->path()))
         return true;
     if (seekAbsolute(entry->offset)) {
-        CFile::close();
+        (void)CFile::close(); // the open already failed
         return true;
     }
     m_info = CFileInfo(holder->path(), entry->offset, entry->size);
@@ -122,8 +122,8 @@ bool CPackFile::openIn(const CPackArchive& archive, const std::string& entryName
 
 bool CPackFile::openEntry(std::string_view archivePath, std::string_view name)
 {
-    close();
-    auto& tables = CArchiveTables::instance();
+    (void)close(); // whatever was open goes; there may be nothing
+    auto& tables = m_context->archives();
     std::lock_guard lock(tables.mutex());
     auto found = loadArchive(archivePath, false);
     return !found || openIn(*found, std::string(name), name);
@@ -190,7 +190,7 @@ std::string CPackFile::archiveName() const { return m_info.archivePath; }
 
 bool CPackFile::listArchive(std::string_view path, std::vector<std::string>& names)
 {
-    auto& tables = CArchiveTables::instance();
+    auto& tables = m_context->archives();
     std::lock_guard lock(tables.mutex());
     auto found = loadArchive(path, false);
     if (!found)
@@ -205,18 +205,18 @@ std::shared_ptr<const CPackArchive> CPackFile::loadArchive(std::string_view path
 {
     if (path.empty())
         return nullptr;
-    auto& tables = CArchiveTables::instance();
+    auto& tables = m_context->archives();
     std::lock_guard lock(tables.mutex());
     std::string key(path);
     if (auto it = tables.archives.find(key); it != tables.archives.end())
         return it->second;
-    CFile file;
+    CFile file(m_context);
     file.setEncoding(m_encoding);
     if (file.open(path))
         return nullptr;
     CFileSource source(file);
     std::shared_ptr<CPackArchive> loaded = CPackArchive::load(key, source);
-    file.close();
+    (void)file.close(); // the index is read whole; a failed close loses nothing
     if (!loaded)
         return nullptr;
     if (!patch) {

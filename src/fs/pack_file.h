@@ -34,30 +34,32 @@ public:
         uint32_t size = 0;
     };
 
+    using CFile::CFile;
+
     std::shared_ptr<CFile> clone(bool copy) const override;
     // Loose file first, then the main archive and its patches, then archives
     // named after the name's folders. True on failure.
-    bool open(std::string_view name) override;
+    [[nodiscard]] bool open(std::string_view name) override;
     size_t read(void* buffer, size_t length) override;
-    int seek(int64_t offset, int origin) override;
+    [[nodiscard]] int seek(int64_t offset, int origin) override;
     int64_t tell() const override;
     int64_t size() override;
-    int close() override;
+    [[nodiscard]] int close() override;
 
     virtual std::string archiveName() const;
     // True on failure; `names` gets the archive's entry names in byte order.
-    virtual bool listArchive(std::string_view path, std::vector<std::string>& names);
+    [[nodiscard]] virtual bool listArchive(std::string_view path, std::vector<std::string>& names);
     virtual void setRawMode(bool raw);
     virtual std::shared_ptr<const CPackArchive> loadArchive(std::string_view path, bool patch);
     virtual std::shared_ptr<const CPackArchive> archive(std::string_view path);
 
     // Opens entry `name` of the archive at `archivePath` (patches merged); true on failure.
-    bool openEntry(std::string_view archivePath, std::string_view name);
+    [[nodiscard]] bool openEntry(std::string_view archivePath, std::string_view name);
     const CFileInfo& fileInfo() const { return m_info; }
 
 protected:
-    bool openIn(const CPackArchive& archive, const std::string& entryName, std::string_view requested);
-    bool resolveInFolders(const std::string& name);
+    [[nodiscard]] bool openIn(const CPackArchive& archive, const std::string& entryName, std::string_view requested);
+    [[nodiscard]] bool resolveInFolders(const std::string& name);
 
     CFileInfo m_info;
     std::shared_ptr<const CPackArchive> m_archive;

@@ -7,8 +7,10 @@ namespace velnora {
 
 class CVelnoraPackFile : public CPackFile {
 public:
+    using CPackFile::CPackFile;
+
     std::shared_ptr<CFile> clone(bool copy) const override;
-    bool open(std::string_view name) override;
+    [[nodiscard]] bool open(std::string_view name) override;
 };
 
 } // namespace velnora

@@ -7,9 +7,9 @@
 
 namespace velnora {
 
-std::optional<std::string> readGameFile(const std::string& name)
+std::optional<std::string> readGameFile(const std::shared_ptr<CFileContext>& files, const std::string& name)
 {
-    std::shared_ptr<CFile> file = CVelnoraPackFileFactory().create();
+    std::shared_ptr<CFile> file = CVelnoraPackFileFactory(files).create();
     if (file->open(name))
         return std::nullopt;
     const int64_t size = file->size();
@@ -27,9 +27,9 @@ CVelnoraParser::TAG_TABLE makeTagTable(std::string_view iniText, ENCODING encodi
     return [ini](const std::string& section, const std::string& key) { return ini->getValue(section, key); };
 }
 
-CVelnoraParser::TAG_TABLE loadTagTable(ENCODING encoding)
+CVelnoraParser::TAG_TABLE loadTagTable(const std::shared_ptr<CFileContext>& files, ENCODING encoding)
 {
-    std::optional<std::string> text = readGameFile("tag.ini");
+    std::optional<std::string> text = readGameFile(files, "tag.ini");
     return text ? makeTagTable(*text, encoding) : CVelnoraParser::TAG_TABLE();
 }
 

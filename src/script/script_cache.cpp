@@ -14,9 +14,9 @@ CScriptData parseScript(std::string_view bytes, CVelnoraParser::TAG_TABLE tags)
     return parser.take();
 }
 
-CScriptCache::CScriptCache()
-    : m_open(readGameFile)
-    , m_tagTables([] { return loadTagTable(engineEncoding()); })
+CScriptCache::CScriptCache(std::shared_ptr<CFileContext> files)
+    : m_open([files](const std::string& name) { return readGameFile(files, name); })
+    , m_tagTables([files] { return loadTagTable(files, engineEncoding()); })
 {
 }
 

@@ -6,6 +6,7 @@
 #include "script/velnora_parser.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@ namespace velnora {
 // Parses a whole file's bytes: the precompiled form when it carries the
 // signature, scenario text otherwise (which ends at its first NUL byte).
 CScriptData parseScript(std::string_view bytes, CVelnoraParser::TAG_TABLE tags = {});
+
+class CFileContext;
 
 class CScriptCache {
 public:
@@ -28,8 +31,9 @@ public:
     // Gives the tag.ini table for a new parser (empty when there is none).
     using TAG_TABLE_SOURCE = std::function<CVelnoraParser::TAG_TABLE()>;
 
-    // Without arguments game files and tag.ini come through the file layer.
-    CScriptCache();
+    // Game files and tag.ini come through the file layer, in the game's file
+    // context `files`.
+    explicit CScriptCache(std::shared_ptr<CFileContext> files);
     explicit CScriptCache(OPENER opener, TAG_TABLE_SOURCE tagTables = {});
 
     void setLuaRunner(LUA_RUNNER runner) { m_lua = std::move(runner); }

@@ -47,7 +47,7 @@ void CLinkableOneChar::cancelPulse()
 {
     // state holds the tween's id + 1 so that 0 means none.
     if (state != 0 && m_tweens)
-        m_tweens->cancelById(static_cast<CTweenTable::ID>(state - 1));
+        (void)m_tweens->cancelById(static_cast<CTweenTable::ID>(state - 1)); // may have ended already
     state = 0;
 }
 
@@ -162,7 +162,7 @@ void CLinkableTextLayer::COneLink::update()
 
 std::shared_ptr<IDisplayObject> CLinkableTextLayer::clone(bool copyProperties)
 {
-    auto copy = std::make_shared<CLinkableTextLayer>(getFontRenderer(), getRenderer());
+    auto copy = std::make_shared<CLinkableTextLayer>(getFontRenderer(), getRenderer(), tweenTable());
     if (!copyProperties)
         return copy;
     copyPropertiesTo(*copy);

@@ -18,12 +18,13 @@ bool isAsciiLetter(char c)
 
 } // namespace
 
-CTextLayer::CTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer)
+CTextLayer::CTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer,
+                       CTweenTable& tweens)
     : m_fontRenderer(std::move(fontRenderer))
     , m_renderer(std::move(renderer))
     , m_property(std::make_unique<CFontProperty>(engineEncoding()))
     , m_encoding(engineEncoding())
-    , m_tweenTable(&processTweenTable())
+    , m_tweenTable(&tweens)
 {
     resetProhibit();
     m_lines.push_back(std::make_shared<COneLine>());
@@ -33,7 +34,7 @@ CTextLayer::~CTextLayer() = default;
 
 std::shared_ptr<IDisplayObject> CTextLayer::clone(bool copyProperties)
 {
-    auto copy = std::make_shared<CTextLayer>(m_fontRenderer, m_renderer);
+    auto copy = std::make_shared<CTextLayer>(m_fontRenderer, m_renderer, *m_tweenTable);
     if (copyProperties) {
         copyPropertiesTo(*copy);
         copyTextLayerTo(*copy);

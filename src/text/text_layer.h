@@ -173,8 +173,10 @@ public:
     using BLOCK_ORDER = std::vector<std::pair<BLOCK_PTR, float>>;
 
     // Glyphs come from `fontRenderer`; their sprites from `renderer` (no
-    // sprites when null: layout still works).
-    CTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer);
+    // sprites when null: layout still works). Text tweens run in `tweens`,
+    // which must outlive the layer.
+    CTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_ptr<IGraphicsRenderer> renderer,
+               CTweenTable& tweens);
     ~CTextLayer() override;
 
     std::shared_ptr<IDisplayObject> clone(bool copyProperties) override;

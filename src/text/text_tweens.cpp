@@ -142,7 +142,7 @@ void CTextLayer::finishAll(CTweenTable& table, std::vector<CTweenTable::ID>& ids
     const std::vector<CTweenTable::ID> running = std::move(ids);
     ids.clear();
     for (CTweenTable::ID id : running)
-        table.finishById(id);
+        (void)table.finishById(id); // a tween that ended meanwhile needs nothing
 }
 
 bool CTextLayer::pruneDone(CTweenTable& table, std::vector<CTweenTable::ID>& ids)

@@ -85,10 +85,4 @@ void CTweenTable::clear()
         entry.second->cancel();
 }
 
-CTweenTable& processTweenTable()
-{
-    static CTweenTable table;
-    return table;
-}
-
 } // namespace velnora

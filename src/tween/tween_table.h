@@ -1,7 +1,8 @@
 #pragma once
 // Every live tween by id, advanced once per frame. Tweens registered while the
 // table is being advanced (by completion actions) wait in a secondary table
-// and first run in the next frame, so the walk is never invalidated.
+// and first run in the next frame, so the walk is never invalidated. Each
+// game has its own table, advanced by its engine's frame update.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -22,9 +23,9 @@ public:
     // Advances every tween of the main table; finished ones are destroyed.
     void update(uint32_t now);
     // Main table first, then the secondary one; false when the id is unknown.
-    bool finishById(ID id);
+    [[nodiscard]] bool finishById(ID id);
     // Stops the tween without its final value; the next update removes it.
-    bool cancelById(ID id);
+    [[nodiscard]] bool cancelById(ID id);
     bool contains(ID id) const;
     ITween* find(ID id) const;
     size_t size() const { return m_main.size() + m_secondary.size(); }
@@ -40,8 +41,5 @@ private:
     ID m_nextId = 0;
     bool m_updating = false;
 };
-
-// The one table the engine's frame update advances.
-CTweenTable& processTweenTable();
 
 } // namespace velnora

@@ -29,8 +29,8 @@ void fileTag(const CTagParameters& parameters, CVarTagContext& context)
     const std::string& command = parameters.get("command");
     if (command == "copy")
         copyFile(parameters, context);
-    else if (command == "delete")
-        removePlainFile(parameters.get("target"), context.variables.encoding());
+    else if (command == "delete" && context.files)
+        removePlainFile(*context.files, parameters.get("target"), context.variables.encoding());
     else if (command == "clear_cache" && context.gameFiles)
         context.gameFiles->clearCaches();
 }

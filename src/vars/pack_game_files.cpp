@@ -1,6 +1,6 @@
 #include "vars/pack_game_files.h"
 
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "fs/velnora_pack_file.h"
 
 namespace velnora {
@@ -20,7 +20,7 @@ private:
 
 std::unique_ptr<IGameFile> CPackGameFiles::open(std::string_view name)
 {
-    auto file = std::make_unique<CVelnoraPackFile>();
+    auto file = std::make_unique<CVelnoraPackFile>(m_files);
     if (file->open(name))
         return nullptr;
     return std::make_unique<CPackGameFile>(std::move(file));
@@ -28,7 +28,7 @@ std::unique_ptr<IGameFile> CPackGameFiles::open(std::string_view name)
 
 void CPackGameFiles::clearCaches()
 {
-    clearArchiveCaches();
+    m_files->clearCaches();
 }
 
 } // namespace velnora

@@ -5,10 +5,20 @@
 
 namespace velnora {
 
+class CFileContext;
+
 class CPackGameFiles : public IGameFiles {
 public:
+    // Names open in the game's file context `files`.
+    explicit CPackGameFiles(std::shared_ptr<CFileContext> files)
+        : m_files(std::move(files))
+    {
+    }
     std::unique_ptr<IGameFile> open(std::string_view name) override;
     void clearCaches() override;
+
+private:
+    std::shared_ptr<CFileContext> m_files;
 };
 
 } // namespace velnora

@@ -38,23 +38,24 @@ std::string nameInFolder(std::string_view folder, std::string_view name)
     return joined.append(name);
 }
 
-bool plainFileOpens(std::string_view name, ENCODING encoding)
+bool plainFileOpens(const std::shared_ptr<CFileContext>& files, std::string_view name, ENCODING encoding)
 {
-    CFile file;
+    CFile file(files);
     file.setEncoding(encoding);
     return !name.empty() && !file.open(name);
 }
 
-std::optional<int64_t> plainFileTime(std::string_view name, ENCODING encoding)
+std::optional<int64_t> plainFileTime(const std::shared_ptr<CFileContext>& files, std::string_view name,
+                                     ENCODING encoding)
 {
-    if (!plainFileOpens(name, encoding))
+    if (!plainFileOpens(files, name, encoding))
         return std::nullopt;
-    return fileTime(name, encoding);
+    return fileTime(files->looseNames(), name, encoding);
 }
 
-bool removePlainFile(std::string_view name, ENCODING encoding)
+bool removePlainFile(CFileContext& files, std::string_view name, ENCODING encoding)
 {
-    return removeFile(name, encoding);
+    return removeFile(files.looseNames(), name, encoding);
 }
 
 COPY_RESULT copyToPlainFile(IGameFile& source, std::string_view destination, size_t blockSize, ENCODING encoding)

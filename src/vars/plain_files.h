@@ -3,9 +3,11 @@
 // of the file tag. Names are game names ('\' or '/', the engine encoding);
 // relative names are relative to the current folder (the home folder).
 #include "base/encoding.h"
+#include "fs/file_context.h"
 #include "vars/var_sources.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,12 +17,14 @@ namespace velnora {
 // `name` below `folder`; a name that is already absolute stays as it is.
 std::string nameInFolder(std::string_view folder, std::string_view name);
 
+// The game's file context `files` folds the names' letter case.
 // Whether the name opens as a plain file for reading.
-bool plainFileOpens(std::string_view name, ENCODING encoding);
+bool plainFileOpens(const std::shared_ptr<CFileContext>& files, std::string_view name, ENCODING encoding);
 // Last-write time in seconds since 1970 UTC; nullopt when there is no file.
-std::optional<int64_t> plainFileTime(std::string_view name, ENCODING encoding);
+std::optional<int64_t> plainFileTime(const std::shared_ptr<CFileContext>& files, std::string_view name,
+                                     ENCODING encoding);
 // True on failure.
-bool removePlainFile(std::string_view name, ENCODING encoding);
+bool removePlainFile(CFileContext& files, std::string_view name, ENCODING encoding);
 
 enum class COPY_RESULT { OK, CANNOT_CREATE };
 // Copies `source` to `destination` in blocks of `blockSize`, creating missing

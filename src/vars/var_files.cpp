@@ -46,8 +46,10 @@ void fileExists(const CTagParameters& parameters, CVarTagContext& context, const
 {
     const std::string& file = parameters.get("file");
     bool exists = false;
-    if (parameters.flag("save"))
-        exists = plainFileOpens(inSaveFolder(context, file), context.variables.encoding());
+    if (parameters.flag("save") && context.files)
+        exists = plainFileOpens(context.files, inSaveFolder(context, file), context.variables.encoding());
+    else if (parameters.flag("save"))
+        return;
     else if (context.gameFiles)
         exists = context.gameFiles->open(file) != nullptr;
     else
@@ -57,9 +59,10 @@ void fileExists(const CTagParameters& parameters, CVarTagContext& context, const
 
 void fileUpdateTime(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
 {
-    if (!context.clock)
+    if (!context.clock || !context.files)
         return;
-    const std::optional<int64_t> stamp = plainFileTime(inSaveFolder(context, parameters.get("file")), context.variables.encoding());
+    const std::optional<int64_t> stamp
+        = plainFileTime(context.files, inSaveFolder(context, parameters.get("file")), context.variables.encoding());
     if (!stamp) {
         context.variables.setString(name, parameters.get("noexist"));
         return;

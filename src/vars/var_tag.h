@@ -7,6 +7,7 @@
 #include "vars/velnora_variables.h"
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 namespace velnora {
 
 class CDynamicVariables;
+class CFileContext;
 
 // Everything a var or file tag may touch; a null subsystem makes the
 // functions that need it do nothing.
@@ -23,6 +25,8 @@ struct CVarTagContext {
     ITagReport& reporter;
     const CDynamicVariables& settings;
     std::mt19937& random;
+    // The game's file context, for plain files of the save folder.
+    std::shared_ptr<CFileContext> files;
     IVarClock* clock = nullptr;
     IGameFiles* gameFiles = nullptr;
     IVarWindow* window = nullptr;

@@ -51,13 +51,11 @@ TEST(CommandLine, JoinedArgumentsParseBack)
 
 TEST(CommandLine, StoredAsApplicationArguments)
 {
-    CDynamicVariables::destroy();
-    storeCommandLine("-fsr /s");
-    const auto& store = CDynamicVariables::instance();
+    CDynamicVariables store;
+    storeCommandLine(store, "-fsr /s");
     EXPECT_TRUE(store.mapContains("ApplicationArguments", "fsr"));
     EXPECT_TRUE(store.mapContains("ApplicationArguments", "s"));
     EXPECT_FALSE(store.mapContains("ApplicationArguments", "S"));
-    CDynamicVariables::destroy();
 }
 
 } // namespace

@@ -7,9 +7,9 @@ namespace {
 
 class DynamicVariables : public ::testing::Test {
 protected:
-    void SetUp() override { CDynamicVariables::destroy(); }
-    void TearDown() override { CDynamicVariables::destroy(); }
-    CDynamicVariables& store() { return CDynamicVariables::instance(); }
+    CDynamicVariables& store() { return m_store; }
+
+    CDynamicVariables m_store;
 };
 
 TEST_F(DynamicVariables, MissingNamesReadEmpty)
@@ -67,10 +67,12 @@ TEST_F(DynamicVariables, SettingReplacesValueAndType)
     EXPECT_FALSE(store().contains("name"));
 }
 
-TEST_F(DynamicVariables, DestroyStartsAnEmptyStore)
+TEST_F(DynamicVariables, StoresAreApartAndClearEmptiesOne)
 {
     store().setInt("ini.Width", 1280);
-    CDynamicVariables::destroy();
+    CDynamicVariables other;
+    EXPECT_FALSE(other.contains("ini.Width"));
+    store().clear();
     EXPECT_FALSE(store().contains("ini.Width"));
 }
 

@@ -15,22 +15,16 @@ using namespace std::string_literals;
 
 class SystemIni : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        CDynamicVariables::destroy();
-        setEngineEncoding(ENCODING_UTF8);
-    }
-    void TearDown() override
-    {
-        CDynamicVariables::destroy();
-        setEngineEncoding(ENCODING_UTF8);
-    }
-    CDynamicVariables& store() { return CDynamicVariables::instance(); }
+    void SetUp() override { setEngineEncoding(ENCODING_UTF8); }
+    void TearDown() override { setEngineEncoding(ENCODING_UTF8); }
+    CDynamicVariables& store() { return m_store; }
+
+    CDynamicVariables m_store;
 };
 
 TEST_F(SystemIni, MissingFileKeepsEveryDefault)
 {
-    loadSystemIni(std::nullopt);
+    loadSystemIni(m_store, std::nullopt);
     EXPECT_EQ(systemIniRows().size(), 21u);
     for (const auto& row : systemIniRows()) {
         switch (row.type) {
@@ -89,8 +83,8 @@ TEST_F(SystemIni, Settings)
         {"debug", "[WINDOWS]\nDEBUG_MODE=2\nDEBUG_LEVEL=3\n", "ini.DebugLevel", 3},
     };
     for (const auto& c : cases) {
-        CDynamicVariables::destroy();
-        loadSystemIni(c.file);
+        m_store.clear();
+        loadSystemIni(m_store, c.file);
         if (const auto* i = std::get_if<int32_t>(&c.expected))
             EXPECT_EQ(store().getInt(c.setting), *i) << c.name;
         else if (const auto* b = std::get_if<bool>(&c.expected))
@@ -112,7 +106,7 @@ TEST_F(SystemIni, CharsetChoosesTheEngineEncoding)
     };
     for (const auto& [file, encoding] : cases) {
         setEngineEncoding(ENCODING_UTF8);
-        loadSystemIni(std::string_view(file));
+        loadSystemIni(m_store, std::string_view(file));
         EXPECT_EQ(engineEncoding(), encoding) << file;
     }
 }
@@ -121,7 +115,7 @@ TEST_F(SystemIni, ReadsAsUtf8WhateverTheEngineEncoding)
 {
     // In Shift-JIS 0x95 would take the LF as its trail byte and swallow the WIDTH line.
     setEngineEncoding(ENCODING_SJIS);
-    loadSystemIni("[WINDOWS]\nSIDE_PICTURE=\x95\nWIDTH=5\n"s);
+    loadSystemIni(m_store, "[WINDOWS]\nSIDE_PICTURE=\x95\nWIDTH=5\n"s);
     EXPECT_EQ(store().getInt("ini.Width"), 5);
 }
 

@@ -40,7 +40,7 @@ public:
         const auto ids = std::move(layerTweens[layer.get()]);
         layerTweens.erase(layer.get());
         for (const auto id : ids)
-            table.finishById(id);
+            (void)table.finishById(id);
     }
     COMPLETION makeCompletion(int32_t kind, const PARAMS& params) override
     {

@@ -2,7 +2,7 @@
 #include "font/font_renderer.h"
 #include "font/glyph_cache.h"
 #include "font_fixtures.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +24,11 @@ protected:
     void SetUp() override
     {
         m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-        clearArchiveCaches();
-        setPackPath("");
-        CGlyphCache::instance().reset();
-        m_files = std::make_shared<CVelnoraPackFileFactory>();
+        m_files = std::make_shared<CVelnoraPackFileFactory>(std::make_shared<CFileContext>());
         m_loaders = CImageLoaders::createDefault(m_files);
     }
     void TearDown() override
     {
-        CGlyphCache::instance().reset();
-        clearArchiveCaches();
         m_cwd.reset();
     }
 
@@ -43,7 +38,7 @@ protected:
         auto font = std::make_shared<CFakeFont>("fake");
         font->glyphs['A'] = solidGlyph(3, 3, 200);
         font->glyphs['B'] = solidGlyph(2, 5, 99);
-        CFontRenderer renderer(nullptr, std::vector<std::shared_ptr<CFont>> { font });
+        CFontRenderer renderer(nullptr, m_glyphs, std::vector<std::shared_ptr<CFont>> { font });
         for (uint8_t size : { 8, 16 }) {
             ASSERT_FALSE(renderer.setFont("fake", size, false, false, false, false));
             for (bool outline : { false, true }) {
@@ -54,10 +49,10 @@ protected:
         }
     }
 
-    static std::map<std::string, SSnapshot> snapshot()
+    std::map<std::string, SSnapshot> snapshot() const
     {
         std::map<std::string, SSnapshot> out;
-        for (const auto& [key, glyph] : CGlyphCache::instance().glyphs()) {
+        for (const auto& [key, glyph] : m_glyphs->glyphs()) {
             const std::string name = key.face + "/" + std::to_string(key.colour) + "/" + std::to_string(key.styleSizeCode);
             out[name] = { glyph.rect,
                           pixelAt(*glyph.surface, static_cast<int32_t>(glyph.rect.left) + 1,
@@ -67,12 +62,13 @@ protected:
         return out;
     }
 
-    bool load() { return loadFontCache("cache/", nullptr, *m_files, *m_loaders); }
+    bool load() { return m_glyphs->load("cache/", nullptr, *m_files, *m_loaders); }
 
     CTempDir m_dir;
     std::unique_ptr<CCurrentDir> m_cwd;
     std::shared_ptr<CFileFactory> m_files;
     std::shared_ptr<CImageLoaders> m_loaders;
+    std::shared_ptr<CGlyphCache> m_glyphs = std::make_shared<CGlyphCache>();
 };
 
 TEST_F(CFontCacheTest, RoundTripKeepsEveryKeyRectangleAndPixel)
@@ -80,7 +76,7 @@ TEST_F(CFontCacheTest, RoundTripKeepsEveryKeyRectangleAndPixel)
     renderSome();
     const auto before = snapshot();
     ASSERT_EQ(before.size(), 8u);
-    ASSERT_FALSE(saveFontCache("cache/"));
+    ASSERT_FALSE(m_glyphs->save("cache/", m_files->context()->looseNames()));
     const auto folder = m_dir.path() / "cache";
     EXPECT_TRUE(std::filesystem::exists(folder / "0.png"));
     EXPECT_TRUE(std::filesystem::exists(folder / "1.png"));
@@ -89,7 +85,7 @@ TEST_F(CFontCacheTest, RoundTripKeepsEveryKeyRectangleAndPixel)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 
-    CGlyphCache::instance().reset();
+    m_glyphs->reset();
     ASSERT_FALSE(load());
     const auto after = snapshot();
     ASSERT_EQ(after.size(), before.size());
@@ -106,14 +102,14 @@ TEST_F(CFontCacheTest, RoundTripKeepsEveryKeyRectangleAndPixel)
 TEST_F(CFontCacheTest, ASmallerSaveRemovesStalePages)
 {
     renderSome();
-    ASSERT_FALSE(saveFontCache("cache/"));
-    CGlyphCache::instance().reset();
+    ASSERT_FALSE(m_glyphs->save("cache/", m_files->context()->looseNames()));
+    m_glyphs->reset();
     auto font = std::make_shared<CFakeFont>("fake");
     font->glyphs['A'] = solidGlyph(1, 1, 1);
-    CFontRenderer renderer(nullptr, std::vector<std::shared_ptr<CFont>> { font });
+    CFontRenderer renderer(nullptr, m_glyphs, std::vector<std::shared_ptr<CFont>> { font });
     ASSERT_FALSE(renderer.setFont("fake", 8, false, false, false, false));
     renderer.renderGlyph('A', 1, 2, 3);
-    ASSERT_FALSE(saveFontCache("cache/"));
+    ASSERT_FALSE(m_glyphs->save("cache/", m_files->context()->looseNames()));
     EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "cache" / "0.png"));
     EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "cache" / "1.png"));
 }
@@ -121,7 +117,7 @@ TEST_F(CFontCacheTest, ASmallerSaveRemovesStalePages)
 TEST_F(CFontCacheTest, DamagedIndexLeavesTheCacheAlone)
 {
     renderSome();
-    ASSERT_FALSE(saveFontCache("cache/"));
+    ASSERT_FALSE(m_glyphs->save("cache/", m_files->context()->looseNames()));
     const std::string index = m_dir.read("cache/index.dat");
     std::string badPage = index;
     // The first entry's page number follows count, face length, face and four words.
@@ -140,10 +136,10 @@ TEST_F(CFontCacheTest, DamagedIndexLeavesTheCacheAlone)
         { "rect", badRect },
     };
     for (const SCase& c : cases) {
-        CGlyphCache::instance().reset();
+        m_glyphs->reset();
         m_dir.write("cache/index.dat", c.bytes);
         EXPECT_TRUE(load()) << c.name;
-        EXPECT_TRUE(CGlyphCache::instance().glyphs().empty()) << c.name;
+        EXPECT_TRUE(m_glyphs->glyphs().empty()) << c.name;
     }
     std::filesystem::remove(m_dir.path() / "cache" / "index.dat");
     EXPECT_TRUE(load());

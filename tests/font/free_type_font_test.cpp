@@ -2,7 +2,8 @@
 // face name; both use the IPA fonts the build machine installs.
 #include "font/free_type_font.h"
 #include "font/system_font.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
+#include "fs/velnora_pack_file.h"
 #include "os/font_match.h"
 #include "support/temp_dir.h"
 
@@ -37,14 +38,11 @@ protected:
         if (font.empty())
             GTEST_SKIP() << "fontconfig finds no IPAGothic (fonts-ipafont-gothic); FreeType tests skipped";
         m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-        clearArchiveCaches();
-        setPackPath("");
         std::filesystem::copy_file(font, m_dir.path() / "gothic.ttf");
         m_baseFaces = CFreeTypeFont::openFaceCount();
     }
     void TearDown() override
     {
-        clearArchiveCaches();
         m_cwd.reset();
     }
 
@@ -55,7 +53,7 @@ protected:
 
 TEST_F(CFreeTypeFontTest, RendersGlyphsInsideTheirCell)
 {
-    CFreeTypeFont font;
+    CFreeTypeFont font(std::make_shared<CVelnoraPackFile>(std::make_shared<CFileContext>()));
     font.setCharset(ENCODING_UTF8);
     ASSERT_FALSE(font.load("gothic.ttf", 128, 24, false, false, false));
     for (uint16_t code : { uint16_t('A'), uint16_t(0x3042), uint16_t(0x6F22) }) {
@@ -79,8 +77,8 @@ TEST_F(CFreeTypeFontTest, RendersGlyphsInsideTheirCell)
 
 TEST_F(CFreeTypeFontTest, SharesOneFaceAndReRequestsItsOwnSize)
 {
-    auto big = std::make_unique<CFreeTypeFont>();
-    auto small = std::make_unique<CFreeTypeFont>();
+    auto big = std::make_unique<CFreeTypeFont>(std::make_shared<CVelnoraPackFile>(std::make_shared<CFileContext>()));
+    auto small = std::make_unique<CFreeTypeFont>(std::make_shared<CVelnoraPackFile>(std::make_shared<CFileContext>()));
     big->setCharset(ENCODING_UTF8);
     small->setCharset(ENCODING_UTF8);
     ASSERT_FALSE(big->load("gothic.ttf", 128, 32, false, false, false));
@@ -108,7 +106,7 @@ TEST_F(CFreeTypeFontTest, BrokenOrMissingFilesFailAndKeepTheFace)
     static constexpr char kBroken[] = "\0\1\0\0garbage that is no font";
     m_dir.write("broken.ttf", std::string(kBroken, sizeof kBroken - 1));
     m_dir.write("empty.ttf", "");
-    CFreeTypeFont font;
+    CFreeTypeFont font(std::make_shared<CVelnoraPackFile>(std::make_shared<CFileContext>()));
     font.setCharset(ENCODING_UTF8);
     ASSERT_FALSE(font.load("gothic.ttf", 128, 20, false, false, false));
     for (const char* name : { "broken.ttf", "empty.ttf", "missing.ttf" })

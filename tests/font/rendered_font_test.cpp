@@ -2,7 +2,7 @@
 // file layer; and files that are broken in the ways that matter.
 #include "font/rendered_font.h"
 #include "font_fixtures.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +21,13 @@ protected:
     void SetUp() override
     {
         m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-        clearArchiveCaches();
-        setPackPath("");
         CRenderedFontFile::resetCharsetMap();
-        m_files = std::make_shared<CVelnoraPackFileFactory>();
+        m_files = std::make_shared<CVelnoraPackFileFactory>(std::make_shared<CFileContext>());
         m_font = std::make_unique<CRenderedFont>(CImageLoaders::createDefault(m_files), m_files);
     }
     void TearDown() override
     {
         m_font.reset();
-        clearArchiveCaches();
         m_cwd.reset();
     }
     // Writes the file and, when asked, a copy into the fuzzer's seed corpus.

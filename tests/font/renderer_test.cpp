@@ -81,17 +81,15 @@ class CRendererTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CGlyphCache::instance().reset();
         m_font = std::make_shared<CFakeFont>("fake");
         m_font->glyphs['A'] = solidGlyph(2, 2, 255); // advance 3, cell height 3
         m_font->glyphs[0x20] = SFakeGlyph { 4, 3 };
         m_font->setCharset(ENCODING_UTF8);
         m_font->glyphs[0x3000] = SFakeGlyph { 6, 3 };
-        m_renderer = std::make_unique<CFontRenderer>(nullptr, std::vector<std::shared_ptr<CFont>> { m_font });
+        m_renderer = std::make_unique<CFontRenderer>(nullptr, m_glyphs, std::vector<std::shared_ptr<CFont>> { m_font });
         m_renderer->setCharset(ENCODING_UTF8);
         ASSERT_FALSE(m_renderer->setFont("fake", 12, false, false, false, false));
     }
-    void TearDown() override { CGlyphCache::instance().reset(); }
 
     CFontRenderer::CClippedSurface render(uint16_t code, bool shadow, bool outline)
     {
@@ -109,6 +107,7 @@ protected:
     static constexpr uint32_t kShadow = 0x0000FF;
     static constexpr uint32_t kOutline = 0x00FF00;
     std::shared_ptr<CFakeFont> m_font;
+    std::shared_ptr<CGlyphCache> m_glyphs = std::make_shared<CGlyphCache>();
     std::unique_ptr<CFontRenderer> m_renderer;
 };
 
@@ -206,7 +205,7 @@ TEST(FontRendererSelection, FirstLoadingBackEndWinsAndFailureKeepsIt)
 {
     auto a = std::make_shared<CFakeFont>("a");
     auto b = std::make_shared<CFakeFont>("b");
-    CFontRenderer renderer(nullptr, { a, b });
+    CFontRenderer renderer(nullptr, std::make_shared<CGlyphCache>(), { a, b });
     EXPECT_TRUE(renderer.selectedFont() == nullptr);
     EXPECT_FALSE(renderer.setFont("b", 20, true, false, false, false));
     EXPECT_EQ(renderer.selectedFont(), b);
@@ -238,7 +237,7 @@ TEST(FontRendererCodes, CharacterCodeOfEachEncoding)
         { ENCODING_UTF8, "", 0 },
     };
     for (const SCase& c : cases) {
-        CFontRenderer renderer(nullptr, std::vector<std::shared_ptr<CFont>> {});
+        CFontRenderer renderer(nullptr, std::make_shared<CGlyphCache>(), std::vector<std::shared_ptr<CFont>> {});
         renderer.setCharset(c.encoding);
         EXPECT_EQ(renderer.getCharCode(c.text), c.code) << c.encoding << " " << c.text;
     }

@@ -38,7 +38,7 @@ TEST_F(CArchiveFormatTest, EveryVersionWrittenByTheToolReadsBack)
         EXPECT_EQ(readAll("a.txt"), "first file");
         EXPECT_EQ(readAll("bg/sky.png"), std::string(300, '\x7f'));
         EXPECT_EQ(readAll("bg\\deep\\x.bin"), std::string("\0\1\2", 3));
-        CPackFile file;
+        CPackFile file(m_files);
         ASSERT_FALSE(file.open("a.txt"));
         auto archive = file.archive(name);
         ASSERT_TRUE(archive);

@@ -1,8 +1,8 @@
 #pragma once
-// A scratch game folder as the current directory, with the archive tables
-// reset around each test.
+// A scratch game folder as the current directory, with a file context of its
+// own for each test.
 #include "base/encoding.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "fs/velnora_pack_file.h"
 #include "pack/writer/pack_writer.h"
 #include "support/temp_dir.h"
@@ -20,16 +20,10 @@ protected:
     void SetUp() override
     {
         m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-        clearArchiveCaches();
-        setPackPath("");
         setEngineEncoding(ENCODING_UTF8);
     }
     void TearDown() override
     {
-        for (const std::string& alias : m_aliases)
-            setMagicPath(alias, "");
-        clearArchiveCaches();
-        setPackPath("");
         setEngineEncoding(ENCODING_UTF8);
         m_cwd.reset();
     }
@@ -42,9 +36,9 @@ protected:
     }
 
     // The whole entry or loose file, "<fail>" when it does not open.
-    static std::string readAll(std::string_view name)
+    std::string readAll(std::string_view name) const
     {
-        CVelnoraPackFile file;
+        CVelnoraPackFile file(m_files);
         if (file.open(name))
             return "<fail>";
         std::string bytes(static_cast<size_t>(file.size()), '\0');
@@ -54,13 +48,17 @@ protected:
 
     void alias(const std::string& name, const std::string& dir)
     {
-        m_aliases.push_back(name);
-        setMagicPath(name, dir);
+        m_files->setMagicPath(name, dir);
     }
+
+    // Forgets loaded archives, misses and folder listings.
+    void clearArchiveCaches() { m_files->clearCaches(); }
+    void setPackPath(std::string_view path) { m_files->setPackPath(path); }
+    void setMagicPath(std::string_view alias, std::string_view dir) { m_files->setMagicPath(alias, dir); }
 
     CTempDir m_dir;
     std::unique_ptr<CCurrentDir> m_cwd;
-    std::vector<std::string> m_aliases;
+    std::shared_ptr<CFileContext> m_files = std::make_shared<CFileContext>();
 };
 
 } // namespace velnora::test

@@ -45,7 +45,7 @@ TEST_F(CLooseFileTest, FilesAddedAfterAListingAreFound)
 TEST_F(CLooseFileTest, DirectoriesDoNotOpenAsFiles)
 {
     std::filesystem::create_directories(m_dir.path() / "folder");
-    CFile file;
+    CFile file(m_files);
     EXPECT_TRUE(file.open("folder"));
 }
 
@@ -63,11 +63,11 @@ TEST_F(CLooseFileTest, ShiftJisNamesUseTheUtf8FileSystem)
     EXPECT_EQ(m_dir.read(hyouUtf8 + "/" + hyouUtf8 + ".txt"), "sjis");
     EXPECT_EQ(readAll(hyou + "\\" + hyou + ".txt"), "sjis");
     EXPECT_EQ(readAll(hyou + "/" + hyou + ".TXT"), "sjis");
-    CFile utf8;
+    CFile utf8(m_files);
     utf8.setEncoding(ENCODING_UTF8);
     EXPECT_FALSE(utf8.open(hyouUtf8 + "/" + hyouUtf8 + ".txt"));
-    EXPECT_NE(fileTime(hyou + "\\" + hyou + ".txt"), 0);
-    EXPECT_FALSE(removeFile(hyou + "\\" + hyou + ".txt"));
+    EXPECT_NE(fileTime(m_files->looseNames(), hyou + "\\" + hyou + ".txt"), 0);
+    EXPECT_FALSE(removeFile(m_files->looseNames(), hyou + "\\" + hyou + ".txt"));
     EXPECT_FALSE(std::filesystem::exists(m_dir.path() / hyouUtf8 / (hyouUtf8 + ".txt")));
 }
 
@@ -85,16 +85,16 @@ TEST_F(CLooseFileTest, FileSystemOperations)
     ASSERT_FALSE(createPathFile("save/deep/er/file.dat"));
     EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "save" / "deep" / "er" / "file.dat"));
     ASSERT_FALSE(createPathFile("save\\deep\\other.dat")); // existing folders are fine
-    int64_t time = fileTime("save/deep/other.dat");
+    int64_t time = fileTime(m_files->looseNames(), "save/deep/other.dat");
     EXPECT_GT(time, 1'600'000'000);
     std::tm local = localCalendarTime(time);
     EXPECT_GE(local.tm_year, 120);
-    EXPECT_EQ(fileTime("save/none.dat"), 0);
-    EXPECT_FALSE(removeFile("save/deep/other.dat"));
-    EXPECT_TRUE(removeFile("save/deep/other.dat"));
-    EXPECT_FALSE(setCurrentDirectory("SAVE"));
+    EXPECT_EQ(fileTime(m_files->looseNames(), "save/none.dat"), 0);
+    EXPECT_FALSE(removeFile(m_files->looseNames(), "save/deep/other.dat"));
+    EXPECT_TRUE(removeFile(m_files->looseNames(), "save/deep/other.dat"));
+    EXPECT_FALSE(setCurrentDirectory(m_files->looseNames(), "SAVE"));
     EXPECT_EQ(readAll("deep/er/file.dat"), "");
-    EXPECT_TRUE(setCurrentDirectory("nowhere"));
+    EXPECT_TRUE(setCurrentDirectory(m_files->looseNames(), "nowhere"));
     EXPECT_TRUE(createPathFile("deep/er/file.dat/below")); // a file is in the way
 }
 

@@ -17,7 +17,7 @@ TEST_F(CPackFileTest, LooseFileWinsOverTheArchive)
     m_dir.write("a.txt", "loose");
     EXPECT_EQ(readAll("a.txt"), "loose");
     EXPECT_EQ(readAll("b.txt"), "only archived");
-    CPackFile file;
+    CPackFile file(m_files);
     ASSERT_FALSE(file.open("b.txt"));
     EXPECT_EQ(file.archiveName(), "root.pfs");
     EXPECT_EQ(file.path(), "b.txt");
@@ -45,7 +45,7 @@ TEST_F(CPackFileTest, LaterPatchesOverrideAndGapsAreSkipped)
     EXPECT_EQ(readAll("b"), "patch0");
     EXPECT_EQ(readAll("c"), "main");
     EXPECT_EQ(readAll("new"), "patch2");
-    CPackFile file;
+    CPackFile file(m_files);
     ASSERT_FALSE(file.open("b"));
     EXPECT_EQ(file.archiveName(), "root.pfs.000"); // deciphered with the patch's own key
     std::vector<std::string> names;
@@ -113,7 +113,7 @@ TEST_F(CPackFileTest, DecipheringDependsOnTheEntryPosition)
     m_dir.write("root.pfs", std::string(archive->begin(), archive->end()));
     setPackPath("root.pfs");
 
-    CPackFile file;
+    CPackFile file(m_files);
     ASSERT_FALSE(file.open("e"));
     ASSERT_EQ(file.seek(25, CFile::ORIGIN_START), 0);
     char got[10];
@@ -134,7 +134,7 @@ TEST_F(CPackFileTest, SeeksStayInsideTheEntry)
 {
     writeArchive("root.pfs", { { "a", "AAAA" }, { "b", "0123456789" }, { "c", "CCCC" } }, 2);
     setPackPath("root.pfs");
-    CPackFile file;
+    CPackFile file(m_files);
     ASSERT_FALSE(file.open("b"));
     EXPECT_EQ(file.size(), 10);
     EXPECT_EQ(file.tell(), 0);
@@ -165,7 +165,7 @@ TEST_F(CPackFileTest, CloneWithCopySharesTheStream)
 {
     writeArchive("root.pfs", { { "a", "abcdef" } }, 4);
     setPackPath("root.pfs");
-    CVelnoraPackFileFactory factory;
+    CVelnoraPackFileFactory factory(m_files);
     std::shared_ptr<CFile> file = factory.create();
     ASSERT_NE(dynamic_cast<CVelnoraPackFile*>(file.get()), nullptr);
     ASSERT_FALSE(file->open("a"));
@@ -182,7 +182,7 @@ TEST_F(CPackFileTest, CloneWithCopySharesTheStream)
     std::shared_ptr<CFile> fresh = copy->clone(false);
     EXPECT_NE(dynamic_cast<CVelnoraPackFile*>(fresh.get()), nullptr);
     EXPECT_EQ(fresh->tell(), -1);
-    EXPECT_EQ(CFileFactory().create()->open("root.pfs"), false);
+    EXPECT_EQ(CFileFactory(m_files).create()->open("root.pfs"), false);
 }
 
 } // namespace

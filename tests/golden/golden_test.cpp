@@ -16,6 +16,7 @@
 
 #include "app/launcher/headless_runner.h"
 #include "app/launcher/launcher_options.h"
+#include "fs/file_context.h"
 #include "fs/file.h"
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
@@ -61,7 +62,7 @@ std::vector<int64_t> readFrames(const fs::path& file)
 
 bool loadPng(const fs::path& path, CSurface& surface)
 {
-    CFile file;
+    CFile file(std::make_shared<CFileContext>());
     if (file.open(path.string()))
         return true;
     return CPng().load(surface, file);

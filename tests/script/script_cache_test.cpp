@@ -1,4 +1,5 @@
 // Loading scenarios by name, the precompiled form and its round trip.
+#include "fs/file_context.h"
 #include "script/compiled_script.h"
 #include "script/script_cache.h"
 #include "script_test_util.h"
@@ -103,7 +104,7 @@ TEST(ScriptCache, GameFilesThroughTheFileLayer)
     dir.write("first.iet", "say a\n[b]");
     dir.write("tag.ini", "[say]\n0=text\n");
     test::CCurrentDir inside(dir.path());
-    CScriptCache cache;
+    CScriptCache cache(std::make_shared<CFileContext>());
     std::string name = "first";
     ASSERT_FALSE(cache.load(name));
     EXPECT_EQ(name, "first.iet");

@@ -16,7 +16,7 @@ protected:
         auto bytes = buildPackArchive(entries, 8);
         ASSERT_TRUE(bytes.has_value());
         m_dir.write("root.pfs", std::string(bytes->begin(), bytes->end()));
-        setPackPath("root.pfs");
+        m_files->setPackPath("root.pfs");
     }
 };
 
@@ -24,7 +24,7 @@ template <class TSound>
 std::string decodeLoose(const std::string& name)
 {
     TSound sound;
-    auto file = std::make_shared<CVelnoraPackFile>();
+    auto file = std::make_shared<CVelnoraPackFile>(std::make_shared<CFileContext>());
     EXPECT_FALSE(file->open(name));
     EXPECT_FALSE(sound.open(file));
     return readAll(sound, 1 << 22, 4096);

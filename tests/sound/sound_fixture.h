@@ -1,7 +1,7 @@
 #pragma once
 // A scratch game folder as the current directory, and builders for the sound
 // files the tests open from it.
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "fs/velnora_pack_file.h"
 #include "support/temp_dir.h"
 
@@ -53,25 +53,19 @@ protected:
     void SetUp() override
     {
         m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-        clearArchiveCaches();
-        setPackPath("");
     }
-    void TearDown() override
-    {
-        clearArchiveCaches();
-        setPackPath("");
-        m_cwd.reset();
-    }
+    void TearDown() override { m_cwd.reset(); }
 
     // The file opened by name, or null.
-    static std::shared_ptr<CFile> openFile(const std::string& name)
+    std::shared_ptr<CFile> openFile(const std::string& name) const
     {
-        auto file = std::make_shared<CVelnoraPackFile>();
+        auto file = std::make_shared<CVelnoraPackFile>(m_files);
         return file->open(name) ? nullptr : file;
     }
 
     CTempDir m_dir;
     std::unique_ptr<CCurrentDir> m_cwd;
+    std::shared_ptr<CFileContext> m_files = std::make_shared<CFileContext>();
 };
 
 // Everything a sound delivers, read in pieces of `step` bytes.

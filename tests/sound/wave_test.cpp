@@ -209,6 +209,7 @@ TEST_F(CWaveTest, CompanionIsOpenedThroughTheGivenFactory)
 {
     class CCountingFactory : public CVelnoraPackFileFactory {
     public:
+        using CVelnoraPackFileFactory::CVelnoraPackFileFactory;
         std::shared_ptr<CFile> create() const override
         {
             ++created;
@@ -218,7 +219,7 @@ TEST_F(CWaveTest, CompanionIsOpenedThroughTheGivenFactory)
     };
     m_dir.write("f_a.wav", simpleWave("intro---"));
     m_dir.write("f_b.wav", simpleWave("loopbody"));
-    auto factory = std::make_shared<CCountingFactory>();
+    auto factory = std::make_shared<CCountingFactory>(m_files);
     CWave wave(factory);
     ASSERT_FALSE(wave.open(openFile("f_a.wav")));
     EXPECT_EQ(factory->created, 1);

@@ -2,7 +2,7 @@
 
 #include "base/encoding.h"
 #include "font/glyph_cache.h"
-#include "fs/archive_tables.h"
+#include "fs/velnora_pack_file.h"
 
 #include <filesystem>
 
@@ -11,28 +11,24 @@ namespace velnora::test {
 void CTextTest::SetUp()
 {
     m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-    clearArchiveCaches();
-    setPackPath("");
     std::filesystem::copy_file(std::filesystem::path(VELNORA_TEST_SOURCE_DIR) / "fonts" / "misaki_gothic_subset.ttf",
                                m_dir.path() / kTestFace);
     m_renderer->mouse = m_mouse;
-    CGlyphCache::instance().reset();
+    m_glyphs->reset();
 }
 
 void CTextTest::TearDown()
 {
-    CGlyphCache::instance().reset();
-    clearArchiveCaches();
+    m_glyphs->reset();
     m_cwd.reset();
 }
 
 std::shared_ptr<CLinkableTextLayer> CTextTest::makeLayer(int columns, int rows, uint8_t size, uint8_t rubySize)
 {
-    auto fonts = std::make_shared<CFontRenderer>(m_renderer, std::vector<std::shared_ptr<CFont>> {
-                                                                 std::make_shared<CFreeTypeFont>() });
-    auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer);
+    auto fonts = std::make_shared<CFontRenderer>(m_renderer, m_glyphs, std::vector<std::shared_ptr<CFont>> {
+                                                                 std::make_shared<CFreeTypeFont>(std::make_shared<CVelnoraPackFile>(m_files)) });
+    auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer, m_tweens);
     layer->setCharset(ENCODING_UTF8);
-    layer->setTweenTable(&m_tweens);
     CFontProperty p(ENCODING_UTF8);
     p.face = kTestFace;
     p.rubyFace = kTestFace;

@@ -5,6 +5,8 @@
 #include "display/layer.h"
 #include "display/mouse_state.h"
 #include "tween/tween_table.h"
+#include "fs/file_context.h"
+#include "font/glyph_cache.h"
 #include "font/font_renderer.h"
 #include "font/free_type_font.h"
 #include "gfx/graphics_renderer.h"
@@ -77,6 +79,8 @@ protected:
     std::shared_ptr<CTestMouse> m_mouse = std::make_shared<CTestMouse>();
     std::shared_ptr<CRecordingRenderer> m_renderer = std::make_shared<CRecordingRenderer>();
     CTweenTable m_tweens;
+    std::shared_ptr<CGlyphCache> m_glyphs = std::make_shared<CGlyphCache>();
+    std::shared_ptr<CFileContext> m_files = std::make_shared<CFileContext>();
     uint32_t m_now = 1000;
 };
 

@@ -1,6 +1,7 @@
 // A text page drawn by the software renderer: glyph, outline and shadow
 // pixels land where the layout puts the characters.
 #include "gfx/soft/software_renderer.h"
+#include "fs/velnora_pack_file.h"
 #include "text_fixture.h"
 
 namespace velnora::test {
@@ -17,11 +18,10 @@ protected:
     }
     std::shared_ptr<CTextLayer> page(int32_t style, const char* text)
     {
-        auto fonts = std::make_shared<CFontRenderer>(m_soft, std::vector<std::shared_ptr<CFont>> {
-                                                                  std::make_shared<CFreeTypeFont>() });
-        auto layer = std::make_shared<CTextLayer>(fonts, m_soft);
+        auto fonts = std::make_shared<CFontRenderer>(m_soft, m_glyphs, std::vector<std::shared_ptr<CFont>> {
+                                                                  std::make_shared<CFreeTypeFont>(std::make_shared<CVelnoraPackFile>(m_files)) });
+        auto layer = std::make_shared<CTextLayer>(fonts, m_soft, m_tweens);
         layer->setCharset(ENCODING_UTF8);
-        layer->setTweenTable(&m_tweens);
         CFontProperty p(ENCODING_UTF8);
         p.face = kTestFace;
         p.size = 16;

@@ -6,6 +6,7 @@
 // Exit status: 0 success, 1 missing or unreadable input, 2 usage error.
 #include "base/encoding.h"
 #include "fs/file.h"
+#include "fs/file_context.h"
 #include "fs/file_system.h"
 #include "fs/host_path.h"
 #include "fs/pack_file.h"
@@ -95,8 +96,9 @@ int create(const std::vector<std::string>& args)
     if (error)
         return fail("cannot list " + rest[1]);
     std::vector<SPackEntry> entries;
+    const auto files = std::make_shared<CFileContext>();
     for (const auto& path : paths) {
-        CFile file;
+        CFile file(files);
         file.setEncoding(ENCODING_UTF8);
         SPackEntry entry;
         entry.name = entryName(guestName(path.lexically_relative(root).generic_string(), names));
@@ -121,7 +123,7 @@ int list(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
         return usage();
-    CPackFile file;
+    CPackFile file(std::make_shared<CFileContext>());
     std::vector<std::string> names;
     if (file.listArchive(args[0], names))
         return fail("not a readable archive: " + args[0]);
@@ -144,7 +146,7 @@ int cat(const std::vector<std::string>& args)
     }
     if (rest.size() != 2)
         return usage();
-    CPackFile file;
+    CPackFile file(std::make_shared<CFileContext>());
     if (file.openEntry(rest[0], entryName(rest[1])))
         return fail("no entry " + rest[1] + " in " + rest[0]);
     file.setRawMode(raw);
@@ -177,13 +179,14 @@ int extract(const std::vector<std::string>& args)
 {
     if (args.size() != 2)
         return usage();
-    CPackFile lister;
+    const auto files = std::make_shared<CFileContext>();
+    CPackFile lister(files);
     std::vector<std::string> names;
     if (lister.listArchive(args[0], names))
         return fail("not a readable archive: " + args[0]);
     int status = EXIT_OK;
     for (const std::string& name : names) {
-        CPackFile file;
+        CPackFile file(files);
         std::string bytes;
         if (!safeName(name)) {
             status = fail("skipped entry with an unsafe name: " + name);

@@ -2,7 +2,7 @@
 
 #include "known_tags.h"
 
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "fs/pack_file.h"
 #include "script/script_cache.h"
 
@@ -26,10 +26,11 @@ bool endsWithIet(std::string_view name)
     return tail == ".iet";
 }
 
-void addArchive(const std::filesystem::path& archive, const std::string& prefix, std::set<std::string>& names)
+void addArchive(const std::shared_ptr<CFileContext>& files, const std::filesystem::path& archive,
+                const std::string& prefix, std::set<std::string>& names)
 {
     std::vector<std::string> entries;
-    CPackFile file;
+    CPackFile file(files);
     if (file.listArchive(archive.filename().string(), entries))
         return;
     for (const auto& entry : entries)
@@ -39,8 +40,9 @@ void addArchive(const std::filesystem::path& archive, const std::string& prefix,
 
 class CLinter {
 public:
-    explicit CLinter(std::vector<std::string>& out)
+    CLinter(const std::shared_ptr<CFileContext>& files, std::vector<std::string>& out)
         : m_out(out)
+        , m_cache(files)
     {
         m_cache.setReporter([this](const std::string& line) { m_out.push_back(line); });
     }
@@ -107,7 +109,7 @@ private:
 
 } // namespace
 
-std::vector<std::string> scenarioNames(const std::filesystem::path& folder)
+std::vector<std::string> scenarioNames(const std::shared_ptr<CFileContext>& files, const std::filesystem::path& folder)
 {
     std::set<std::string> names;
     std::error_code error;
@@ -122,16 +124,16 @@ std::vector<std::string> scenarioNames(const std::filesystem::path& folder)
             names.insert(relative);
         } else if (it.depth() == 0 && path.extension() == ".pfs") {
             const std::string stem = path.stem().string();
-            addArchive(path, path.filename() == MAIN_ARCHIVE ? std::string() : stem + "\\", names);
+            addArchive(files, path, path.filename() == MAIN_ARCHIVE ? std::string() : stem + "\\", names);
         }
     }
     return {names.begin(), names.end()};
 }
 
-std::vector<std::string> lintGame(const std::vector<std::string>& scenarios)
+std::vector<std::string> lintGame(const std::shared_ptr<CFileContext>& files, const std::vector<std::string>& scenarios)
 {
     std::vector<std::string> out;
-    CLinter linter(out);
+    CLinter linter(files, out);
     linter.collectMacros(scenarios);
     for (const auto& name : scenarios)
         linter.check(name);

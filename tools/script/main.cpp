@@ -9,7 +9,7 @@
 #include "lint.h"
 
 #include "base/encoding.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "script/compiled_script.h"
 #include "script/game_files.h"
 #include "script/script_cache.h"
@@ -152,10 +152,11 @@ int lint(const CArgs& args)
     std::filesystem::current_path(folder, error);
     if (error)
         return fail("cannot enter " + args.positional[0]);
+    const auto files = std::make_shared<CFileContext>();
     if (std::filesystem::exists("root.pfs", error))
-        setPackPath("root.pfs");
+        files->setPackPath("root.pfs");
     bool reported = false;
-    for (const auto& line : tool::lintGame(tool::scenarioNames(folder))) {
+    for (const auto& line : tool::lintGame(files, tool::scenarioNames(files, folder))) {
         write(line + "\n");
         reported = true;
     }

@@ -2,6 +2,7 @@
 // again into a text layer (a font back-end of fixed metrics stands in for
 // FreeType), and saved again.
 #include "save/serializer/serializer.h"
+#include "font/glyph_cache.h"
 #include "text/backlog/back_log.h"
 
 #include <cstdint>
@@ -50,11 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         backlog->load(reader);
 
         CTweenTable tweens;
-        auto fonts = std::make_shared<CFontRenderer>(nullptr, std::vector<std::shared_ptr<CFont>> {
+        auto fonts = std::make_shared<CFontRenderer>(nullptr, std::make_shared<CGlyphCache>(), std::vector<std::shared_ptr<CFont>> {
                                                                   std::make_shared<CFixedFont>() });
         for (int32_t i = 0; i < backlog->pageCount(); ++i) {
-            auto layer = std::make_shared<CLinkableTextLayer>(fonts, nullptr);
-            layer->setTweenTable(&tweens);
+            auto layer = std::make_shared<CLinkableTextLayer>(fonts, nullptr, tweens);
             backlog->renderPage(backlog->pageFonts(i), backlog->pageBlocks(i), (i & 1) != 0, *layer);
             for (const auto& link : layer->getLinks())
                 link->action();

@@ -1,5 +1,7 @@
 #include "app/launcher/game_session.h"
 
+#include "app/launcher/game_context.h"
+
 #include "base/dynamic_variables.h"
 #include "app/native_input/message_layer_target.h"
 #include "app/native_input/native_input.h"
@@ -22,11 +24,11 @@
 
 namespace velnora {
 
-CGameSession::CGameSession(
-    const CGameSeams& seams, const CLauncherOptions& options, LOG_SINK logSink, CSessionRenderer renderer)
+CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const CLauncherOptions& options,
+    LOG_SINK logSink, CSessionRenderer renderer)
 {
     (void)options;
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = context.settings();
     const int32_t width = std::max(1, static_cast<int32_t>(settings.getInt("ini.Width")));
     const int32_t height = std::max(1, static_cast<int32_t>(settings.getInt("ini.Height")));
     if (!renderer.renderer) {
@@ -39,7 +41,8 @@ CGameSession::CGameSession(
         };
     }
     m_renderer = renderer.renderer;
-    m_stage = std::make_shared<CEngineStage>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(), width, height);
+    m_stage = std::make_shared<CEngineStage>(
+        m_renderer, std::make_shared<CVelnoraPackFileFactory>(context.files()), context.tweens(), width, height);
     if (renderer.setLayerFactory)
         renderer.setLayerFactory(CLayer::factory(m_stage->stage().getMouseState()));
 
@@ -49,12 +52,12 @@ CGameSession::CGameSession(
     CEngineServices services;
     services.debugger = m_debugger;
     services.stage = m_stage;
-    m_messages = std::make_shared<CMessageFlow>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(),
-                                                m_stage->sharedLoaders());
+    m_messages = std::make_shared<CMessageFlow>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(context.files()),
+                                                m_stage->sharedLoaders(), context.tweens(), context.glyphs());
     services.messages = m_messages;
     m_backlog = std::make_shared<CBackLog>();
     services.backlog = m_backlog;
-    m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, services);
+    m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, context.settings(), context.files(), services);
     m_stage->attach(*m_engine);
     m_messages->attach(*m_engine, m_stage->stage());
     m_backlog->attach(*m_engine, *m_messages, *m_stage);

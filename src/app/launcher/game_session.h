@@ -14,6 +14,7 @@
 namespace velnora {
 
 class CVelnora;
+class CGameContext;
 class CEngineStage;
 class CDebuggerChannel;
 class CSoftwareRenderer;
@@ -60,8 +61,9 @@ public:
     // The game picture is ini.Width x ini.Height of the settings store (start-up
     // must have run). Without `logSink` the log goes to the platform console.
     // Without `renderer` the session draws in software at the game size.
-    CGameSession(const CGameSeams& seams, const CLauncherOptions& options, LOG_SINK logSink = {},
-        CSessionRenderer renderer = {});
+    // `context` holds the game's own state and must outlive the session.
+    CGameSession(CGameContext& context, const CGameSeams& seams, const CLauncherOptions& options,
+        LOG_SINK logSink = {}, CSessionRenderer renderer = {});
     ~CGameSession();
     CGameSession(const CGameSession&) = delete;
     CGameSession& operator=(const CGameSession&) = delete;

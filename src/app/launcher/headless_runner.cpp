@@ -3,13 +3,13 @@
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
 #include "app/launcher/boot_hint.h"
+#include "app/launcher/game_context.h"
 #include "app/launcher/game_session.h"
 #include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
 #include "app/launcher/variable_dump.h"
 #include "app/launcher/window_events.h"
 #include "engine/velnora.h"
-#include "fs/archive_tables.h"
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
 #include "gfx/soft/software_renderer.h"
@@ -89,11 +89,12 @@ int CHeadlessRunner::run()
         return EXIT_USAGE;
     }
 
-    CStartup startup;
+    CGameContext context;
+    CStartup startup(context);
     if (int exitCode = EXIT_OK; startUp(startup, m_options, m_errors, exitCode))
         return exitCode;
 
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = context.settings();
     headless::CHeadlessPlatform platform(std::move(input), m_errors);
     host::CWindowRequest request;
     request.clientWidth = settings.getInt("ini.Width");
@@ -133,7 +134,7 @@ int CHeadlessRunner::run()
             gpu->setLayerFactory(std::move(factory));
         };
     }
-    CGameSession session(seams, m_options, std::move(logSink), std::move(renderer));
+    CGameSession session(context, seams, m_options, std::move(logSink), std::move(renderer));
     CVelnora& engine = session.engine();
     if (session.boot()) {
         const std::string text = startup.bootErrorText();

@@ -1,10 +1,8 @@
 #include "app/launcher/run_support.h"
 
-#include "base/dynamic_variables.h"
 #include "app/launcher/launcher_options.h"
 #include "app/launcher/startup.h"
 #include "app/launcher/variable_dump.h"
-#include "fs/archive_tables.h"
 #include "os/files.h"
 #include "vars/velnora_variables.h"
 
@@ -46,8 +44,6 @@ std::string absolutePath(const std::string& path)
 
 bool startUp(CStartup& startup, const CLauncherOptions& options, std::ostream& errors, int& exitCode)
 {
-    CDynamicVariables::destroy();
-    clearArchiveCaches();
     std::string error;
     switch (startup.run(options, error)) {
     case CStartup::OUTCOME_QUIT:

@@ -1,10 +1,11 @@
 #include "app/launcher/startup.h"
 
+#include "app/launcher/game_context.h"
+
 #include "base/command_line.h"
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
 #include "base/system_ini.h"
-#include "fs/archive_tables.h"
 #include "fs/file_system.h"
 #include "fs/pack_archive.h"
 #include "os/environment.h"
@@ -97,8 +98,9 @@ std::string CStartup::specialFolder(int32_t csidl)
 
 CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& error)
 {
-    CDynamicVariables& settings = CDynamicVariables::instance();
-    storeCommandLine(options.engineArguments);
+    CDynamicVariables& settings = m_context.settings();
+    CFileContext& files = *m_context.files();
+    storeCommandLine(settings, options.engineArguments);
     setEngineEncoding(ENCODING_UTF8);
     if (os::changeDirectory(options.gameDirectory)) {
         error = "cannot enter the game folder " + options.gameDirectory;
@@ -107,16 +109,16 @@ CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& er
     const std::string home = os::currentDirectory().value_or(options.gameDirectory);
     std::vector<std::string> names = os::listDirectory(home).value_or(std::vector<std::string>());
     const std::string pack = choosePackPath(home, names, plainFileOpens, carriesArchive);
-    setPackPath(pack);
+    files.setPackPath(pack);
 
-    std::optional<std::string> ini = readGameFile("system.ini");
-    loadSystemIni(ini ? std::optional<std::string_view>(*ini) : std::nullopt);
+    std::optional<std::string> ini = readGameFile(m_context.files(), "system.ini");
+    loadSystemIni(settings, ini ? std::optional<std::string_view>(*ini) : std::nullopt);
 
     const std::string mutexName = settings.getString("ini.PreventMultipleProcess");
     if (!mutexName.empty() && m_lock.acquire(lockName(mutexName)))
         return OUTCOME_QUIT;
 
-    setPackPath(toEngine(pack));
+    files.setPackPath(toEngine(pack));
     std::sort(names.begin(), names.end());
     auto program = std::find_if(names.begin(), names.end(),
                                 [](const std::string& name) { return name.size() > 4 && name.ends_with(".exe"); });
@@ -128,7 +130,7 @@ CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& er
     if (makeFolder && !settings.getBool("ini.NoSave")) {
         // Creating a file creates its folders.
         if (!createPathFile(save + "/dummy"))
-            removeFile(save + "/dummy");
+            (void)removeFile(files.looseNames(), save + "/dummy"); // only the folders were wanted
     }
     settings.setString(SETTING_SAVE_DATA_PATH, save);
     return OUTCOME_RUN;
@@ -136,7 +138,7 @@ CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& er
 
 std::string CStartup::saveDirectory(const std::string& home) const
 {
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = m_context.settings();
     const std::string savePath = settings.getString("ini.SavePath");
     if (savePath.empty())
         return home;
@@ -148,8 +150,8 @@ std::string CStartup::saveDirectory(const std::string& home) const
 
 std::string CStartup::bootErrorText() const
 {
-    const CDynamicVariables& settings = CDynamicVariables::instance();
-    const std::string pack = packPath();
+    const CDynamicVariables& settings = m_context.settings();
+    const std::string pack = m_context.files()->packPath();
     const std::string hostPack = engineToUtf8(pack, os::CONVERT::REPLACE).value_or(pack);
     std::string text = engineText("起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: ") + pack
         + (plainFileOpens(hostPack) ? " <OK>" : " <NG>") + engineText("\nパッチファイル状況: ");

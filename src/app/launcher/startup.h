@@ -12,8 +12,17 @@
 
 namespace velnora {
 
+class CGameContext;
+
 class CStartup {
 public:
+    // Start-up fills the settings and the file context of `context`, which
+    // must outlive this object.
+    explicit CStartup(CGameContext& context)
+        : m_context(context)
+    {
+    }
+
     enum OUTCOME { OUTCOME_RUN, OUTCOME_QUIT, OUTCOME_FAILED };
 
     // OUTCOME_QUIT: another instance runs (exit 0, no message).
@@ -36,6 +45,7 @@ public:
 private:
     std::string saveDirectory(const std::string& home) const;
 
+    CGameContext& m_context;
     os::CInstanceLock m_lock;
 };
 

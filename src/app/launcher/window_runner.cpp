@@ -7,6 +7,7 @@
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
 #include "app/launcher/boot_hint.h"
+#include "app/launcher/game_context.h"
 #include "app/launcher/game_session.h"
 #include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
@@ -74,12 +75,14 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
     if (!m_options.inputFile.empty())
         m_errors << "velnora: --input is for headless runs; the window takes the real input\n";
 
-    CStartup startup;
+    m_context = std::make_unique<CGameContext>();
+    CStartup startup(*m_context);
     if (int exitCode = EXIT_OK; startUp(startup, m_options, m_errors, exitCode))
         return exitCode;
     const int code = runGame(platform, startup);
     // the engine refers to the window, the renderer to its context: they go first
     m_session.reset();
+    m_context.reset();
     m_gpu.reset();
     m_gameWindow.reset();
     m_window = nullptr;
@@ -89,7 +92,7 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
 
 bool CWindowRunner::openWindow(sdl::CSdlPlatform& platform)
 {
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = m_context->settings();
     const int32_t width = settings.getInt("ini.Width");
     const int32_t height = settings.getInt("ini.Height");
     const bool framed = !settings.getBool("ini.Frameless");
@@ -164,7 +167,7 @@ bool CWindowRunner::openGpuWindow(
 
 int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
 {
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = m_context->settings();
     const auto arguments = settings.getMap(SETTING_APPLICATION_ARGUMENTS);
     if (settings.getBool("ini.ScreenSaver")) {
         // a preview request, or a start without "run as saver": nothing to show
@@ -210,7 +213,7 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
             gpu->setLayerFactory(std::move(factory));
         };
     }
-    m_session = std::make_unique<CGameSession>(seams, m_options, std::move(logSink), std::move(renderer));
+    m_session = std::make_unique<CGameSession>(*m_context, seams, m_options, std::move(logSink), std::move(renderer));
     CStage& stage = m_session->stage().stage();
     if (stage.getPowerSaving() == CStage::POWER_SAVING_OFF)
         stage.setPowerSaving(settings.getInt("ini.PowerSaving") != 0 ? CStage::POWER_SAVING_ON

@@ -20,6 +20,7 @@
 
 namespace velnora {
 
+class CGameContext;
 class CGameSession;
 class CGpuRenderer;
 class CStartup;
@@ -84,6 +85,7 @@ private:
     host::IClock* m_clock = nullptr;
     std::unique_ptr<CGameWindow> m_gameWindow;
     std::shared_ptr<CGpuRenderer> m_gpu; // none when drawing in software
+    std::unique_ptr<CGameContext> m_context; // the game's own state, outlives the session
     std::unique_ptr<CGameSession> m_session;
     host::CRect m_target; // where the picture goes in the drawable
     bool m_sideCut = false;

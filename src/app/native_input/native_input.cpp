@@ -89,7 +89,7 @@ CDisplayFit CNativeInput::currentFit() const
     if (m_host.displayFit)
         return m_host.displayFit();
     const host::IHostWindow& window = m_engine.window();
-    const CDynamicVariables& settings = CDynamicVariables::instance();
+    const CDynamicVariables& settings = m_engine.settings();
     const int32_t width = settings.getInt("ini.Width");
     const int32_t height = settings.getInt("ini.Height");
     return CDisplayFit::compute(window.clientWidth(), window.clientHeight(), width > 0 ? width : window.clientWidth(),

@@ -31,14 +31,14 @@ public:
 };
 
 CEngineStage::CEngineStage(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files,
-                           int32_t width, int32_t height)
+                           CTweenTable& tweens, int32_t width, int32_t height)
     : m_renderer(std::move(renderer))
     , m_loaders(CImageLoaders::createDefault(std::move(files)))
     , m_surfaces(std::make_shared<CSurfaceManager>(m_renderer, m_loaders))
     , m_mouse(std::make_shared<CMouse>())
     , m_stage(std::make_unique<CStage>(m_renderer, m_mouse, width, height))
     , m_history(std::make_unique<CLayerHistory>())
-    , m_tweens(processTweenTable())
+    , m_tweens(tweens)
 {
     m_stage->setRootFactory([this](CStage& stage) {
         return std::make_shared<CVelnoraLayer>(&stage, m_renderer, &m_tweens);

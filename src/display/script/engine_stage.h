@@ -2,7 +2,7 @@
 // The display tree as the engine's stage service: it owns the stage with its
 // renderer, the surface cache and picture decoders, the script layers'
 // history, and reads the mouse from the engine's input. The tween table is
-// the process's one table (sound fades and text tweens share it).
+// the game's one table (sound fades and text tweens share it).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,8 +34,10 @@ public:
     };
 
     // `renderer` must be initialised; the game picture is width x height.
-    CEngineStage(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files, int32_t width,
-                 int32_t height);
+    // `tweens` is the game's tween table; it must outlive the stage, which
+    // clears it when it goes (the tweens hold setters into its layers).
+    CEngineStage(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files,
+                 CTweenTable& tweens, int32_t width, int32_t height);
     ~CEngineStage() override;
     CEngineStage(const CEngineStage&) = delete;
     CEngineStage& operator=(const CEngineStage&) = delete;

@@ -11,6 +11,7 @@
 #include "display/script/layer_properties.h"
 #include "display/script/velnora_layer.h"
 #include "engine/velnora.h"
+#include "fs/file_context.h"
 #include "fs/file_system.h"
 #include "gfx/image/png.h"
 
@@ -359,7 +360,7 @@ void CLayerTags::lysave(const CScriptBlock& block)
         return;
     }
     // A finished file or none: written beside it, then put in its place.
-    const std::string path = CDynamicVariables::instance().getString("SaveDataPath") + "/" + name;
+    const std::string path = m_engine.settings().getString("SaveDataPath") + "/" + name;
     const std::string temporary = path + ".tmp";
     std::FILE* file = nullptr;
     bool failed = createPathFile(temporary, &file) || !file;
@@ -368,7 +369,7 @@ void CLayerTags::lysave(const CScriptBlock& block)
         failed = (std::fclose(file) != 0) || failed;
         failed = failed || std::rename(temporary.c_str(), path.c_str()) != 0;
         if (failed)
-            removeFile(temporary);
+            (void)removeFile(m_engine.files()->looseNames(), temporary); // reported below
     }
     if (failed)
         m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText("lysave: ") + path);

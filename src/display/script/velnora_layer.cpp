@@ -95,7 +95,7 @@ void CVelnoraLayer::cancelTweens()
     m_tweenIds.clear();
     if (m_tweens)
         for (const CTweenTable::ID id : ids)
-            m_tweens->cancelById(id);
+            (void)m_tweens->cancelById(id); // tweens that ended are already gone
 }
 
 void CVelnoraLayer::finishTweens()
@@ -105,7 +105,7 @@ void CVelnoraLayer::finishTweens()
     m_tweenIds.clear();
     if (m_tweens)
         for (const CTweenTable::ID id : ids)
-            m_tweens->finishById(id);
+            (void)m_tweens->finishById(id); // tweens that ended are already gone
 }
 
 bool CVelnoraLayer::isVideoPlaying() const

@@ -16,10 +16,13 @@ constexpr const char* kDefaultLayer = "";
 } // namespace
 
 CMessageFlow::CMessageFlow(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files,
-                           std::shared_ptr<CImageLoaders> loaders)
+                           std::shared_ptr<CImageLoaders> loaders, CTweenTable& tweens,
+                           std::shared_ptr<CGlyphCache> glyphs)
     : m_renderer(std::move(renderer))
     , m_files(std::move(files))
     , m_loaders(std::move(loaders))
+    , m_tweens(tweens)
+    , m_glyphs(std::move(glyphs))
     , m_defaultProperty(engineEncoding())
 {
 }
@@ -53,8 +56,8 @@ void CMessageFlow::reset()
 
 CMessageFlow::LAYER_PTR CMessageFlow::createLayer()
 {
-    auto fonts = std::make_shared<CFontRenderer>(m_renderer, m_files, m_loaders);
-    return std::make_shared<CLinkableTextLayer>(std::move(fonts), m_renderer);
+    auto fonts = std::make_shared<CFontRenderer>(m_renderer, m_glyphs, m_files, m_loaders);
+    return std::make_shared<CLinkableTextLayer>(std::move(fonts), m_renderer, m_tweens);
 }
 
 void CMessageFlow::selectMessageLayer(const std::string& name, int32_t mode)

@@ -64,8 +64,10 @@ public:
     };
     using RECORDS = std::map<std::string, CLayerRecord>;
 
+    // Text tweens of the message layers run in `tweens` (the stage's table);
+    // their glyphs go to `glyphs`, the game's cache.
     CMessageFlow(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files,
-                 std::shared_ptr<CImageLoaders> loaders);
+                 std::shared_ptr<CImageLoaders> loaders, CTweenTable& tweens, std::shared_ptr<CGlyphCache> glyphs);
     ~CMessageFlow() override;
     CMessageFlow(const CMessageFlow&) = delete;
     CMessageFlow& operator=(const CMessageFlow&) = delete;
@@ -164,6 +166,8 @@ private:
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CFileFactory> m_files;
     std::shared_ptr<CImageLoaders> m_loaders;
+    CTweenTable& m_tweens;
+    std::shared_ptr<CGlyphCache> m_glyphs;
     CVelnora* m_engine = nullptr;
     CStage* m_stage = nullptr;
     IPageSink* m_pageSink = nullptr;

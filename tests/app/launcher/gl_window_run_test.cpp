@@ -10,8 +10,9 @@
 #include <memory>
 #include <sstream>
 
-#include "../../platform/sdl/test_display.h"
+#include "test_display.h"
 #include "app/launcher/window_runner.h"
+#include "fs/file_context.h"
 #include "fs/file.h"
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
@@ -65,7 +66,7 @@ CGlRun runScene(const std::string& renderer, const std::string& engineArguments,
     run.errors = errors.str();
     if (std::filesystem::exists(options.dumpVarsFile))
         run.dump = folder.read("vars.txt");
-    CFile file;
+    CFile file(std::make_shared<CFileContext>());
     run.hasShot = !file.open(options.screenshotFile) && !CPng().load(*run.shot, file);
     return run;
 }

@@ -3,7 +3,7 @@
 #include "base/dynamic_variables.h"
 #include "base/system_ini.h"
 #include "app/launcher/window_events.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "script/game_files.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +20,9 @@ CNativeGame::CNativeGame(
     if (!files.count("system.ini"))
         m_dir.write("system.ini", "[WINDOWS]\nCHARSET=UTF-8\n");
     m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-    CDynamicVariables::destroy();
-    clearArchiveCaches();
-    setPackPath(m_dir.str() + "/root.pfs");
-    std::optional<std::string> ini = readGameFile("system.ini");
-    loadSystemIni(ini ? std::optional<std::string_view>(*ini) : std::nullopt);
+    m_files->setPackPath(m_dir.str() + "/root.pfs");
+    std::optional<std::string> ini = readGameFile(m_files, "system.ini");
+    loadSystemIni(m_settings, ini ? std::optional<std::string_view>(*ini) : std::nullopt);
     headless::CInputScript script;
     std::vector<headless::CInputScriptError> errors;
     if (script.parse(input, errors))
@@ -34,7 +32,7 @@ CNativeGame::CNativeGame(
     request.clientWidth = 800;
     request.clientHeight = 600;
     host::IHostWindow* window = m_platform->openWindow(request);
-    m_engine = std::make_unique<CVelnora>(m_platform->clock(), *window);
+    m_engine = std::make_unique<CVelnora>(m_platform->clock(), *window, m_settings, m_files);
     host.clock = &m_platform->clock();
     m_native = registerNativeInputTags(*m_engine, std::move(host));
     if (m_engine->boot(false))
@@ -45,7 +43,6 @@ CNativeGame::~CNativeGame()
 {
     m_native.reset();
     m_engine.reset();
-    CDynamicVariables::destroy();
     setEngineEncoding(ENCODING_UTF8);
 }
 

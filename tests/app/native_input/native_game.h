@@ -1,6 +1,8 @@
 #pragma once
 // A tiny game on the headless platform with the dialog and ime tags, its
 // window events offered to them before the engine, as the main window does.
+#include "base/dynamic_variables.h"
+#include "fs/file_context.h"
 #include "app/native_input/native_input.h"
 #include "engine/velnora.h"
 #include "platform/headless/headless_platform.h"
@@ -28,6 +30,8 @@ public:
 private:
     CTempDir m_dir;
     std::unique_ptr<CCurrentDir> m_cwd;
+    CDynamicVariables m_settings;
+    std::shared_ptr<CFileContext> m_files = std::make_shared<CFileContext>();
     std::unique_ptr<headless::CHeadlessPlatform> m_platform;
     std::unique_ptr<CVelnora> m_engine;
     std::shared_ptr<CNativeInput> m_native;

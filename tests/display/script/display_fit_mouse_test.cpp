@@ -4,6 +4,7 @@
 
 #include "display/script/engine_stage.h"
 #include "engine_harness.h"
+#include "fs/file_context.h"
 #include "fs/file_factory.h"
 #include "gfx/soft/software_renderer.h"
 
@@ -15,7 +16,8 @@ TEST(EngineStageFit, ScriptsSeePicturePixelsAndLayersOutputPixels)
     auto renderer = std::make_shared<CSoftwareRenderer>();
     renderer->setSelf(renderer);
     ASSERT_FALSE(renderer->initialize(200, 100));
-    auto stage = std::make_shared<CEngineStage>(renderer, std::make_shared<CFileFactory>(), 100, 50);
+    CTweenTable tweens;
+    auto stage = std::make_shared<CEngineStage>(renderer, std::make_shared<CFileFactory>(std::make_shared<CFileContext>()), tweens, 100, 50);
     CEngineServices services;
     services.stage = stage;
     CEngineHarness harness({ { "main.iet", "[stop]\n" } }, "0 move 150 60\n", services);

@@ -2,6 +2,7 @@
 // back through the variable dump, the log and screenshots.
 #include <gtest/gtest.h>
 
+#include "fs/file_context.h"
 #include "fs/file.h"
 #include "game_run.h"
 #include "gfx/image/png.h"
@@ -102,7 +103,7 @@ TEST(LayerTags, LyrenameMovesTheLayerWithItsChildren)
 
 bool loadPng(const std::string& path, CSurface& surface)
 {
-    CFile file;
+    CFile file(std::make_shared<CFileContext>());
     return file.open(path) || CPng().load(surface, file);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "display/script/surface_bindings.h"
+#include "fs/file_context.h"
 #include "fs/file_factory.h"
 #include "gfx/image/image_loaders.h"
 #include "gfx/image/png.h"
@@ -24,7 +25,7 @@ protected:
         CPng().encode(picture, bytes, 6, {});
         m_dir.write("a.png", std::string(bytes.begin(), bytes.end()));
         m_manager = std::make_shared<CSurfaceManager>(std::make_shared<CSoftwareRenderer>(),
-                                                      CImageLoaders::createDefault(std::make_shared<CFileFactory>()),
+                                                      CImageLoaders::createDefault(std::make_shared<CFileFactory>(std::make_shared<CFileContext>())),
                                                       1 << 20);
     }
 

@@ -13,6 +13,7 @@
 
 #include "app/launcher/headless_runner.h"
 #include "app/launcher/launcher_options.h"
+#include "fs/file_context.h"
 #include "fs/file.h"
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
@@ -116,7 +117,7 @@ struct TransitionTags : ::testing::Test {
         result.save = dir.path() / "save";
         for (int64_t shot : shots) {
             auto surface = std::make_shared<CSurface>();
-            CFile png;
+            CFile png(std::make_shared<CFileContext>());
             EXPECT_FALSE(png.open(dir.str() + "/frame-" + std::to_string(shot) + ".png"));
             EXPECT_FALSE(CPng().load(*surface, png)) << "frame " << shot;
             result.frames[shot] = surface;
@@ -238,7 +239,7 @@ TEST_F(TransitionTags, SavessWritesPngFilesBelowTheSaveFolder)
                      "[savess file=shots/a]\n[savess file=b.bmp width=16 height=12]\n[stop]\n");
     const CRun r = run(10);
     for (const auto& [name, width] : { std::pair<const char*, int32_t> { "shots/a.png", 64 }, { "b.bmp", 16 } }) {
-        CFile png;
+        CFile png(std::make_shared<CFileContext>());
         ASSERT_FALSE(png.open((r.save / name).string())) << name;
         CSurface shot;
         ASSERT_FALSE(CPng().load(shot, png)) << name;

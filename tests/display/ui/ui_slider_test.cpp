@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "display/ui/ui_slider.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "fs/file_factory.h"
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
@@ -40,21 +40,15 @@ struct SliderTest : ::testing::Test {
     void SetUp() override
     {
         cwd = std::make_unique<test::CCurrentDir>(dir.path());
-        clearArchiveCaches();
-        setPackPath("");
         ASSERT_FALSE(renderer->initialize(640, 480));
         renderer->setSelf(renderer);
         renderer->setLayerFactory(CLayer::factory(nullptr));
-        loaders = CImageLoaders::createDefault(std::make_shared<CVelnoraPackFileFactory>());
+        loaders = CImageLoaders::createDefault(std::make_shared<CVelnoraPackFileFactory>(std::make_shared<CFileContext>()));
         picture("track.png", 200, 20);
         picture("knob.png", 20, 20);
         picture("tall.png", 20, 120);
     }
-    void TearDown() override
-    {
-        clearArchiveCaches();
-        cwd.reset();
-    }
+    void TearDown() override { cwd.reset(); }
     void picture(const char* name, int32_t w, int32_t h)
     {
         CSurface s;

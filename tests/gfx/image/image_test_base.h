@@ -1,6 +1,6 @@
 #pragma once
 // A scratch game folder as the current directory and the default loader chain.
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "fs/file_factory.h"
 #include "gfx/image/image_loaders.h"
 #include "gfx/memory_surface.h"
@@ -17,13 +17,10 @@ protected:
     void SetUp() override
     {
         m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-        clearArchiveCaches();
-        setPackPath("");
-        m_loaders = CImageLoaders::createDefault(std::make_shared<CVelnoraPackFileFactory>());
+        m_loaders = CImageLoaders::createDefault(std::make_shared<CVelnoraPackFileFactory>(m_files));
     }
     void TearDown() override
     {
-        clearArchiveCaches();
         m_cwd.reset();
     }
 
@@ -38,6 +35,7 @@ protected:
 
     CTempDir m_dir;
     std::unique_ptr<CCurrentDir> m_cwd;
+    std::shared_ptr<CFileContext> m_files = std::make_shared<CFileContext>();
     std::shared_ptr<CImageLoaders> m_loaders;
 };
 

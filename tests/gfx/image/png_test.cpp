@@ -53,7 +53,7 @@ TEST_F(CPngTest, EveryTruncationFailsCleanly)
     CSurface s;
     for (size_t length = 0; length < good.size(); ++length) {
         m_dir.write("t.png", good.substr(0, length));
-        CVelnoraPackFile file;
+        CVelnoraPackFile file(m_files);
         ASSERT_FALSE(file.open("t.png"));
         EXPECT_TRUE(CPng().load(s, file)) << length;
     }
@@ -111,7 +111,7 @@ TEST_F(CPngTest, WriteRoundTripsEveryFormatWithComments)
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x)
                 EXPECT_EQ(pixel(back, x, y), pixel(s, x, y)) << format << " " << x << "," << y;
-        CVelnoraPackFile file;
+        CVelnoraPackFile file(m_files);
         ASSERT_FALSE(file.open("out/shot.png"));
         CPng::Comments read;
         ASSERT_FALSE(CPng().readComments(file, read));
@@ -140,7 +140,7 @@ TEST_F(CPngTest, CommentsReaderTable)
     };
     for (const auto& c : cases) {
         m_dir.write("c.png", c.bytes);
-        CVelnoraPackFile file;
+        CVelnoraPackFile file(m_files);
         ASSERT_FALSE(file.open("c.png"));
         CPng::Comments read;
         EXPECT_EQ(CPng().readComments(file, read), c.fails) << c.what;
@@ -154,7 +154,7 @@ TEST_F(CPngTest, ReadWholeOptionDecodesTheSame)
 {
     const std::string bytes = makePng({ 2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, { 1, 2, 3, 4, 5, 6, 7, 8 } });
     m_dir.write("w.png", bytes);
-    CVelnoraPackFile file;
+    CVelnoraPackFile file(m_files);
     ASSERT_FALSE(file.open("w.png"));
     CSurface s;
     ASSERT_FALSE(CPng(true).load(s, file));

@@ -79,7 +79,7 @@ protected:
     {
         CImageTest::SetUp();
         m_renderer = std::make_shared<CSoftwareRenderer>();
-        m_chain = std::make_shared<CImageLoaders>(std::make_shared<CVelnoraPackFileFactory>());
+        m_chain = std::make_shared<CImageLoaders>(std::make_shared<CVelnoraPackFileFactory>(m_files));
         m_chain->addLoader(m_loader);
         for (const char* name : { "a", "b", "c", "d" })
             m_dir.write(std::string(name) + ".tst", "2 2"); // 16 bytes each

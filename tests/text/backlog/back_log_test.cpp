@@ -3,7 +3,8 @@
 #include "base/encoding.h"
 #include "font/free_type_font.h"
 #include "font/glyph_cache.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
+#include "fs/velnora_pack_file.h"
 #include "save/serializer/serializer.h"
 #include "text/backlog/back_log.h"
 #include "text_fixture.h"
@@ -69,29 +70,25 @@ protected:
     void SetUp() override
     {
         m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-        clearArchiveCaches();
-        setPackPath("");
         std::filesystem::copy_file(std::filesystem::path(VELNORA_SOURCE_ROOT) / "tests" / "text" / "fonts"
                                        / "misaki_gothic_subset.ttf",
                                    m_dir.path() / kTestFace);
-        CGlyphCache::instance().reset();
+        m_glyphs->reset();
         m_layer = makeLayer();
     }
     void TearDown() override
     {
         m_layer.reset();
-        CGlyphCache::instance().reset();
-        clearArchiveCaches();
+        m_glyphs->reset();
         m_cwd.reset();
     }
 
     std::shared_ptr<CLinkableTextLayer> makeLayer()
     {
         auto fonts = std::make_shared<CFontRenderer>(
-            m_renderer, std::vector<std::shared_ptr<CFont>> { std::make_shared<CFreeTypeFont>() });
-        auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer);
+            m_renderer, m_glyphs, std::vector<std::shared_ptr<CFont>> { std::make_shared<CFreeTypeFont>(std::make_shared<CVelnoraPackFile>(m_files)) });
+        auto layer = std::make_shared<CLinkableTextLayer>(fonts, m_renderer, m_tweens);
         layer->setCharset(ENCODING_UTF8);
-        layer->setTweenTable(&m_tweens);
         CFontProperty property = font(16);
         property.width = 320.0f;
         property.height = 240.0f;
@@ -103,6 +100,8 @@ protected:
     std::unique_ptr<CCurrentDir> m_cwd;
     std::shared_ptr<CRecordingRenderer> m_renderer = std::make_shared<CRecordingRenderer>();
     CTweenTable m_tweens;
+    std::shared_ptr<CGlyphCache> m_glyphs = std::make_shared<CGlyphCache>();
+    std::shared_ptr<CFileContext> m_files = std::make_shared<CFileContext>();
     std::shared_ptr<CLinkableTextLayer> m_layer;
     std::shared_ptr<CBackLog> m_backlog = std::make_shared<CBackLog>();
 };

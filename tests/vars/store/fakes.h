@@ -1,5 +1,6 @@
 #pragma once
 // Stand-ins for the engine subsystems the var and file tags ask.
+#include "fs/file_context.h"
 #include "base/dynamic_variables.h"
 #include "vars/var_tag.h"
 
@@ -74,7 +75,10 @@ public:
 
 // A context over a fresh store; subsystems are attached by each test.
 struct CVarFixture {
-    CVarFixture() : context{variables, reporter, settings, random} { variables.addQuote('\''); }
+    CVarFixture() : context{variables, reporter, settings, random, std::make_shared<CFileContext>()}
+    {
+        variables.addQuote('\'');
+    }
     void run(CTagParameters parameters) { varTag(parameters, context); }
 
     CVelnoraVariables variables;

@@ -155,7 +155,7 @@ TEST_F(VarFilesTest, EngineGameFilesReadLooseFiles)
 {
     test::CCurrentDir here(temp.path());
     temp.write("data/digits.txt", "123456789");
-    CPackGameFiles gameFiles;
+    CPackGameFiles gameFiles(context.files);
     context.gameFiles = &gameFiles;
     run({{"name", "crc"}, {"system", "file_crc"}, {"file", "data\\digits.txt"}});
     EXPECT_EQ(variables.getString("crc"), "cbf43926");

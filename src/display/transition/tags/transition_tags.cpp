@@ -6,6 +6,7 @@
 #include "display/script/engine_stage.h"
 #include "tween/tween.h"
 #include "engine/velnora.h"
+#include "fs/file_context.h"
 #include "fs/file_name.h"
 #include "fs/file_system.h"
 #include "fs/host_path.h"
@@ -47,7 +48,7 @@ bool staysInSaveFolder(const std::string& name)
 
 // Writes beside the target and renames, so an old file is never left half
 // overwritten. True on failure.
-bool writeWhole(const std::string& name, const std::vector<uint8_t>& bytes)
+bool writeWhole(CLooseNames& names, const std::string& name, const std::vector<uint8_t>& bytes)
 {
     std::string path = name;
     std::replace(path.begin(), path.end(), '/', '\\');
@@ -61,7 +62,7 @@ bool writeWhole(const std::string& name, const std::vector<uint8_t>& bytes)
     if (!failed)
         failed = std::rename(hostPath(temporary, encoding).c_str(), hostPath(path, encoding).c_str()) != 0;
     if (failed)
-        removeFile(temporary);
+        (void)removeFile(names, temporary); // the failure is reported; a leftover is harmless
     return failed;
 }
 
@@ -118,7 +119,7 @@ void CTransitionTags::finishTransition()
 {
     if (!m_transition->isRunning())
         return;
-    m_stage.tweens().finishById(m_engine.transitionTweenId());
+    (void)m_stage.tweens().finishById(m_engine.transitionTweenId());
     // The tween may already have been gone; the end is needed either way.
     endTransition();
 }
@@ -127,7 +128,7 @@ void CTransitionTags::cancelTransition()
 {
     if (!m_transition->isRunning())
         return;
-    m_stage.tweens().cancelById(m_engine.transitionTweenId());
+    (void)m_stage.tweens().cancelById(m_engine.transitionTweenId()); // may have ended already
     m_transition->cancel();
     m_engine.endTransition(false);
 }
@@ -250,7 +251,7 @@ void CTransitionTags::savess(const CScriptBlock& block)
     }
     // Written straight below the save folder instead of changing the process's
     // current folder there and back; a file that cannot be made is skipped.
-    writeWhole(CDynamicVariables::instance().getString("SaveDataPath") + "\\" + name, bytes);
+    writeWhole(m_engine.files()->looseNames(), m_engine.settings().getString("SaveDataPath") + "\\" + name, bytes);
     m_stage.surfaces().forgetName(file);
 }
 

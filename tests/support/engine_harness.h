@@ -1,6 +1,8 @@
 #pragma once
 // An engine on the headless platform over a tiny game folder, for tests that
 // need to reach into the engine between frames.
+#include "base/dynamic_variables.h"
+#include "fs/file_context.h"
 #include "engine/velnora.h"
 #include "platform/headless/headless_platform.h"
 #include "support/temp_dir.h"
@@ -32,6 +34,8 @@ public:
 private:
     CTempDir m_dir;
     std::unique_ptr<CCurrentDir> m_cwd;
+    CDynamicVariables m_settings;
+    std::shared_ptr<CFileContext> m_files = std::make_shared<CFileContext>();
     std::unique_ptr<headless::CHeadlessPlatform> m_platform;
     std::unique_ptr<CVelnora> m_engine;
     std::string m_log;

@@ -3,7 +3,7 @@
 #include "base/dynamic_variables.h"
 #include "base/system_ini.h"
 #include "app/launcher/window_events.h"
-#include "fs/archive_tables.h"
+#include "fs/file_context.h"
 #include "game_run.h"
 #include "script/game_files.h"
 
@@ -20,11 +20,9 @@ CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, 
     if (!files.count("system.ini"))
         m_dir.write("system.ini", systemIni());
     m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-    CDynamicVariables::destroy();
-    clearArchiveCaches();
-    setPackPath(m_dir.str() + "/root.pfs");
-    std::optional<std::string> ini = readGameFile("system.ini");
-    loadSystemIni(ini ? std::optional<std::string_view>(*ini) : std::nullopt);
+    m_files->setPackPath(m_dir.str() + "/root.pfs");
+    std::optional<std::string> ini = readGameFile(m_files, "system.ini");
+    loadSystemIni(m_settings, ini ? std::optional<std::string_view>(*ini) : std::nullopt);
     headless::CInputScript script;
     std::vector<headless::CInputScriptError> errors;
     script.parse(input, errors);
@@ -33,7 +31,7 @@ CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, 
     request.clientWidth = 800;
     request.clientHeight = 600;
     host::IHostWindow* window = m_platform->openWindow(request);
-    m_engine = std::make_unique<CVelnora>(m_platform->clock(), *window, std::move(services));
+    m_engine = std::make_unique<CVelnora>(m_platform->clock(), *window, m_settings, m_files, std::move(services));
     m_engine->log().setConsole([this](std::string_view text) { m_log += text; });
     m_bootFailed = m_engine->boot(false);
 }
@@ -41,7 +39,6 @@ CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, 
 CEngineHarness::~CEngineHarness()
 {
     m_engine.reset();
-    CDynamicVariables::destroy();
 }
 
 void CEngineHarness::frames(int64_t count)

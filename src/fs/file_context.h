@@ -1,0 +1,40 @@
+#pragma once
+// What the file layer keeps for one game: its archive tables and its
+// loose-name cache. Every file object of a game holds the game's context
+// (file factories hand it on), so two games never see each other's archives,
+// aliases or folder listings.
+#include "fs/archive_tables.h"
+#include "fs/loose_names.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velnora {
+
+class CFileContext {
+public:
+    CFileContext() = default;
+    CFileContext(const CFileContext&) = delete;
+    CFileContext& operator=(const CFileContext&) = delete;
+
+    CArchiveTables& archives() { return m_archives; }
+    CLooseNames& looseNames() { return m_looseNames; }
+
+    // The main archive's path, chosen once at start-up.
+    void setPackPath(std::string_view path);
+    std::string packPath();
+
+    // A non-empty folder sets the alias ":name"; an empty one removes it.
+    void setMagicPath(std::string_view alias, std::string_view directory);
+    [[nodiscard]] std::optional<std::string> magicPath(std::string_view alias);
+
+    // Forgets every loaded archive, every remembered miss and every listing.
+    void clearCaches();
+
+private:
+    CArchiveTables m_archives;
+    CLooseNames m_looseNames;
+};
+
+} // namespace velnora
