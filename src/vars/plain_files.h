@@ -20,7 +20,7 @@ bool plainFileOpens(std::string_view name, ENCODING encoding);
 // Last-write time in seconds since 1970 UTC; nullopt when there is no file.
 std::optional<int64_t> plainFileTime(std::string_view name, ENCODING encoding);
 // True on failure.
-bool removePlainFile(std::string_view name, ENCODING encoding);
+[[nodiscard]] bool removePlainFile(std::string_view name, ENCODING encoding);
 
 enum class COPY_RESULT { OK, CANNOT_CREATE };
 // Copies `source` to `destination` in blocks of `blockSize`, creating missing
