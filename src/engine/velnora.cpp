@@ -103,9 +103,9 @@ void CVelnora::reloadScripts()
     m_scripts.clear();
     for (CCaret& caret : m_callStack)
         if (!caret.file.empty())
-            m_scripts.load(caret.file);
+            (void)m_scripts.load(caret.file); // a file that no longer loads fails again where it runs
     if (!m_caret.file.empty())
-        m_scripts.load(m_caret.file);
+        (void)m_scripts.load(m_caret.file);
 }
 
 } // namespace velnora

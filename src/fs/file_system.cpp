@@ -32,7 +32,7 @@ bool createPathFile(std::string_view path, std::FILE** stream, ENCODING encoding
     for (size_t i = 0; i < name.size();) {
         size_t length = charLength(name, i, encoding);
         if (length == 1 && name[i] == '\\' && i > 0)
-            os::makeDirectory(hostPath(std::string_view(name).substr(0, i), encoding)); // existing folders are fine
+            (void)os::makeDirectory(hostPath(std::string_view(name).substr(0, i), encoding)); // existing folders are fine
         i += std::max<size_t>(length, 1);
     }
     std::FILE* file = os::openFile(hostPath(name, encoding), "wb");

@@ -20,7 +20,7 @@ class IGraphicsRenderer {
 public:
     virtual ~IGraphicsRenderer() = default;
     // Creates the output for the window's client area. True on failure.
-    virtual bool initialize(host::IHostWindow* window) = 0;
+    [[nodiscard]] virtual bool initialize(host::IHostWindow* window) = 0;
     // True when the caller must recreate the renderer.
     virtual bool beginFrame() = 0;
     // Finishes and presents the frame.

@@ -12,7 +12,7 @@ public:
     CSurface(const CSurface&) = delete;
     CSurface& operator=(const CSurface&) = delete;
 
-    bool create(int32_t width, int32_t height, int32_t format = FORMAT_A8R8G8B8, uint32_t flags = 0) override;
+    [[nodiscard]] bool create(int32_t width, int32_t height, int32_t format = FORMAT_A8R8G8B8, uint32_t flags = 0) override;
     int32_t getWidth() const override { return m_width; }
     int32_t getHeight() const override { return m_height; }
     int32_t getFormat() const override { return m_format; }

@@ -22,7 +22,7 @@ public:
 
     virtual ~ISurface() = default;
     // Releases any previous content. True on failure (format above 2, bad size, no memory).
-    virtual bool create(int32_t width, int32_t height, int32_t format = FORMAT_A8R8G8B8, uint32_t flags = 0) = 0;
+    [[nodiscard]] virtual bool create(int32_t width, int32_t height, int32_t format = FORMAT_A8R8G8B8, uint32_t flags = 0) = 0;
     virtual int32_t getWidth() const = 0;
     virtual int32_t getHeight() const = 0;
     virtual int32_t getFormat() const = 0;

@@ -28,27 +28,27 @@ public:
     virtual const SAudioFormat& format() const = 0;
     virtual uint32_t size() const = 0;
     // `bytes` from `offset` (both inside the buffer, bytes > 0). True on failure.
-    virtual bool lock(uint32_t offset, uint32_t bytes, SAudioLock& lock) = 0;
-    virtual bool unlock(const SAudioLock& lock) = 0;
+    [[nodiscard]] virtual bool lock(uint32_t offset, uint32_t bytes, SAudioLock& lock) = 0;
+    [[nodiscard]] virtual bool unlock(const SAudioLock& lock) = 0;
     // From the current position; a non-looping buffer stops at its end. True on failure.
-    virtual bool play(bool loop) = 0;
-    virtual bool stop() = 0;
+    [[nodiscard]] virtual bool play(bool loop) = 0;
+    [[nodiscard]] virtual bool stop() = 0;
     virtual bool isPlaying() const = 0;
     // The byte being played and the first byte that may be written. True on failure.
-    virtual bool getCurrentPosition(uint32_t& play, uint32_t& write) const = 0;
-    virtual bool setCurrentPosition(uint32_t play) = 0;
+    [[nodiscard]] virtual bool getCurrentPosition(uint32_t& play, uint32_t& write) const = 0;
+    [[nodiscard]] virtual bool setCurrentPosition(uint32_t play) = 0;
     // Values outside the ranges above fail. True on failure.
-    virtual bool setVolume(int32_t hundredthsOfDecibel) = 0;
-    virtual bool setPan(int32_t hundredthsOfDecibel) = 0;
+    [[nodiscard]] virtual bool setVolume(int32_t hundredthsOfDecibel) = 0;
+    [[nodiscard]] virtual bool setPan(int32_t hundredthsOfDecibel) = 0;
     virtual int32_t volume() const = 0;
     virtual int32_t pan() const = 0;
     // A buffer whose memory the device took back must be restored and filled
     // again before it plays; lock and play fail until then.
     virtual bool isLost() const = 0;
-    virtual bool restore() = 0;
+    [[nodiscard]] virtual bool restore() = 0;
 };
 
 // Copies `bytes` into the buffer from `offset` through lock and unlock. True on failure.
-bool writeAudioBuffer(IAudioBuffer& buffer, uint32_t offset, const void* bytes, uint32_t count);
+[[nodiscard]] bool writeAudioBuffer(IAudioBuffer& buffer, uint32_t offset, const void* bytes, uint32_t count);
 
 } // namespace velnora::host

@@ -13,7 +13,7 @@ public:
 
     virtual ~IAudioDevice() = default;
     // The format the device is asked to mix in; true on failure.
-    virtual bool setOutputFormat(const SAudioFormat& format) = 0;
+    [[nodiscard]] virtual bool setOutputFormat(const SAudioFormat& format) = 0;
     // A stopped, silent-filled buffer at volume 0 and pan 0; null when the
     // format is not valid() or the size is 0, above BUFFER_SIZE_MAX or not
     // whole sample frames.

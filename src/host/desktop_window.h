@@ -32,7 +32,7 @@ class IGlSurface {
 public:
     virtual ~IGlSurface() = default;
     // True on failure.
-    virtual bool makeCurrent() = 0;
+    [[nodiscard]] virtual bool makeCurrent() = 0;
     virtual void swapBuffers() = 0;
     // The framebuffer in pixels (larger than the client on high-DPI screens).
     virtual int32_t drawableWidth() const = 0;
@@ -87,10 +87,10 @@ public:
     virtual void setEngineView(const CEngineView& view) = 0;
     // Shows the picture scaled into `target` (drawable pixels) over black.
     // True on failure (no presenter, as in a window opened for OpenGL).
-    virtual bool presentPicture(const CPictureView& picture, const CRect& target) = 0;
+    [[nodiscard]] virtual bool presentPicture(const CPictureView& picture, const CRect& target) = 0;
     // The last presented output at the drawable size, B, G, R, X rows without
     // padding. True on failure.
-    virtual bool readOutput(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) = 0;
+    [[nodiscard]] virtual bool readOutput(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) = 0;
     // The desktop's own screen saver may start while the window is open.
     virtual void setScreenSaverAllowed(bool allowed) = 0;
 };

@@ -54,7 +54,7 @@ public:
         std::string_view caption, std::string_view text, MESSAGE_BUTTONS buttons, MESSAGE_ICON icon)
         = 0;
     // True on failure.
-    virtual bool setClipboardText(std::string_view utf8) = 0;
+    [[nodiscard]] virtual bool setClipboardText(std::string_view utf8) = 0;
     // Whether the desktop has a touch device (s.windowstouch); none by default.
     virtual bool hasTouchDevice() const { return false; }
 };

@@ -19,7 +19,7 @@ public:
     // The block's size now (the creator may change it); 0 when unknown.
     virtual size_t size() const = 0;
     // True on failure (out of range or the block is gone).
-    virtual bool write(size_t offset, std::span<const uint8_t> bytes) = 0;
+    [[nodiscard]] virtual bool write(size_t offset, std::span<const uint8_t> bytes) = 0;
     // Nullopt on failure (out of range or the block is gone).
     virtual std::optional<std::vector<uint8_t>> read(size_t offset, size_t length) const = 0;
 };

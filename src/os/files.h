@@ -30,11 +30,11 @@ std::optional<SFileStatus> fileStatus(const std::string& path);
 std::optional<std::vector<std::string>> listDirectory(const std::string& path);
 
 // Each returns true on failure. An existing folder is not a failure of makeDirectory.
-bool makeDirectory(const std::string& path);
-bool removeFile(const std::string& path);
+[[nodiscard]] bool makeDirectory(const std::string& path);
+[[nodiscard]] bool removeFile(const std::string& path);
 // Replaces `to` atomically when it exists (both on the same file system).
-bool renameFile(const std::string& from, const std::string& to);
-bool changeDirectory(const std::string& path);
+[[nodiscard]] bool renameFile(const std::string& from, const std::string& to);
+[[nodiscard]] bool changeDirectory(const std::string& path);
 std::optional<std::string> currentDirectory();
 
 // Seconds since 1970 as local calendar time.

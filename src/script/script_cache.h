@@ -41,7 +41,7 @@ public:
 
     // Makes `name` available; true when neither it nor name + ".iet" can be
     // opened. On success `name` is the name the script is cached under.
-    bool load(std::string& name);
+    [[nodiscard]] bool load(std::string& name);
     // The cached script, or nullptr.
     const CScriptData* find(const std::string& name) const;
     void clear() { m_scripts.clear(); }

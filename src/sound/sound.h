@@ -14,9 +14,9 @@ class ISound {
 public:
     virtual ~ISound() = default;
     // Takes an opened file object. True on failure.
-    virtual bool open(std::shared_ptr<CFile> file) = 0;
+    [[nodiscard]] virtual bool open(std::shared_ptr<CFile> file) = 0;
     // Replaces the file by an in-memory copy (companion included). True on failure.
-    virtual bool loadToMemory() = 0;
+    [[nodiscard]] virtual bool loadToMemory() = 0;
     // Bytes read, 0 at the end, -1 on a decoding error.
     virtual int64_t read(void* buffer, size_t bytes) = 0;
     virtual void rewind() = 0;

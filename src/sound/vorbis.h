@@ -18,8 +18,8 @@ public:
     CVorbis(const CVorbis&) = delete;
     CVorbis& operator=(const CVorbis&) = delete;
 
-    bool open(std::shared_ptr<CFile> file) override;
-    bool loadToMemory() override;
+    [[nodiscard]] bool open(std::shared_ptr<CFile> file) override;
+    [[nodiscard]] bool loadToMemory() override;
     int64_t read(void* buffer, size_t bytes) override;
     void rewind() override;
     uint32_t getSampleRate() const override { return m_sampleRate; }
@@ -32,7 +32,7 @@ private:
     struct SDecoder;
 
     void close();
-    bool readInfo();
+    [[nodiscard]] bool readInfo();
     void openCompanion();
     int64_t decode(uint8_t* buffer, size_t bytes);
     long decodeSome(uint8_t* out, size_t bytes);

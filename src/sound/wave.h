@@ -14,8 +14,8 @@ public:
     // as the one given to open when it is null.
     explicit CWave(std::shared_ptr<const CFileFactory> factory = nullptr);
 
-    bool open(std::shared_ptr<CFile> file) override;
-    bool loadToMemory() override;
+    [[nodiscard]] bool open(std::shared_ptr<CFile> file) override;
+    [[nodiscard]] bool loadToMemory() override;
     int64_t read(void* buffer, size_t bytes) override;
     void rewind() override;
     uint32_t getSampleRate() const override { return m_sampleRate; }
@@ -25,8 +25,8 @@ public:
     uint32_t getLoopPartSize() const override;
 
 private:
-    bool parse();
-    bool parseFormat(CRiffReader& riff);
+    [[nodiscard]] bool parse();
+    [[nodiscard]] bool parseFormat(CRiffReader& riff);
     void openCompanion();
     int64_t readData(void* buffer, size_t bytes);
 

@@ -260,7 +260,7 @@ protected:
     // The ordinary character: glyph, sprite, width and the property's values.
     void initChar(COneChar& ch, bool isRuby);
     // Selects the face and size on the font renderer; true when it cannot.
-    bool selectFont(const std::string& face, uint8_t size);
+    [[nodiscard]] bool selectFont(const std::string& face, uint8_t size);
     // Takes the last block off `line`.
     BLOCK_PTR takeLastBlock(COneLine& line);
 

@@ -24,7 +24,7 @@ bool plainFileOpens(const std::shared_ptr<CFileContext>& files, std::string_view
 std::optional<int64_t> plainFileTime(const std::shared_ptr<CFileContext>& files, std::string_view name,
                                      ENCODING encoding);
 // True on failure.
-bool removePlainFile(CFileContext& files, std::string_view name, ENCODING encoding);
+[[nodiscard]] bool removePlainFile(CFileContext& files, std::string_view name, ENCODING encoding);
 
 enum class COPY_RESULT { OK, CANNOT_CREATE };
 // Copies `source` to `destination` in blocks of `blockSize`, creating missing

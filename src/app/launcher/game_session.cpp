@@ -34,7 +34,8 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     if (!renderer.renderer) {
         m_software = std::make_shared<CSoftwareRenderer>();
         m_software->setSelf(m_software);
-        m_software->initialize(width, height);
+        // Fails only without memory for the picture; the session then draws nothing.
+        (void)m_software->initialize(width, height);
         renderer.renderer = m_software;
         renderer.setLayerFactory = [software = m_software.get()](CSessionRenderer::LAYER_FACTORY factory) {
             software->setLayerFactory(std::move(factory));

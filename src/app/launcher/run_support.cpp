@@ -31,7 +31,7 @@ CFolderKeeper::CFolderKeeper()
 CFolderKeeper::~CFolderKeeper()
 {
     if (m_folder)
-        os::changeDirectory(*m_folder);
+        (void)os::changeDirectory(*m_folder); // nothing left to do about it here
 }
 
 std::string absolutePath(const std::string& path)

@@ -124,7 +124,7 @@ void CDialog::destroyWindow()
     m_callback = nullptr;
     m_parent = nullptr;
     m_pressed = 0;
-    m_surface.create(0, 0);
+    (void)m_surface.create(0, 0); // only releases the picture
 }
 
 void CDialog::answer(int32_t result)

@@ -36,7 +36,7 @@ public:
 
     // True on failure: no orientation, a key missing or of the wrong kind, an
     // image that cannot be decoded.
-    bool setup(const SETUP& values);
+    [[nodiscard]] bool setup(const SETUP& values);
 
     std::shared_ptr<IDisplayObject> clone(bool copyProperties) override;
     // The knob's and the track's changes are the slider's own.

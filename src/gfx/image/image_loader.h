@@ -14,7 +14,7 @@ public:
     // File extensions without the dot, in order of preference.
     virtual void getExtensions(std::vector<std::string>& extensions) const = 0;
     // Decodes the open file (from its current position) into `surface`. True on failure.
-    virtual bool load(ISurface& surface, CFile& file) = 0;
+    [[nodiscard]] virtual bool load(ISurface& surface, CFile& file) = 0;
 };
 
 } // namespace velnora

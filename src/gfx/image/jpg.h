@@ -12,11 +12,11 @@ namespace velnora {
 class CJpg : public IImageLoader {
 public:
     void getExtensions(std::vector<std::string>& extensions) const override;
-    bool load(ISurface& surface, CFile& file) override;
+    [[nodiscard]] bool load(ISurface& surface, CFile& file) override;
 
     // 3 components: format 1 (2 with an alpha JPEG); 1 component without
     // alpha: format 0. True on failure.
-    bool decode(ISurface& surface, const uint8_t* data, size_t length, const uint8_t* alphaData = nullptr,
+    [[nodiscard]] bool decode(ISurface& surface, const uint8_t* data, size_t length, const uint8_t* alphaData = nullptr,
                 size_t alphaLength = 0);
 
     // A baseline or progressive scan needs at least one bit per 8x8 block, so a

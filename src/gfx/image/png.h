@@ -20,18 +20,18 @@ public:
     explicit CPng(bool readWhole = false) : m_readWhole(readWhole) { }
 
     void getExtensions(std::vector<std::string>& extensions) const override;
-    bool load(ISurface& surface, CFile& file) override;
+    [[nodiscard]] bool load(ISurface& surface, CFile& file) override;
 
     // Reads the "tEXt" chunks; a later keyword replaces an earlier one. True on failure.
-    bool readComments(CFile& file, Comments& comments);
+    [[nodiscard]] bool readComments(CFile& file, Comments& comments);
     // Encodes the surface with the comments before the image data (no row
     // filter, the given zlib level). True on failure.
-    bool write(const ISurface& surface, std::FILE* file, int32_t level, const Comments& comments);
-    bool writeWithoutComments(const ISurface& surface, std::FILE* file, int32_t level);
+    [[nodiscard]] bool write(const ISurface& surface, std::FILE* file, int32_t level, const Comments& comments);
+    [[nodiscard]] bool writeWithoutComments(const ISurface& surface, std::FILE* file, int32_t level);
     // The same into memory.
-    bool encode(const ISurface& surface, std::vector<uint8_t>& out, int32_t level, const Comments& comments);
+    [[nodiscard]] bool encode(const ISurface& surface, std::vector<uint8_t>& out, int32_t level, const Comments& comments);
     // Creates the file (and its folders) and writes it. True on failure.
-    bool writeFile(const ISurface& surface, std::string_view path, int32_t level, const Comments& comments = {});
+    [[nodiscard]] bool writeFile(const ISurface& surface, std::string_view path, int32_t level, const Comments& comments = {});
 
     // Largest chunk readComments will read, and the most decoded bytes per
     // byte of file that deflate can produce.

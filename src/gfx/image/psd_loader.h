@@ -15,10 +15,10 @@ public:
     explicit CPsdLoader(bool removeWhiteMatte = false) : m_removeWhiteMatte(removeWhiteMatte) { }
 
     void getExtensions(std::vector<std::string>& extensions) const override;
-    bool load(ISurface& surface, CFile& file) override;
+    [[nodiscard]] bool load(ISurface& surface, CFile& file) override;
 
     // The image data after the compression field, already in memory. True on failure.
-    bool decodeImage(ISurface& surface, int32_t channels, int32_t compression, std::span<const uint8_t> data) const;
+    [[nodiscard]] bool decodeImage(ISurface& surface, int32_t channels, int32_t compression, std::span<const uint8_t> data) const;
 
 private:
     void finishAlpha(ISurface& surface, int32_t channels) const;

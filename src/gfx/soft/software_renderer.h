@@ -24,7 +24,7 @@ public:
 
     CSoftwareRenderer() = default;
 
-    bool initialize(host::IHostWindow* window) override;
+    [[nodiscard]] bool initialize(host::IHostWindow* window) override;
     bool beginFrame() override { return false; }
     void endFrame() override;
     void clear() override;
@@ -40,7 +40,7 @@ public:
     void drawLayer(const ISurface& surface, const ISurface* mask, const CLayerDrawState& state) override;
 
     // Without a window: an output of this size (headless runs and tests). True on failure.
-    bool initialize(int32_t width, int32_t height);
+    [[nodiscard]] bool initialize(int32_t width, int32_t height);
     // The display layer registers how its layers are made; the renderer owns no layer class.
     void setLayerFactory(LayerFactory factory) { m_layerFactory = std::move(factory); }
     void setPresentHook(PresentHook hook) { m_present = std::move(hook); }

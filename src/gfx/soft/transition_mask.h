@@ -15,6 +15,6 @@ uint8_t transitionAlpha(int32_t m, int32_t vague, int32_t step);
 
 // Re-creates `out` as an 8-bit surface of the mask's size holding the alpha of
 // every rule value. True on failure (mask not 8-bit, allocation).
-bool buildTransitionMask(const ISurface& mask, int32_t vague, int32_t step, ISurface& out);
+[[nodiscard]] bool buildTransitionMask(const ISurface& mask, int32_t vague, int32_t step, ISurface& out);
 
 } // namespace velnora::soft

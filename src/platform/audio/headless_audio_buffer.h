@@ -18,19 +18,19 @@ public:
 
     const host::SAudioFormat& format() const override { return m_format; }
     uint32_t size() const override { return static_cast<uint32_t>(m_bytes.size()); }
-    bool lock(uint32_t offset, uint32_t bytes, host::SAudioLock& lock) override;
-    bool unlock(const host::SAudioLock& lock) override;
-    bool play(bool loop) override;
-    bool stop() override;
+    [[nodiscard]] bool lock(uint32_t offset, uint32_t bytes, host::SAudioLock& lock) override;
+    [[nodiscard]] bool unlock(const host::SAudioLock& lock) override;
+    [[nodiscard]] bool play(bool loop) override;
+    [[nodiscard]] bool stop() override;
     bool isPlaying() const override { return m_playing; }
-    bool getCurrentPosition(uint32_t& play, uint32_t& write) const override;
-    bool setCurrentPosition(uint32_t play) override;
-    bool setVolume(int32_t hundredthsOfDecibel) override;
-    bool setPan(int32_t hundredthsOfDecibel) override;
+    [[nodiscard]] bool getCurrentPosition(uint32_t& play, uint32_t& write) const override;
+    [[nodiscard]] bool setCurrentPosition(uint32_t play) override;
+    [[nodiscard]] bool setVolume(int32_t hundredthsOfDecibel) override;
+    [[nodiscard]] bool setPan(int32_t hundredthsOfDecibel) override;
     int32_t volume() const override { return m_volume; }
     int32_t pan() const override { return m_pan; }
     bool isLost() const override { return false; }
-    bool restore() override { return false; }
+    [[nodiscard]] bool restore() override { return false; }
 
     // Adds `frames` output frames (stereo pairs) of this buffer into `mix`.
     void mixInto(int32_t* mix, size_t frames);

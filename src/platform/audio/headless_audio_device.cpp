@@ -24,7 +24,7 @@ void putU32(std::string& out, uint32_t v)
 
 } // namespace
 
-CHeadlessAudioDevice::~CHeadlessAudioDevice() { stopCapture(); }
+CHeadlessAudioDevice::~CHeadlessAudioDevice() { (void)stopCapture(); }
 
 bool CHeadlessAudioDevice::setOutputFormat(const host::SAudioFormat& format) { return !format.valid(); }
 
@@ -74,7 +74,7 @@ std::string CHeadlessAudioDevice::wavHeader(uint32_t dataBytes)
 
 bool CHeadlessAudioDevice::startCapture(const std::string& path)
 {
-    stopCapture();
+    (void)stopCapture(); // a previous capture that failed to close was already lost
     m_capture = std::fopen(path.c_str(), "wb");
     if (!m_capture)
         return true;

@@ -25,7 +25,7 @@ public:
     CHeadlessAudioDevice& operator=(const CHeadlessAudioDevice&) = delete;
 
     // Any valid format is accepted; the mix stays 16-bit stereo at 44100 Hz.
-    bool setOutputFormat(const host::SAudioFormat& format) override;
+    [[nodiscard]] bool setOutputFormat(const host::SAudioFormat& format) override;
     std::shared_ptr<host::IAudioBuffer> createBuffer(const host::SAudioFormat& format, uint32_t bytes) override;
 
     // Mixes the output frames that fall into the next `milliseconds`; frames
@@ -36,9 +36,9 @@ public:
     uint64_t mixedFrames() const { return m_mixedFrames; }
 
     // Starts writing every later mix to a new WAV file; true on failure.
-    bool startCapture(const std::string& path);
+    [[nodiscard]] bool startCapture(const std::string& path);
     // Completes the file's sizes and closes it; true on failure.
-    bool stopCapture();
+    [[nodiscard]] bool stopCapture();
 
     // The 44-byte header of a 16-bit stereo 44100 Hz PCM file of `dataBytes`.
     static std::string wavHeader(uint32_t dataBytes);

@@ -46,7 +46,7 @@ public:
 
     host::MESSAGE_RESULT messageBox(std::string_view caption, std::string_view text, host::MESSAGE_BUTTONS buttons,
         host::MESSAGE_ICON icon) override;
-    bool setClipboardText(std::string_view utf8) override;
+    [[nodiscard]] bool setClipboardText(std::string_view utf8) override;
 
     const std::string& title() const { return m_title; }
     const std::string& clipboardText() const { return m_clipboard; }

@@ -50,7 +50,7 @@ std::optional<std::string> parseInputLine(std::string_view line, std::vector<CSc
 class CInputScript {
 public:
     // Parses a whole input file. Every bad line is reported; true on failure.
-    bool parse(std::string_view text, std::vector<CInputScriptError>& errors);
+    [[nodiscard]] bool parse(std::string_view text, std::vector<CInputScriptError>& errors);
 
     // Events in frame order; within a frame in the order of the file.
     const std::vector<CScriptedEvent>& events() const { return m_events; }
@@ -68,6 +68,6 @@ std::string formatInputError(std::string_view fileName, const CInputScriptError&
 
 // Reads and parses an input file. Every problem lands in `messages` as a
 // line for the author ("run.txt:3: unknown event ..."); true on failure.
-bool loadInputFile(const std::string& path, CInputScript& script, std::vector<std::string>& messages);
+[[nodiscard]] bool loadInputFile(const std::string& path, CInputScript& script, std::vector<std::string>& messages);
 
 } // namespace velnora::headless

@@ -21,14 +21,14 @@ public:
     size_t size() const { return m_size; }
     size_t tell() const { return m_position; }
     // True on failure (position past the end).
-    bool seek(size_t position);
+    [[nodiscard]] bool seek(size_t position);
 
     // Writes at the position, growing the buffer as needed.
     void write(const void* bytes, size_t length);
     // Reads up to `length` bytes at the position; returns the count read.
     size_t read(void* bytes, size_t length);
     // Reads exactly `length` bytes, or nothing (position unchanged); true on failure.
-    bool readExact(void* bytes, size_t length);
+    [[nodiscard]] bool readExact(void* bytes, size_t length);
 
     // The bytes at the position when they lie in one block, else null.
     const uint8_t* peek(size_t length) const;

@@ -51,7 +51,7 @@ bool CSerializer::key(uint32_t k)
         uint32_t offset;
         if (!lookup(k, offset))
             return false;
-        m_stream.seek(offset);
+        moveTo(offset);
         return true;
     }
     if (k != 0 && !m_finished && !m_open.empty())
@@ -73,7 +73,7 @@ bool CSerializer::beginObject(uint32_t k)
         if (m_next >= m_scopes.size())
             return false;
         m_stack.push_back(m_next);
-        m_stream.seek(std::min<size_t>(m_scopes[m_next].base, m_end));
+        moveTo(std::min<size_t>(m_scopes[m_next].base, m_end));
         ++m_next;
         return true;
     }
@@ -82,14 +82,14 @@ bool CSerializer::beginObject(uint32_t k)
     uint32_t size, count;
     // The size covers at least the key count that follows it.
     if (!readU32(size) || size < 4 || size > remaining() || !readU32(count)) {
-        m_stream.seek(start);
+        moveTo(start);
         return false;
     }
     uint32_t body = static_cast<uint32_t>(start + 4);
     uint32_t end = body + size;
     SScope scope { end, end, {} };
     if (count > (end - m_stream.tell()) / 8 || readKeyTable(count, body, end, scope.keys)) {
-        m_stream.seek(start);
+        moveTo(start);
         return false;
     }
     m_scopes.push_back(std::move(scope));
@@ -129,7 +129,7 @@ void CSerializer::endObject()
         return;
     }
     if (m_scopes.size() > 1) {
-        m_stream.seek(std::min<size_t>(m_scopes.back().end, m_end));
+        moveTo(std::min<size_t>(m_scopes.back().end, m_end));
         m_scopes.pop_back();
     }
 }
@@ -172,10 +172,10 @@ bool CSerializer::readView(uint32_t k, std::string_view& text)
         return false;
     const uint8_t* bytes = length <= remaining() ? m_stream.peek(length) : nullptr;
     if (!bytes) {
-        m_stream.seek(start);
+        moveTo(start);
         return false;
     }
-    m_stream.seek(m_stream.tell() + length);
+    moveTo(m_stream.tell() + length);
     text = std::string_view(reinterpret_cast<const char*>(bytes), length);
     return true;
 }
@@ -207,7 +207,7 @@ bool CSerializer::open(FORM form, CMemory data)
         m_end = 0;
     }
     if (failed || form == FORM_KEYED)
-        m_stream.seek(0);
+        moveTo(0);
     return failed;
 }
 
@@ -232,14 +232,14 @@ bool CSerializer::openKeyed()
     if (size < 8)
         return true;
     uint8_t tail[4];
-    m_stream.seek(size - 4);
-    m_stream.readExact(tail, 4);
+    moveTo(size - 4);
+    (void)m_stream.readExact(tail, 4); // size >= 8 was checked
     uint32_t indexOffset = decodeU32(tail);
     if (indexOffset > size - 8)
         return true;
     // The index is read with the whole data in range, then values stop at it.
     m_end = size - 4;
-    m_stream.seek(indexOffset);
+    moveTo(indexOffset);
     uint32_t count;
     if (!readU32(count) || count == 0 || count > remaining() / 8)
         return true;

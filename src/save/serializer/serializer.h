@@ -41,7 +41,7 @@ public:
 
     // Starts reading `data` in `form`; true on failure (the data then reads as
     // empty: every key is missing).
-    bool open(FORM form, CMemory data);
+    [[nodiscard]] bool open(FORM form, CMemory data);
     bool reading() const { return m_reading; }
     FORM form() const { return m_form; }
     size_t position() const { return m_stream.tell(); }
@@ -56,7 +56,7 @@ public:
     CMemory finish();
 
     void writeRaw(const void* bytes, size_t length);
-    bool readRaw(void* bytes, size_t length);
+    [[nodiscard]] bool readRaw(void* bytes, size_t length);
 
     template <class T> void write(uint32_t k, const T& value);
     template <class T> bool read(uint32_t k, T& value);
@@ -77,10 +77,10 @@ private:
         KEYS keys;        // reading: sorted by key
     };
 
-    bool openKeyed();
-    bool openSequential();
-    bool readKeyTable(uint32_t count, uint32_t shift, uint32_t limit, KEYS& keys);
-    bool readU32(uint32_t& value);
+    [[nodiscard]] bool openKeyed();
+    [[nodiscard]] bool openSequential();
+    [[nodiscard]] bool readKeyTable(uint32_t count, uint32_t shift, uint32_t limit, KEYS& keys);
+    [[nodiscard]] bool readU32(uint32_t& value);
     const SScope& current() const;
     bool lookup(uint32_t k, uint32_t& offset) const;
     void writeU32(uint32_t value);
@@ -90,6 +90,8 @@ private:
     template <class T> bool take(T& value);
     template <class T> static constexpr size_t minimumSize();
     size_t remaining() const { return m_end - m_stream.tell(); }
+    // To a position this reader computed inside the data, which cannot fail.
+    void moveTo(size_t position) { (void)m_stream.seek(position); }
 
     CBinaryStream m_stream;
     bool m_reading = false;
@@ -215,11 +217,11 @@ template <class T> bool CSerializer::take(T& value)
         if (!readU32(length))
             return false;
         if (length > remaining()) {
-            m_stream.seek(start);
+            moveTo(start);
             return false;
         }
         std::string text(length, '\0');
-        readRaw(text.data(), length);
+        (void)readRaw(text.data(), length); // length <= remaining() was checked
         value = std::move(text);
     } else if constexpr (detail::is_vector<T>::value || detail::is_set<T>::value
                          || detail::is_map<T>::value) {
