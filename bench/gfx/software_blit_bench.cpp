@@ -28,7 +28,7 @@ void setRate(benchmark::State& state, int64_t pixelsPerIteration)
 
 bool prepare(benchmark::State& state, CSoftwareRenderer& renderer, int64_t level)
 {
-    renderer.initialize(kWidth, kHeight);
+    (void)renderer.initialize(kWidth, kHeight);
     renderer.setSimdLevel(static_cast<soft::SIMD_LEVEL>(level));
     if (renderer.getSimdLevel() != level) {
         state.SkipWithError("this processor lacks that level");
@@ -87,7 +87,7 @@ void BM_MemcpyTranslatedRows(benchmark::State& state)
 {
     CSurface source, target;
     fillPattern(source, kWidth + 2 * kShiftX, kHeight + 2 * kShiftY, ISurface::FORMAT_X8R8G8B8);
-    target.create(kWidth, kHeight, ISurface::FORMAT_X8R8G8B8);
+    (void)target.create(kWidth, kHeight, ISurface::FORMAT_X8R8G8B8);
     for (auto _ : state) {
         for (int32_t y = 0; y < kHeight; ++y)
             std::memcpy(target.getRow(y), source.getRow(y + kShiftY) + kShiftX * 4, kWidth * 4);

@@ -97,7 +97,7 @@ void BM_CacheLoadCached(benchmark::State& state)
         return name == "scene.iet" ? std::optional<std::string>(text) : std::nullopt;
     });
     std::string first = "scene";
-    cache.load(first);
+    (void)cache.load(first);
     for (auto _ : state) {
         std::string name = "scene";
         benchmark::DoNotOptimize(cache.load(name));

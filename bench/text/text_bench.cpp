@@ -53,7 +53,7 @@ public:
         m_cwd = std::make_unique<test::CCurrentDir>(m_dir.path());
         std::filesystem::copy_file(std::filesystem::path(VELNORA_SOURCE_ROOT) / "tests/text/fonts/misaki_gothic_subset.ttf",
                                    m_dir.path() / "misaki.ttf");
-        m_renderer->initialize(800, 600);
+        (void)m_renderer->initialize(800, 600);
         m_renderer->setSelf(m_renderer);
         m_renderer->setLayerFactory(CLayer::factory(nullptr));
         auto fonts = std::make_shared<CFontRenderer>(m_renderer, glyphs, std::vector<std::shared_ptr<CFont>> {

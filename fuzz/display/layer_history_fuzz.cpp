@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CSerializer reader;
     const auto form = (data[0] & 1) ? CSerializer::FORM_SEQUENTIAL : CSerializer::FORM_KEYED;
-    reader.open(form, CMemory::copyOf(std::span<const uint8_t>(data + 1, size - 1)));
+    (void)reader.open(form, CMemory::copyOf(std::span<const uint8_t>(data + 1, size - 1)));
     CLayerHistory history;
     history.load(reader);
     if (!history.entries().empty()) {

@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CMemoryFile file(CMemory(nullptr, data, 1, size - 1), "fuzz");
     CSurface surface;
     if (which == 0)
-        CPng().load(surface, file);
+        (void)CPng().load(surface, file);
     else if (which == 1)
-        CPng(true).load(surface, file);
+        (void)CPng(true).load(surface, file);
     else
-        CJpg().load(surface, file);
+        (void)CJpg().load(surface, file);
     return 0;
 }

@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes.insert(bytes.end(), data, data + size);
     CMemoryFile file(CMemory(nullptr, bytes.data(), 0, bytes.size()), "fuzz.png");
     CPng::Comments comments;
-    CPng().readComments(file, comments);
+    (void)CPng().readComments(file, comments);
     return 0;
 }

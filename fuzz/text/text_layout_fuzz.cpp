@@ -128,7 +128,7 @@ void property(std::string_view data)
     const auto form = (data.empty() ? 0 : data.front() & 1) ? CSerializer::FORM_SEQUENTIAL : CSerializer::FORM_KEYED;
     if (!data.empty())
         data.remove_prefix(1);
-    reader.open(form, CMemory(std::make_shared<const std::vector<uint8_t>>(data.begin(), data.end())));
+    (void)reader.open(form, CMemory(std::make_shared<const std::vector<uint8_t>>(data.begin(), data.end())));
     CFontProperty p(ENCODING_UTF8);
     reader.read(1, p);
     p.load(reader);

@@ -30,7 +30,7 @@ void fileTag(const CTagParameters& parameters, CVarTagContext& context)
     if (command == "copy")
         copyFile(parameters, context);
     else if (command == "delete" && context.files)
-        removePlainFile(*context.files, parameters.get("target"), context.variables.encoding());
+        (void)removePlainFile(*context.files, parameters.get("target"), context.variables.encoding()); // the tag reports nothing
     else if (command == "clear_cache" && context.gameFiles)
         context.gameFiles->clearCaches();
 }

@@ -1,6 +1,7 @@
 // velnora-script lint keeps its own list of tag names (it runs without an
 // engine); this compares it with the registry of a real session.
 #include "../../tools/script/known_tags.h"
+#include "app/launcher/game_context.h"
 #include "app/launcher/game_session.h"
 #include "app/launcher/launcher_options.h"
 #include "base/dynamic_variables.h"
@@ -35,7 +36,8 @@ const std::set<std::string> kOnlyKnown = {
 
 TEST(KnownTags, LintKnowsExactlyTheTagsOfASession)
 {
-    CDynamicVariables& settings = CDynamicVariables::instance();
+    CGameContext context;
+    CDynamicVariables& settings = context.settings();
     settings.setInt("ini.Width", 64);
     settings.setInt("ini.Height", 48);
     headless::CHeadlessPlatform platform;
@@ -48,7 +50,7 @@ TEST(KnownTags, LintKnowsExactlyTheTagsOfASession)
                              platform.libraries(), platform.console() };
     CLauncherOptions options;
     options.headless = true;
-    CGameSession session(seams, options, [](std::string_view) { });
+    CGameSession session(context, seams, options, [](std::string_view) { });
 
     std::set<std::string> registered;
     for (const std::string& name : session.engine().registry().names())

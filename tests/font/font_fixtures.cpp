@@ -1,5 +1,7 @@
 #include "font_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
 
@@ -47,10 +49,10 @@ uint32_t pixelAt(const ISurface& surface, int32_t x, int32_t y)
 std::string pngBytes(int32_t w, int32_t h, uint8_t value, bool colour)
 {
     CSurface surface;
-    surface.create(w, h, colour ? ISurface::FORMAT_A8R8G8B8 : ISurface::FORMAT_A8);
+    EXPECT_FALSE(surface.create(w, h, colour ? ISurface::FORMAT_A8R8G8B8 : ISurface::FORMAT_A8));
     surface.fill(colour ? (uint32_t(value) << 24 | 0x112233) : value);
     std::vector<uint8_t> out;
-    CPng().encode(surface, out, 6, {});
+    EXPECT_FALSE(CPng().encode(surface, out, 6, {}));
     return std::string(out.begin(), out.end());
 }
 

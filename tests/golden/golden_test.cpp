@@ -148,7 +148,7 @@ TEST_P(CGoldenTest, MatchesExpectedFrames)
         if (difference && flag("VELNORA_GOLDEN_WRITE_ACTUAL")) {
             fs::create_directories(keep);
             fs::copy_file(actualPath, keep / name, fs::copy_options::overwrite_existing);
-            CPng().writeFile(diff, (keep / ("diff-" + name)).string(), 6);
+            EXPECT_FALSE(CPng().writeFile(diff, (keep / ("diff-" + name)).string(), 6));
         }
         EXPECT_FALSE(difference) << GetParam() << " frame " << frame << ": " << *difference
                                  << "\n(set VELNORA_GOLDEN_WRITE_ACTUAL=1 to keep the actual and diff pictures)";

@@ -363,10 +363,10 @@ TEST(BinaryStream, GrowsOverBlocksAndOverwrites)
     text.replace(5, 25, "0123456789012345678901234");
     std::vector<uint8_t> all = stream.toBytes();
     EXPECT_EQ(std::string(all.begin(), all.end()), text);
-    stream.seek(95);
+    EXPECT_FALSE(stream.seek(95));
     char tail[10];
     EXPECT_EQ(stream.read(tail, 10), 5u);
-    stream.seek(95);
+    EXPECT_FALSE(stream.seek(95));
     EXPECT_TRUE(stream.readExact(tail, 10));
     EXPECT_EQ(stream.tell(), 95u);
     EXPECT_TRUE(stream.seek(101));
@@ -378,7 +378,7 @@ TEST(BinaryStream, WritingOverBorrowedBytesCopiesThem)
     auto shared = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t> { 1, 2, 3 });
     CBinaryStream stream { CMemory(shared) };
     uint8_t nine = 9;
-    stream.seek(1);
+    EXPECT_FALSE(stream.seek(1));
     stream.write(&nine, 1);
     EXPECT_EQ((*shared)[1], 2);
     EXPECT_EQ(stream.toBytes(), (std::vector<uint8_t> { 1, 9, 3 }));

@@ -25,7 +25,7 @@ CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, 
     loadSystemIni(m_settings, ini ? std::optional<std::string_view>(*ini) : std::nullopt);
     headless::CInputScript script;
     std::vector<headless::CInputScriptError> errors;
-    script.parse(input, errors);
+    (void)script.parse(input, errors); // a bad line of a test shows as an event that never comes
     m_platform = std::make_unique<headless::CHeadlessPlatform>(std::move(script), std::cerr);
     host::CWindowRequest request;
     request.clientWidth = 800;

@@ -138,7 +138,7 @@ template <class BUILD>
 void runSoftware(benchmark::State& state, BUILD build)
 {
     CSoftwareRenderer renderer;
-    renderer.initialize(kWidth, kHeight);
+    (void)renderer.initialize(kWidth, kHeight);
     const CScene scene = build([] { return std::make_shared<CSurface>(); });
     for (auto _ : state) {
         drawScene(renderer, scene);

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     velnora::headless::CInputScript script;
     std::vector<velnora::headless::CInputScriptError> errors;
-    script.parse(std::string_view(reinterpret_cast<const char*>(data), size), errors);
+    (void)script.parse(std::string_view(reinterpret_cast<const char*>(data), size), errors);
     for (const auto& error : errors)
         (void)velnora::headless::formatInputError("fuzz", error);
     if (!script.events().empty())

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const std::string_view data(reinterpret_cast<const char*>(bytes), size);
     for (CSerializer::FORM form : { CSerializer::FORM_KEYED, CSerializer::FORM_SEQUENTIAL }) {
         CSerializer reader;
-        reader.open(form, CMemory::copyOf(data));
+        (void)reader.open(form, CMemory::copyOf(data));
         auto backlog = std::make_shared<CBackLog>();
         backlog->load(reader);
 

@@ -8,6 +8,7 @@
 
 #include "app/launcher/headless_runner.h"
 #include "fs/file.h"
+#include "fs/file_context.h"
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
 #include "platform/gl/egl_context.h"
@@ -39,7 +40,7 @@ void runHeadless(const std::string& renderer, CHeadlessShot& result)
     std::ostringstream errors;
     result.exitCode = CHeadlessRunner(options, errors).run();
     result.errors = errors.str();
-    CFile file;
+    CFile file(std::make_shared<CFileContext>());
     result.hasShot = !file.open(options.screenshots.front().file) && !CPng().load(result.shot, file);
 }
 

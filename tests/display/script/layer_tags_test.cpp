@@ -29,10 +29,10 @@ CGameRun play(const std::string& script, std::map<std::string, std::string> file
 std::string solidPng(uint32_t argb)
 {
     CSurface surface;
-    surface.create(8, 8, ISurface::FORMAT_A8R8G8B8);
+    EXPECT_FALSE(surface.create(8, 8, ISurface::FORMAT_A8R8G8B8));
     surface.fill(argb);
     std::vector<uint8_t> bytes;
-    CPng().encode(surface, bytes, 6, {});
+    EXPECT_FALSE(CPng().encode(surface, bytes, 6, {}));
     return std::string(bytes.begin(), bytes.end());
 }
 

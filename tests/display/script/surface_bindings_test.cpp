@@ -20,9 +20,9 @@ protected:
     void SetUp() override
     {
         CSurface picture;
-        picture.create(4, 4, ISurface::FORMAT_A8R8G8B8);
+        EXPECT_FALSE(picture.create(4, 4, ISurface::FORMAT_A8R8G8B8));
         std::vector<uint8_t> bytes;
-        CPng().encode(picture, bytes, 6, {});
+        EXPECT_FALSE(CPng().encode(picture, bytes, 6, {}));
         m_dir.write("a.png", std::string(bytes.begin(), bytes.end()));
         m_manager = std::make_shared<CSurfaceManager>(std::make_shared<CSoftwareRenderer>(),
                                                       CImageLoaders::createDefault(std::make_shared<CFileFactory>(std::make_shared<CFileContext>())),

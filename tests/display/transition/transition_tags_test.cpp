@@ -28,10 +28,10 @@ namespace fs = std::filesystem;
 std::string solidPng(const test::CTempDir& dir, int32_t w, int32_t h, uint32_t argb, int32_t format)
 {
     CSurface s;
-    s.create(w, h, format);
+    EXPECT_FALSE(s.create(w, h, format));
     s.fill(argb);
     const std::string path = dir.str() + "/picture.png";
-    CPng().writeFile(s, path, 6);
+    EXPECT_FALSE(CPng().writeFile(s, path, 6));
     return dir.read("picture.png");
 }
 
@@ -39,11 +39,11 @@ std::string solidPng(const test::CTempDir& dir, int32_t w, int32_t h, uint32_t a
 std::string columnRule(const test::CTempDir& dir, int32_t w, int32_t h)
 {
     CSurface s;
-    s.create(w, h, ISurface::FORMAT_A8);
+    EXPECT_FALSE(s.create(w, h, ISurface::FORMAT_A8));
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             s.getRow(y)[x] = static_cast<uint8_t>(x * 256 / w);
-    CPng().writeFile(s, dir.str() + "/rule.png", 6);
+    EXPECT_FALSE(CPng().writeFile(s, dir.str() + "/rule.png", 6));
     return dir.read("rule.png");
 }
 

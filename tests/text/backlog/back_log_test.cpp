@@ -276,7 +276,7 @@ TEST_F(BackLogTest, BrokenSaveKeepsTheQueuesTheSameLength)
     EXPECT_EQ(m_backlog->pageCount(), 0);
 
     CSerializer garbage;
-    garbage.open(CSerializer::FORM_KEYED, CMemory::copyOf(std::string_view("\x07\x00\x00\x00\xff\xff\xff\x7f garbage", 16)));
+    (void)garbage.open(CSerializer::FORM_KEYED, CMemory::copyOf(std::string_view("\x07\x00\x00\x00\xff\xff\xff\x7f garbage", 16)));
     m_backlog->load(garbage);
     EXPECT_EQ(m_backlog->pageCount(), 0);
 }
