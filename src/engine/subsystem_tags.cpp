@@ -150,8 +150,12 @@ void CVelnora::registerSubsystemTags()
                    [this](CScriptBlock& block, bool) { engineEventTag(block); });
 }
 
-void CVelnora::engineEventTag(const CScriptBlock& block)
+void CVelnora::engineEventTag(const CScriptBlock& tag)
 {
+    // A label without a file means the file the tag ran in, not the one
+    // running when the event fires.
+    CScriptBlock block = tag;
+    block.completeTargetFile(m_caret.file);
     const bool set = block.name().starts_with("seton");
     const std::string_view kind = std::string_view(block.name()).substr(5);
     if (kind == "push") {

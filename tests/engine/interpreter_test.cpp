@@ -172,6 +172,30 @@ TEST(EngineRun, PushedKeyEventsRunWhileWaiting)
     EXPECT_EQ(run.frames, 22) << "an event that moves the position ends its frame";
 }
 
+TEST(EngineRun, EngineEventsWithOnlyALabelJumpIntoTheFileThatSetThem)
+{
+    // Each event is set in main.iet and fires while other.iet runs: the label
+    // is main.iet's, although other.iet has a label of the same name.
+    struct SCase {
+        const char* tag;
+        const char* trigger; // in other.iet
+        const char* input;
+    };
+    const SCase cases[] = {
+        { "[setonpush key=65 label=hit]", "", "5 key 65\n" },
+        { "[setonwindowbutton button=0 label=hit]", "", "5 close\n" },
+        { "[setonautomodein label=hit]", "[automode allow=1]\n[exec command=automode mode=1]\n", "" },
+    };
+    for (const SCase& c : cases) {
+        const std::map<std::string, std::string> files = {
+            { "main.iet", std::string(c.tag) + "\n[jump file=other.iet label=go]\n*hit\n[var name=where data=main]\n[exit]\n" },
+            { "other.iet", std::string("*go\n") + c.trigger + "@\n@\n[exit]\n*hit\n[var name=where data=other]\n[exit]\n" },
+        };
+        CGameRun run = runGame({ .files = files, .input = c.input, .frames = 30 });
+        EXPECT_EQ(run.var("where"), "main") << c.tag;
+    }
+}
+
 TEST(EngineRun, ACallingEventReturnsToTheInterruptedWait)
 {
     const std::map<std::string, std::string> files = {
