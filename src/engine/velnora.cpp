@@ -33,6 +33,9 @@ CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynami
     m_scripts.setLuaRunner([this](const std::string& code) { return m_services.lua->runSection(code); });
     m_scripts.setReporter([this](const std::string& line) { reportText(CEngineLog::LEVEL_ERROR, nullptr, line); });
     m_now = m_clock.timeGetTime();
+    // Seconds of the calendar: another sequence each launch, and the same one
+    // for every headless run (its calendar starts at a fixed date).
+    m_random.seed(static_cast<std::mt19937::result_type>(m_clock.unixTime()));
     registerTags();
 }
 

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace velnora::test {
@@ -194,6 +195,17 @@ TEST(EngineRun, EngineEventsWithOnlyALabelJumpIntoTheFileThatSetThem)
         CGameRun run = runGame({ .files = files, .input = c.input, .frames = 30 });
         EXPECT_EQ(run.var("where"), "main") << c.tag;
     }
+}
+
+TEST(EngineRun, RandomIsSeededFromTheCalendarAtConstruction)
+{
+    // The headless calendar starts at 2000-01-01 00:00:00 UTC with the clock
+    // at 0 ms; the engine is made at 1000 ms, so it reads 00:00:01.
+    std::mt19937 expected(946684801u);
+    const std::string first = std::to_string(expected() % 65536);
+    const std::map<std::string, std::string> files = { { "main.iet", "[var name=r system=random]\n[exit]\n" } };
+    EXPECT_EQ(runGame({ .files = files }).var("r"), first);
+    EXPECT_EQ(runGame({ .files = files }).var("r"), first) << "headless runs stay reproducible";
 }
 
 TEST(EngineRun, ACallingEventReturnsToTheInterruptedWait)
