@@ -9,6 +9,7 @@
 #include "display/script/engine_stage.h"
 #include "display/script/layer_history.h"
 #include "display/script/layer_properties.h"
+#include "display/script/save_file.h"
 #include "display/script/velnora_layer.h"
 #include "engine/velnora.h"
 #include "fs/file_context.h"
@@ -361,17 +362,7 @@ void CLayerTags::lysave(const CScriptBlock& block)
     }
     // A finished file or none: written beside it, then put in its place.
     const std::string path = m_engine.settings().getString("SaveDataPath") + "/" + name;
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = nullptr;
-    bool failed = createPathFile(temporary, &file) || !file;
-    if (!failed) {
-        failed = std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size();
-        failed = (std::fclose(file) != 0) || failed;
-        failed = failed || std::rename(temporary.c_str(), path.c_str()) != 0;
-        if (failed)
-            (void)removeFile(m_engine.files()->looseNames(), temporary); // reported below
-    }
-    if (failed)
+    if (writeWholeFile(m_engine.files()->looseNames(), path, bytes))
         m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText("lysave: ") + path);
 }
 

@@ -141,6 +141,16 @@ TEST(LayerTags, LysaveWritesThePictureInTheSaveFolderOnly)
     EXPECT_EQ(run.var("x"), "0");
 }
 
+TEST(LayerTags, LysaveTakesBackslashFoldersAsSavessDoes)
+{
+    // A doubled backslash in a scenario is one. The temporary file is made
+    // through the host path; the rename must use it too, or the picture is lost.
+    const CGameRun run = play("[lyc id=a width=4 height=4 color=0000ff]\n[lysave id=a file=shots\\\\b]\n"
+                              "[var name=e system=file_exists file=shots/b.png save=1]\n[exit]\n");
+    EXPECT_EQ(run.var("e"), "1") << run.log;
+    EXPECT_EQ(run.log.find("lysave:"), std::string::npos) << run.log;
+}
+
 TEST(LayerTags, OverlappingClickHandlersFireOnceUnlessPenetrating)
 {
     const struct {

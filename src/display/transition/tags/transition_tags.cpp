@@ -4,6 +4,7 @@
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
 #include "display/script/engine_stage.h"
+#include "display/script/save_file.h"
 #include "tween/tween.h"
 #include "engine/velnora.h"
 #include "fs/file_context.h"
@@ -44,26 +45,6 @@ bool staysInSaveFolder(const std::string& name)
             return true;
         start = end + 1;
     }
-}
-
-// Writes beside the target and renames, so an old file is never left half
-// overwritten. True on failure.
-bool writeWhole(CLooseNames& names, const std::string& name, const std::vector<uint8_t>& bytes)
-{
-    std::string path = name;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = nullptr;
-    if (createPathFile(temporary, &file) || !file)
-        return true;
-    bool failed = std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size();
-    failed = (std::fclose(file) != 0) || failed;
-    const ENCODING encoding = engineEncoding();
-    if (!failed)
-        failed = std::rename(hostPath(temporary, encoding).c_str(), hostPath(path, encoding).c_str()) != 0;
-    if (failed)
-        (void)removeFile(names, temporary); // the failure is reported; a leftover is harmless
-    return failed;
 }
 
 // The engine's side of the stage service's transition hooks. The stage
@@ -251,7 +232,7 @@ void CTransitionTags::savess(const CScriptBlock& block)
     }
     // Written straight below the save folder instead of changing the process's
     // current folder there and back; a file that cannot be made is skipped.
-    writeWhole(m_engine.files()->looseNames(), m_engine.settings().getString("SaveDataPath") + "\\" + name, bytes);
+    (void)writeWholeFile(m_engine.files()->looseNames(), m_engine.settings().getString("SaveDataPath") + "\\" + name, bytes);
     m_stage.surfaces().forgetName(file);
 }
 
