@@ -71,7 +71,6 @@ public:
     }
 
 private:
-
     CVelnora& m_engine;
     const CScriptBlock& m_block;
 };

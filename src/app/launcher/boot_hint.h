@@ -5,8 +5,10 @@
 
 namespace velnora {
 
-// "velnora: no game in FOLDER: ..." naming what was looked for and --game=DIR.
-// `folder` and `bootScript` are UTF-8.
-std::string bootFailureHint(const std::string& folder, const std::string& bootScript);
+class CDynamicVariables;
+
+// "velnora: no game was found in FOLDER (...)" naming the start script looked
+// for and --game=DIR, in UTF-8, from the game folder and ini.Boot.
+std::string bootFailureHint(const CDynamicVariables& settings);
 
 } // namespace velnora

@@ -139,10 +139,7 @@ int CHeadlessRunner::run()
     if (session.boot()) {
         const std::string text = startup.bootErrorText();
         m_errors << engineToUtf8(text, os::CONVERT::REPLACE).value_or(text);
-        const auto utf8 = [](const std::string& engine) {
-            return engineToUtf8(engine, os::CONVERT::REPLACE).value_or(engine);
-        };
-        m_errors << bootFailureHint(utf8(settings.getString(SETTING_GAME_DATA_PATH)), utf8(settings.getString("ini.Boot")));
+        m_errors << bootFailureHint(settings);
         return EXIT_BOOT_FAILED;
     }
 

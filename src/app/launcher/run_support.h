@@ -35,9 +35,8 @@ private:
 // to the game folder start-up moves to.
 std::string absolutePath(const std::string& path);
 
-// Forgets the settings and archive caches of an earlier run in this process
-// and runs start-up. True when the run stops here; `exitCode` then says how
-// (0 the user quit, 2 a failure already reported on `errors`).
+// Runs start-up. True when the run stops here; `exitCode` then says how (0
+// another instance runs, 2 a failure already reported on `errors`).
 bool startUp(CStartup& startup, const CLauncherOptions& options, std::ostream& errors, int& exitCode);
 
 // Writes the variable dump to `path`; true on failure, reported on `errors`.

@@ -159,7 +159,6 @@ std::string CStartup::bootErrorText() const
         char suffix[8];
         std::snprintf(suffix, sizeof suffix, ".%03d", n);
         if (plainFileOpens(hostPack + suffix)) {
-            // two appends: GCC 12 at -O3 takes " " + std::string&& for an overlapping copy
             text += ' ';
             text += std::to_string(n);
         }

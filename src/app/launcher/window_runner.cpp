@@ -223,8 +223,7 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
     if (m_session->boot()) {
         const std::string text = hostText(startup.bootErrorText());
         m_errors << text;
-        m_errors << bootFailureHint(
-            hostText(settings.getString(SETTING_GAME_DATA_PATH)), hostText(settings.getString("ini.Boot")));
+        m_errors << bootFailureHint(settings);
         if (m_messageHook)
             m_messageHook(STARTUP_ERROR_CAPTION, text);
         else

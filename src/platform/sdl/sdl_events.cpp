@@ -218,7 +218,6 @@ void CSdlWindow::CState::noteRepaint(const SDL_WindowEvent& event)
 
 void CSdlWindow::CState::windowEvent(const SDL_WindowEvent& event)
 {
-    noteRepaint(event);
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
         post(CHostEvent::simple(EVENT::WINDOW_CLOSE));
