@@ -1,5 +1,5 @@
-// The control-flow tags: jumps, calls, conditions, waits, stops, macros,
-// the tag tag and reset.
+// The control-flow tags that change the engine's status: return, exit,
+// stop, "@", wait and reset (the interpreter has the ones that only move).
 #include "engine/velnora.h"
 
 #include "base/encoding.h"
@@ -9,90 +9,31 @@
 
 namespace velnora {
 
-namespace {
-
-constexpr const char* kPlaceNotFound = "指定された場所は見つかりません。";
-constexpr const char* kBadParameters = "パラメータが不正です。";
-
-// "a,b\,c" -> a, "b,c": "\" takes the next character literally.
-std::vector<std::string> splitEscaped(const std::string& data)
-{
-    std::vector<std::string> items(1);
-    for (size_t i = 0; i < data.size(); ++i) {
-        if (data[i] == '\\' && i + 1 < data.size())
-            items.back() += data[++i];
-        else if (data[i] == ',')
-            items.emplace_back();
-        else
-            items.back() += data[i];
-    }
-    if (data.empty())
-        items.clear();
-    return items;
-}
-
-} // namespace
-
 void CVelnora::registerControlTags()
 {
-    m_registry.add(GOTO_BLOCK, [this](CScriptBlock& block, bool) { m_caret.index = block.jumpTarget(); });
-    m_registry.add({ "if", "elseif", "loop" }, [this](CScriptBlock& block, bool) {
-        if (block.intParam("estimate") == 0)
-            m_caret.index = block.jumpTarget();
-    });
-    m_registry.add("jump", [this](CScriptBlock& block, bool) {
-        if (jumpTo(block.param("label"), block.param("file")))
-            reportAt(CEngineLog::LEVEL_ERROR, block, "%s", engineText(kPlaceNotFound).c_str());
-    });
-    m_registry.add("call", [this](CScriptBlock& block, bool) {
-        if (callTo(block.param("label"), block.param("file")))
-            reportAt(CEngineLog::LEVEL_ERROR, block, "%s", engineText(kPlaceNotFound).c_str());
-    });
-    m_registry.add("return", [this](CScriptBlock&, bool) {
+    registry().add("return", [this](CScriptBlock&, bool) {
         if (returnFromCall())
             setStatus(STATUS_ENDED);
     });
-    m_registry.add("exit", [this](CScriptBlock&, bool) { setStatus(STATUS_ENDED); });
-    m_registry.add("stop", [this](CScriptBlock&, bool) {
+    registry().add("exit", [this](CScriptBlock&, bool) { setStatus(STATUS_ENDED); });
+    registry().add("stop", [this](CScriptBlock&, bool) {
         m_services.messages->applyTextTweens(isSkipping() ? IEngineMessages::LIST_NONE : IEngineMessages::LIST_IN, true);
         setStatus(STATUS_STOPPED);
         if (m_state.autoMode.stopByStop)
             setAutoMode(false);
     });
-    m_registry.add("@", [this](CScriptBlock&, bool) {
+    registry().add("@", [this](CScriptBlock&, bool) {
         m_services.messages->applyTextTweens(isSkipping() ? IEngineMessages::LIST_NONE : IEngineMessages::LIST_IN, true);
         setStatus(STATUS_CLICK_WAIT);
     });
-    m_registry.add("wait", [this](CScriptBlock& block, bool) { waitTag(block); });
-    m_registry.add("tag", [this](CScriptBlock& block, bool direct) {
-        std::vector<std::string> items = splitEscaped(block.param("data"));
-        if (items.empty() || items.size() % 2 == 0) {
-            reportAt(CEngineLog::LEVEL_ERROR, block, "%s", engineText(kBadParameters).c_str());
-            return;
-        }
-        CScriptBlock inner(items[0], {}, block.line());
-        inner.setSourceName(block.sourceName());
-        for (size_t i = 1; i + 1 < items.size(); i += 2)
-            inner.set(items[i], items[i + 1]);
-        dispatch(inner, direct);
-    });
-    m_registry.add("macroadd", [this](CScriptBlock& block, bool) {
-        const std::string& file = block.param("file");
-        if (std::find(m_macroFiles.begin(), m_macroFiles.end(), file) == m_macroFiles.end())
-            m_macroFiles.push_back(file);
-    });
-    m_registry.add("macrodel", [this](CScriptBlock& block, bool) {
-        auto it = std::find(m_macroFiles.begin(), m_macroFiles.end(), block.param("file"));
-        if (it != m_macroFiles.end())
-            m_macroFiles.erase(it);
-    });
-    m_registry.add("reset", [this](CScriptBlock&, bool) {
+    registry().add("wait", [this](CScriptBlock& block, bool) { waitTag(block); });
+    registry().add("reset", [this](CScriptBlock&, bool) {
         m_services.save->save(0, true, "");
         // A boot file that is gone ends the game at the next step.
         static_cast<void>(boot(true));
         m_variables.clearGameVariables();
     });
-    m_registry.add({ "lua", "statusbar", "vibrate", "trophy" }, [](CScriptBlock&, bool) { });
+    registry().add({ "lua", "statusbar", "vibrate", "trophy" }, [](CScriptBlock&, bool) { });
 }
 
 void CVelnora::waitTag(const CScriptBlock& block)

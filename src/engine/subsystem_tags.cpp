@@ -135,12 +135,12 @@ void CVelnora::registerSubsystemTags()
         else
             fileTag(toParameters(block), context);
     };
-    m_registry.add({ "var", "file" }, variableTag);
-    m_registry.add("keyconfig", [this](CScriptBlock& block, bool) {
+    registry().add({ "var", "file" }, variableTag);
+    registry().add("keyconfig", [this](CScriptBlock& block, bool) {
         CBlockReporter reporter(*this, block);
         runKeyConfigTag(block.params(), *m_keyConfig, reporter);
     });
-    m_registry.add({ "setonpush", "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout",
+    registry().add({ "setonpush", "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout",
                      "setoncontrolskipin", "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin",
                      "setonbacklogout", "setonwindowbutton", "setondirchg", "delonpush", "delonautomodein",
                      "delonautomodeout", "deloncommandskipin", "deloncommandskipout", "deloncontrolskipin",

@@ -96,7 +96,7 @@ void CSystemTags::registerAll()
     std::shared_ptr<CSystemTags> self = shared_from_this();
     tags.add("debug", [self](CScriptBlock& block, bool) { self->debug(block); });
     tags.add("debugprint", [&engine](CScriptBlock& block, bool) {
-        engine.report(block.intParam("level"), "%s(%d): %s", engine.caret().file.c_str(), block.line(),
+        engine.report(block.intParam("level"), "%s(%d): %s", engine.currentFile().c_str(), block.line(),
             block.param("data").c_str());
     });
     tags.add("debugreload", [&engine](CScriptBlock& block, bool) {
@@ -249,7 +249,7 @@ void CSystemTags::exec(const CScriptBlock& block)
         // Yields for one frame so that the next waiting pass serves the request.
         if (m_engine.status() != STATUS_LOCKED) {
             m_engine.enterStatusDirectly(STATUS_WAITING);
-            m_engine.caret().targetTime = m_engine.now();
+            m_engine.interpreter().caret().targetTime = m_engine.now();
         }
     } else if (command == "automode") {
         m_engine.setAutoMode(block.flag("mode", true), true);

@@ -14,6 +14,12 @@ namespace {
 // platform compare it, and the newest one is what they expect to see.
 constexpr const char* kReportedOsVersion = "10.0";
 
+CEngineServices withNulls(CEngineServices services)
+{
+    services.completeWithNulls();
+    return services;
+}
+
 } // namespace
 
 CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynamicVariables& settings,
@@ -24,14 +30,19 @@ CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynami
     , m_files(std::move(files))
     , m_input(window.input())
     , m_touch(m_input)
-    , m_services(std::move(services))
+    , m_services(withNulls(std::move(services)))
     , m_keyConfig(std::make_unique<CVelnoraKeyConfig>(m_input))
-    , m_scripts(m_files)
+    , m_interpreter(*this, m_variables, m_files, *m_services.lua,
+                    { .jumped = [this] { m_services.messages->hideGlyph(); },
+                      .called =
+                          [this] {
+                              if (m_state.rightClick.mode)
+                                  ++m_state.rightClick.nesting;
+                          } })
+    , m_caret(m_interpreter.caret())
+    , m_callStack(m_interpreter.callStack())
 {
-    m_services.completeWithNulls();
     m_input.attachTouch(&m_touch);
-    m_scripts.setLuaRunner([this](const std::string& code) { return m_services.lua->runSection(code); });
-    m_scripts.setReporter([this](const std::string& line) { reportText(CEngineLog::LEVEL_ERROR, nullptr, line); });
     m_now = m_clock.timeGetTime();
     // Seconds of the calendar: another sequence each launch, and the same one
     // for every headless run (its calendar starts at a fixed date).
@@ -46,6 +57,7 @@ CVelnora::~CVelnora()
 
 void CVelnora::registerTags()
 {
+    m_interpreter.registerTags();
     registerControlTags();
     registerSubsystemTags();
     registerSystemTags(*this);
@@ -62,9 +74,7 @@ bool CVelnora::boot(bool reboot)
     m_keyConfig = std::make_unique<CVelnoraKeyConfig>(m_input);
     m_deferred.clear();
 
-    m_macroFiles = { "macro.iet" };
-    m_caret = CCaret(bootFile, 0);
-    m_callStack.clear();
+    m_interpreter.reset(bootFile);
     m_eventQueue.clear();
     resetModes();
     m_services.backlog->resetSettings();
@@ -85,7 +95,7 @@ bool CVelnora::boot(bool reboot)
     m_booted = true;
     m_services.sound->applyVolumes(m_variables);
     m_services.save->clearGameTables();
-    if (m_scripts.load(bootFile))
+    if (m_interpreter.scripts().load(bootFile))
         return true;
     m_caret.file = bootFile;
     return false;
@@ -100,16 +110,6 @@ void CVelnora::resetModes()
     m_state = CEngineState();
     m_state.skip.unread = unread;
     m_state.cursor.scriptHidden = cursorHidden;
-}
-
-void CVelnora::reloadScripts()
-{
-    m_scripts.clear();
-    for (CCaret& caret : m_callStack)
-        if (!caret.file.empty())
-            (void)m_scripts.load(caret.file); // a file that no longer loads fails again where it runs
-    if (!m_caret.file.empty())
-        (void)m_scripts.load(m_caret.file);
 }
 
 } // namespace velnora

@@ -4,7 +4,8 @@
 //
 // Its operations live in several files:
 //   velnora.cpp           construction, boot, reload
-//   velnora_dispatch.cpp  execution step, dispatch, jumps, calls, macros
+//   interpreter.cpp       (CInterpreter) dispatch, macros, jumps and calls
+//   velnora_dispatch.cpp  the execution step, read marks, what a jump, call or return adds
 //   velnora_status.cpp    statuses, event blocks, window buttons
 //   velnora_update.cpp    the frame update and the interpreter loop
 //   velnora_modes.cpp     automatic mode, skips, avoid, hide, backlog, right-click
@@ -12,6 +13,7 @@
 //   control_tags.cpp      the control-flow tags
 //   subsystem_tags.cpp    the tags of lower subsystems (var, file, keyconfig, events)
 #include "engine/caret.h"
+#include "engine/interpreter.h"
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
 #include "engine/event_blocks.h"
@@ -67,17 +69,23 @@ public:
     void updateInModalLoop(uint32_t now);
 
     // Interpreter (velnora_dispatch.cpp).
-    void dispatch(CScriptBlock& block, bool direct);
+    void dispatch(CScriptBlock& block, bool direct) { m_interpreter.dispatch(block, direct); }
     // Label first, then file, as the tags write them; an empty file is the
     // current one, an empty label the file's top. True on failure (no such
     // file or label): nothing changes then.
-    [[nodiscard]] bool jumpTo(const std::string& label, const std::string& file);
+    [[nodiscard]] bool jumpTo(const std::string& label, const std::string& file)
+    {
+        return m_interpreter.jumpTo(label, file);
+    }
     // A jump that saves the position and opens a variable scope.
-    [[nodiscard]] bool callTo(const std::string& label, const std::string& file);
+    [[nodiscard]] bool callTo(const std::string& label, const std::string& file)
+    {
+        return m_interpreter.callTo(label, file);
+    }
     // True on failure: the call stack was empty.
     [[nodiscard]] bool returnFromCall();
     // Discards every cached script and loads the current and calling files again.
-    void reloadScripts();
+    void reloadScripts() { m_interpreter.reloadScripts(); }
 
     // Statuses and events (velnora_status.cpp).
     STATUS status() const override { return m_status; }
@@ -114,15 +122,15 @@ public:
     void reportText(int32_t level, const CScriptBlock* block, const std::string& text) override;
 
     // The script position (velnora_dispatch.cpp).
-    const std::string& currentFile() const override { return m_caret.file; }
-    void insertNext(std::vector<CScriptBlock> blocks) override;
-    const CScriptBlock* peekNext() const override;
-    void waitUntil(uint32_t time) override { m_caret.targetTime = std::max<uint32_t>(time, 1); }
+    const std::string& currentFile() const override { return m_interpreter.currentFile(); }
+    void insertNext(std::vector<CScriptBlock> blocks) override { m_interpreter.insertNext(std::move(blocks)); }
+    const CScriptBlock* peekNext() const override { return m_interpreter.peekNext(); }
+    void waitUntil(uint32_t time) override { m_interpreter.caret().targetTime = std::max<uint32_t>(time, 1); }
 
     void addDeferredCall(std::function<void()> call) override { m_deferred.push_back(std::move(call)); }
 
     CVarSources& varSources() override { return m_varSources; }
-    CTagRegistry& registry() override { return m_registry; }
+    CTagRegistry& registry() override { return m_interpreter.registry(); }
     CVelnoraVariables& variables() override { return m_variables; }
     CVelnoraInput& input() override { return m_input; }
     CVelnoraTouch& touch() override { return m_touch; }
@@ -133,11 +141,7 @@ public:
     uint32_t now() const override { return m_now; }
 
     CVelnoraKeyConfig& keyConfig() { return *m_keyConfig; }
-    CScriptCache& scripts() { return m_scripts; }
-    CReadMarks& readMarks() { return m_readMarks; }
-    CCaret& caret() { return m_caret; }
-    std::deque<CCaret>& callStack() { return m_callStack; }
-    std::vector<std::string>& macroFiles() { return m_macroFiles; }
+    CInterpreter& interpreter() { return m_interpreter; }
     CEventBlocks& events() { return m_events; }
     CEngineState& state() { return m_state; }
     CEngineLog& log() { return m_log; }
@@ -155,10 +159,6 @@ private:
 
     // velnora_dispatch.cpp
     FLOW step();
-    void expandParameters(CScriptBlock& block, std::vector<bool>* expanded);
-    void trace(const CScriptBlock& original, const CScriptBlock& expanded, const std::vector<bool>& flags);
-    bool runTagFilter(const CScriptBlock& block);
-    void callMacro(const CScriptBlock& block);
     // Not a failure: true when the position moved, so the block must not run.
     bool markRead();
     void endScript();
@@ -204,14 +204,12 @@ private:
     CEngineServices m_services;
     std::unique_ptr<CVelnoraKeyConfig> m_keyConfig;
     CVelnoraVariables m_variables;
-    CScriptCache m_scripts;
-    CReadMarks m_readMarks;
-    std::vector<std::string> m_macroFiles;
-    CCaret m_caret;
-    std::deque<CCaret> m_callStack;
+    CInterpreter m_interpreter;
+    // The interpreter's position, where the engine keeps its waits.
+    CCaret& m_caret;
+    std::deque<CCaret>& m_callStack;
     std::deque<CScriptBlock> m_eventQueue;
     CEventBlocks m_events;
-    CTagRegistry m_registry;
 
     CEngineLog m_log;
     CEngineState m_state;

@@ -105,12 +105,7 @@ bool CVelnora::runEventBlock(const CScriptBlock& block)
     bool called = false;
     if (!block.has("file") && !block.has("label")) {
         if (hasHandler) {
-            m_callStack.push_back(m_caret);
-            m_caret = CCaret();
-            if (m_state.rightClick.mode)
-                ++m_state.rightClick.nesting;
-            // Its return pops a scope like every return does.
-            m_variables.pushScope();
+            m_interpreter.callEmpty();
             moved = called = true;
         }
     } else {

@@ -16,7 +16,7 @@ TEST(EngineModes, AutomaticModeAdvancesAClickWaitAfterItsWait)
     EXPECT_EQ(game.var("s.status.automode"), "1");
     // Frame 0 enters the click wait; frame 1 (1016 ms) arms it until 2016 ms.
     game.frames(2);
-    EXPECT_EQ(game.engine().caret().targetTime, 2016u);
+    EXPECT_EQ(game.engine().interpreter().caret().targetTime, 2016u);
     game.engine().variables().setInt("s.automodewait", 100);
     game.frames(60);
     EXPECT_FALSE(game.has("first")) << "the new wait applies from the next click wait on";
@@ -83,7 +83,7 @@ TEST(EngineModes, TheRightClickRoutineAndItsLeaveLabel)
     game.frames(10);
     EXPECT_EQ(game.var("menu"), "1");
     EXPECT_TRUE(game.engine().state().rightClick.mode);
-    EXPECT_EQ(game.engine().caret().file, "rclick.iet");
+    EXPECT_EQ(game.engine().interpreter().caret().file, "rclick.iet");
     game.frames(20);
     EXPECT_EQ(game.var("left"), "1");
     EXPECT_FALSE(game.engine().state().rightClick.mode);
@@ -101,10 +101,10 @@ TEST(EngineModes, RightClickInsideACallOfTheRoutineReturnsFromAllCalls)
                         "5 rclick 1 1\n20 rclick 1 1\n");
     game.engine().state().rightClick.allowed = true;
     game.frames(10);
-    EXPECT_EQ(game.engine().callStack().size(), 3u);
+    EXPECT_EQ(game.engine().interpreter().callStack().size(), 3u);
     EXPECT_EQ(game.engine().state().rightClick.nesting, 2);
     game.frames(20);
-    EXPECT_TRUE(game.engine().callStack().empty());
+    EXPECT_TRUE(game.engine().interpreter().callStack().empty());
     EXPECT_FALSE(game.engine().state().rightClick.mode);
 }
 
