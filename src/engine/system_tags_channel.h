@@ -1,8 +1,8 @@
 #pragma once
 // The engine's end of the debugger channel: the external debugger creates
 // the shared block and both events; the engine only opens them.
-#include "tag/services.h"
 #include "host/shared_memory.h"
+#include "tag/services.h"
 
 #include <deque>
 #include <memory>

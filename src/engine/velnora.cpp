@@ -23,7 +23,7 @@ CEngineServices withNulls(CEngineServices services)
 } // namespace
 
 CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynamicVariables& settings,
-                   std::shared_ptr<CFileContext> files, CEngineServices services)
+                   std::shared_ptr<CFileContext> files, CEngineServices services, CSystemHost systemHost)
     : m_clock(clock)
     , m_window(window)
     , m_settings(settings)
@@ -47,7 +47,7 @@ CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynami
     // Seconds of the calendar: another sequence each launch, and the same one
     // for every headless run (its calendar starts at a fixed date).
     m_random.seed(static_cast<std::mt19937::result_type>(m_clock.unixTime()));
-    registerTags();
+    registerTags(std::move(systemHost));
 }
 
 CVelnora::~CVelnora()
@@ -55,12 +55,12 @@ CVelnora::~CVelnora()
     m_services.debugger->send("EXIT");
 }
 
-void CVelnora::registerTags()
+void CVelnora::registerTags(CSystemHost systemHost)
 {
     m_interpreter.registerTags();
     registerControlTags();
     registerSubsystemTags();
-    registerSystemTags(*this);
+    registerSystemTags(*this, std::move(systemHost));
 }
 
 bool CVelnora::boot(bool reboot)

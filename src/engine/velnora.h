@@ -13,19 +13,20 @@
 //   control_tags.cpp      the control-flow tags
 //   subsystem_tags.cpp    the tags of lower subsystems (var, file, keyconfig, events)
 #include "engine/caret.h"
-#include "engine/interpreter.h"
 #include "engine/engine_log.h"
 #include "engine/engine_state.h"
 #include "engine/event_blocks.h"
+#include "engine/interpreter.h"
 #include "engine/read_marks.h"
-#include "tag/services.h"
-#include "tag/status.h"
-#include "tag/tag_context.h"
-#include "tag/tag_registry.h"
+#include "engine/system_tags.h"
 #include "input/key_config.h"
 #include "input/velnora_input.h"
 #include "input/velnora_touch.h"
 #include "script/script_cache.h"
+#include "tag/services.h"
+#include "tag/status.h"
+#include "tag/tag_context.h"
+#include "tag/tag_registry.h"
 #include "vars/var_sources.h"
 #include "vars/velnora_variables.h"
 
@@ -57,7 +58,7 @@ public:
     // `settings` is the game's settings store, filled by start-up; it must
     // outlive the engine. Game files open in the game's file context `files`.
     CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynamicVariables& settings,
-             std::shared_ptr<CFileContext> files, CEngineServices services = {});
+             std::shared_ptr<CFileContext> files, CEngineServices services = {}, CSystemHost systemHost = {});
     ~CVelnora();
     CVelnora(const CVelnora&) = delete;
     CVelnora& operator=(const CVelnora&) = delete;
@@ -150,7 +151,7 @@ public:
 private:
     enum FLOW { FLOW_CONTINUE, FLOW_STOP, FLOW_END_FRAME };
 
-    void registerTags();
+    void registerTags(CSystemHost systemHost);
     void registerControlTags();
     void waitTag(const CScriptBlock& block);
     void registerSubsystemTags();

@@ -3,10 +3,10 @@
 #include "engine/system_tags.h"
 #include "engine/system_tags_channel.h"
 #include "engine_harness.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/headless/headless_window.h"
 #include "host/console.h"
 #include "os/shared_memory.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/headless/headless_window.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,8 @@ const std::string kExit = "[exit]\n";
 struct CRun {
     explicit CRun(
         const std::string& script, CSystemHost host = {}, std::string input = {}, CEngineServices services = {})
-        : game(FILES { { "main.iet", script } }, std::move(input), std::move(services))
+        : game(FILES { { "main.iet", script } }, std::move(input), std::move(services), std::move(host))
     {
-        registerSystemTags(game.engine(), std::move(host));
     }
     CEngineHarness game;
     CEngineState& state() { return game.engine().state(); }
@@ -116,7 +115,6 @@ TEST(SystemTags, ExecRightClickRequestEntersTheRoutineAtTheNextWait)
 {
     CEngineHarness game(FILES { { "main.iet", "[exec command=rclick]\n[var name=after data=1]\n@\n" + kExit },
         { "rclick.iet", "[var name=inside data=1]\n[stop]\n" } });
-    registerSystemTags(game.engine());
     game.frames(1);
     EXPECT_TRUE(game.engine().state().requests.rclick);
     EXPECT_FALSE(game.has("after")) << "the interpreter yields for one frame";

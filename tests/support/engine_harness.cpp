@@ -1,8 +1,8 @@
 #include "engine_harness.h"
 
+#include "app/launcher/window_events.h"
 #include "base/dynamic_variables.h"
 #include "base/system_ini.h"
-#include "app/launcher/window_events.h"
 #include "fs/file_context.h"
 #include "game_run.h"
 #include "script/game_files.h"
@@ -13,7 +13,7 @@
 namespace velnora::test {
 
 CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, std::string input,
-                               CEngineServices services)
+                               CEngineServices services, CSystemHost systemHost)
 {
     for (const auto& [name, contents] : files)
         m_dir.write(name, contents);
@@ -31,7 +31,8 @@ CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, 
     request.clientWidth = 800;
     request.clientHeight = 600;
     host::IHostWindow* window = m_platform->openWindow(request);
-    m_engine = std::make_unique<CVelnora>(m_platform->clock(), *window, m_settings, m_files, std::move(services));
+    m_engine = std::make_unique<CVelnora>(m_platform->clock(), *window, m_settings, m_files, std::move(services),
+                                          std::move(systemHost));
     m_engine->log().setConsole([this](std::string_view text) { m_log += text; });
     m_bootFailed = m_engine->boot(false);
 }

@@ -2,8 +2,8 @@
 // An engine on the headless platform over a tiny game folder, for tests that
 // need to reach into the engine between frames.
 #include "base/dynamic_variables.h"
-#include "fs/file_context.h"
 #include "engine/velnora.h"
+#include "fs/file_context.h"
 #include "platform/headless/headless_platform.h"
 #include "support/temp_dir.h"
 
@@ -19,7 +19,7 @@ class CEngineHarness {
 public:
     // Writes the files (and a UTF-8 system.ini unless given) and boots.
     explicit CEngineHarness(const std::map<std::string, std::string>& files, std::string input = {},
-                            CEngineServices services = {});
+                            CEngineServices services = {}, CSystemHost systemHost = {});
     ~CEngineHarness();
 
     bool bootFailed() const { return m_bootFailed; }

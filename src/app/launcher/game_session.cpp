@@ -2,9 +2,9 @@
 
 #include "app/launcher/game_context.h"
 
-#include "base/dynamic_variables.h"
 #include "app/native_input/message_layer_target.h"
 #include "app/native_input/native_input.h"
+#include "base/dynamic_variables.h"
 #include "display/layer.h"
 #include "display/script/engine_stage.h"
 #include "display/script/stage_tags.h"
@@ -58,7 +58,13 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     services.messages = m_messages;
     m_backlog = std::make_shared<CBackLog>();
     services.backlog = m_backlog;
-    m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, context.settings(), context.files(), services);
+    CSystemHost systemHost;
+    systemHost.urls = &seams.urls;
+    systemHost.libraries = &seams.libraries;
+    systemHost.console = logSink ? nullptr : &seams.console;
+    systemHost.debugger = m_debugger.get();
+    m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, context.settings(), context.files(), services,
+                                          std::move(systemHost));
     m_stage->attach(*m_engine);
     m_messages->attach(*m_engine, m_stage->stage());
     m_backlog->attach(*m_messages, *m_stage);
@@ -66,12 +72,6 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_messageVars = std::make_unique<CMessageVarSource>(*m_messages);
     m_engine->varSources().messages = m_messageVars.get();
 
-    CSystemHost systemHost;
-    systemHost.urls = &seams.urls;
-    systemHost.libraries = &seams.libraries;
-    systemHost.console = logSink ? nullptr : &seams.console;
-    systemHost.debugger = m_debugger.get();
-    registerSystemTags(*m_engine, systemHost);
     registerStageTags(*m_engine, *m_stage);
     registerMessageTags(*m_engine, *m_messages);
     registerBacklogTags(*m_engine, *m_backlog);

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
+#include "app/native_input/utf8_text.h"
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
-#include "app/native_input/utf8_text.h"
-#include "tag/tag_context.h"
 #include "host/host_window.h"
+#include "tag/tag_context.h"
 
 namespace velnora {
 

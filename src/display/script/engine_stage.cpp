@@ -4,8 +4,8 @@
 #include "display/script/layer_tags.h"
 #include "display/script/var_layers.h"
 #include "display/script/velnora_layer.h"
-#include "tag/tag_context.h"
 #include "host/key_codes.h"
+#include "tag/tag_context.h"
 
 namespace velnora {
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "display/stage.h"
-#include "tween/tween_table.h"
-#include "tag/services.h"
 #include "gfx/graphics_renderer.h"
 #include "gfx/image/image_loaders.h"
 #include "gfx/manager/surface_manager.h"
+#include "tag/services.h"
+#include "tween/tween_table.h"
 
 namespace velnora {
 

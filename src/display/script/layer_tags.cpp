@@ -11,10 +11,10 @@
 #include "display/script/layer_properties.h"
 #include "display/script/save_file.h"
 #include "display/script/velnora_layer.h"
-#include "tag/tag_context.h"
 #include "fs/file_context.h"
 #include "fs/file_system.h"
 #include "gfx/image/png.h"
+#include "tag/tag_context.h"
 
 namespace velnora {
 

@@ -2,8 +2,8 @@
 
 #include "base/encoding.h"
 #include "display/stage.h"
-#include "tag/tag_context.h"
 #include "font/font_renderer.h"
+#include "tag/tag_context.h"
 
 namespace velnora {
 

@@ -13,11 +13,11 @@
 //   message_glyph.cpp   the glyph tag and the click-wait glyph
 //   message_layers.cpp  chgmsg, /chgmsg, links, alreadyread
 #include "display/layer_set.h"
-#include "tag/services.h"
 #include "fs/file_factory.h"
 #include "gfx/graphics_renderer.h"
 #include "gfx/image/image_loaders.h"
 #include "script/script_block.h"
+#include "tag/services.h"
 #include "text/linkable_text_layer.h"
 #include "text/message/glyph_info.h"
 #include "text/message/page_sink.h"

@@ -5,13 +5,13 @@
 #include "base/encoding.h"
 #include "display/script/engine_stage.h"
 #include "display/script/save_file.h"
-#include "tween/tween.h"
-#include "tag/tag_context.h"
 #include "fs/file_context.h"
 #include "fs/file_name.h"
 #include "fs/file_system.h"
 #include "fs/host_path.h"
 #include "gfx/image/png.h"
+#include "tag/tag_context.h"
+#include "tween/tween.h"
 
 #include <algorithm>
 #include <cstdio>

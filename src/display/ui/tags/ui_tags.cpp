@@ -4,8 +4,8 @@
 #include "base/encoding.h"
 #include "display/script/engine_stage.h"
 #include "display/ui/ui_slider.h"
-#include "tag/tag_context.h"
 #include "host/key_codes.h"
+#include "tag/tag_context.h"
 
 #include <cmath>
 #include <cstdlib>
