@@ -41,6 +41,8 @@ CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynami
                           } })
     , m_caret(m_interpreter.caret())
     , m_callStack(m_interpreter.callStack())
+    , m_modes(*this, m_interpreter, m_services, m_variables, m_window)
+    , m_state(m_modes.state())
 {
     m_input.attachTouch(&m_touch);
     m_now = m_clock.timeGetTime();
@@ -76,7 +78,7 @@ bool CVelnora::boot(bool reboot)
 
     m_interpreter.reset(bootFile);
     m_eventQueue.clear();
-    resetModes();
+    m_modes.reset();
     m_services.backlog->resetSettings();
     m_log.setMode(settings.getInt("ini.DebugMode"));
     m_log.setLevel(settings.getInt("ini.DebugLevel"));
@@ -99,17 +101,6 @@ bool CVelnora::boot(bool reboot)
         return true;
     m_caret.file = bootFile;
     return false;
-}
-
-// Everything boot gives a fixed value, except what survives a reboot: the
-// skip-unread flag and the script-hidden cursor.
-void CVelnora::resetModes()
-{
-    const bool unread = m_state.skip.unread;
-    const bool cursorHidden = m_state.cursor.scriptHidden;
-    m_state = CEngineState();
-    m_state.skip.unread = unread;
-    m_state.cursor.scriptHidden = cursorHidden;
 }
 
 } // namespace velnora

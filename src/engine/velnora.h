@@ -8,7 +8,7 @@
 //   velnora_dispatch.cpp  the execution step, read marks, what a jump, call or return adds
 //   velnora_status.cpp    statuses, event blocks, window buttons
 //   velnora_update.cpp    the frame update and the interpreter loop
-//   velnora_modes.cpp     automatic mode, skips, avoid, hide, backlog, right-click
+//   modes.cpp             (CModes) automatic mode, skips, avoid, hide, backlog, right-click
 //   velnora_report.cpp    the engine log
 //   control_tags.cpp      the control-flow tags
 //   subsystem_tags.cpp    the tags of lower subsystems (var, file, keyconfig, events)
@@ -17,6 +17,7 @@
 #include "engine/engine_state.h"
 #include "engine/event_blocks.h"
 #include "engine/interpreter.h"
+#include "engine/modes.h"
 #include "engine/read_marks.h"
 #include "engine/system_tags.h"
 #include "input/key_config.h"
@@ -49,7 +50,7 @@ class IHostWindow;
 class CDynamicVariables;
 class CFileContext;
 
-class CVelnora final : public ITagContext {
+class CVelnora final : public ITagContext, private CModes::IHost {
 public:
     using STATUS = ENGINE_STATUS;
     using CCaret = velnora::CCaret;
@@ -84,14 +85,14 @@ public:
         return m_interpreter.callTo(label, file);
     }
     // True on failure: the call stack was empty.
-    [[nodiscard]] bool returnFromCall();
+    [[nodiscard]] bool returnFromCall() override;
     // Discards every cached script and loads the current and calling files again.
     void reloadScripts() { m_interpreter.reloadScripts(); }
 
     // Statuses and events (velnora_status.cpp).
     STATUS status() const override { return m_status; }
     STATUS previousStatus() const { return m_previousStatus; }
-    void setStatus(STATUS status);
+    void setStatus(STATUS status) override;
     void restoreStatus() override;
     void enterStatusDirectly(STATUS status) override;
     bool runEventBlock(const CScriptBlock& block) override;
@@ -106,16 +107,16 @@ public:
     void setTransitionTweenId(uint32_t id) override { m_transitionTweenId = id; }
     uint32_t transitionTweenId() const override { return m_transitionTweenId; }
 
-    // Modes (velnora_modes.cpp).
-    void setAutoMode(bool on, bool force = false);
-    void setSkipEnabled(bool on);
-    void setCommandSkip(bool on, bool force = false);
-    void setControlSkip(bool on);
-    void setAvoid(bool on);
-    bool isSkipping() const override;
-    void onMouseMove();
+    // Modes (modes.cpp).
+    void setAutoMode(bool on, bool force = false) { m_modes.setAutoMode(on, force); }
+    void setSkipEnabled(bool on) { m_modes.setSkipEnabled(on); }
+    void setCommandSkip(bool on, bool force = false) { m_modes.setCommandSkip(on, force); }
+    void setControlSkip(bool on) { m_modes.setControlSkip(on); }
+    void setAvoid(bool on) { m_modes.setAvoid(on); }
+    bool isSkipping() const override { return m_modes.isSkipping(); }
+    void onMouseMove() { m_modes.onMouseMove(); }
     void setDebugSkipTarget(int32_t index) { m_state.debugSkipTarget = index; }
-    bool isDebugSkipping() const override { return m_state.debugSkipTarget != 0; }
+    bool isDebugSkipping() const override { return m_modes.isDebugSkipping(); }
     void setReadMarking(bool on) override { m_state.readMarking = on; }
 
     // Log (velnora_report.cpp).
@@ -141,7 +142,6 @@ public:
     CFileContext& files() override { return *m_files; }
     uint32_t now() const override { return m_now; }
 
-    CVelnoraKeyConfig& keyConfig() { return *m_keyConfig; }
     CInterpreter& interpreter() { return m_interpreter; }
     CEventBlocks& events() { return m_events; }
     CEngineState& state() { return m_state; }
@@ -156,7 +156,6 @@ private:
     void waitTag(const CScriptBlock& block);
     void registerSubsystemTags();
     void engineEventTag(const CScriptBlock& block);
-    void resetModes();
 
     // velnora_dispatch.cpp
     FLOW step();
@@ -165,10 +164,8 @@ private:
     void endScript();
 
     // velnora_update.cpp
-    bool handleModeKeys();
     void runDeferredCalls();
     void callLuaHandler(std::string& name, const char* errorFormat, bool unregister);
-    void autoHideCursor();
     void interpreterLoop();
     FLOW waitingPass();
     FLOW waitingInputs();
@@ -180,20 +177,15 @@ private:
     FLOW passVideo();
     FLOW passHttp();
 
-    // velnora_modes.cpp
-    FLOW pushedKeys();
-    // Not a failure: true when it entered or left the right-click routine.
-    bool rightClick();
-    void enterHide();
-    void leaveHide();
-    bool enterBacklog();
-    void leaveBacklog();
-    void fadeLayers(const std::vector<std::string>& layers, bool in);
     void endDebugSkip();
-    void updateHoldGesture();
     void showReloadMessage();
-    void runEngineEvent(CEventBlocks::KIND kind);
-    void leaveWait(bool called);
+
+    // velnora_status.cpp
+    FLOW pushedKeys();
+    void updateHoldGesture();
+    void runEngineEvent(CEventBlocks::KIND kind) override;
+    void leaveWait(bool called) override;
+    CVelnoraKeyConfig& keyConfig() override { return *m_keyConfig; }
 
     // The order of these members is the construction order.
     host::IClock& m_clock;
@@ -209,11 +201,12 @@ private:
     // The interpreter's position, where the engine keeps its waits.
     CCaret& m_caret;
     std::deque<CCaret>& m_callStack;
+    CModes m_modes;
+    CEngineState& m_state;
     std::deque<CScriptBlock> m_eventQueue;
     CEventBlocks m_events;
 
     CEngineLog m_log;
-    CEngineState m_state;
     STATUS m_status = STATUS_RUNNING;
     STATUS m_previousStatus = STATUS_RUNNING;
     uint32_t m_now = 0;

@@ -1,5 +1,5 @@
-// Engine statuses with their entry and exit actions, event blocks, the event
-// queue and window-button events.
+// Engine statuses with their entry and exit actions, event blocks, pushed
+// keys, the event queue and window-button events.
 #include "engine/velnora.h"
 
 namespace velnora {
@@ -13,6 +13,19 @@ bool takesEventsAtOnce(ENGINE_STATUS status)
 }
 
 } // namespace
+
+CVelnora::FLOW CVelnora::pushedKeys()
+{
+    for (bool repeat : { false, true }) {
+        const CEventBlocks::KEY_MAP keys = m_events.pushedKeys(repeat);
+        for (const auto& [key, block] : keys) {
+            const bool fired = repeat ? m_input.isPushed(key) : m_input.isDecided(key);
+            if (fired && !runEventBlock(block))
+                return FLOW_END_FRAME;
+        }
+    }
+    return FLOW_CONTINUE;
+}
 
 void CVelnora::updateHoldGesture()
 {
@@ -173,10 +186,10 @@ bool CVelnora::windowButtonEvent(int32_t kind)
     }
     switch (m_status) {
     case STATUS_HIDDEN:
-        leaveHide();
+        m_modes.leaveHide();
         break;
     case STATUS_BACKLOG:
-        leaveBacklog();
+        m_modes.leaveBacklog();
         break;
     case STATUS_VIDEO:
         m_services.video->stop();

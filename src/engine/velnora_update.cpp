@@ -1,5 +1,5 @@
-// The frame update in its fixed order, the mode keys and the interpreter
-// loop with its per-status passes.
+// The frame update in its fixed order, the interpreter loop with its
+// per-status passes, the end of a debug skip and the reload message.
 #include "engine/velnora.h"
 
 #include "host/host_window.h"
@@ -9,6 +9,11 @@ namespace velnora {
 namespace {
 
 using ROLE = CVelnoraKeyConfig::ROLE;
+
+constexpr const char* kReloadCaption = "デバッグ";
+constexpr const char* kReloadText = "読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
+                                    "スクリプトを編集した場合は、\n実行位置がずれることによって、\n"
+                                    "異常な動作になることがあります。";
 
 // Statuses a debug skip cannot get past inside one frame; it waits for
 // later frames instead of spinning.
@@ -46,8 +51,8 @@ void CVelnora::update(uint32_t now)
     runDeferredCalls();
     callLuaHandler(m_state.lua.enterFrame, "[Lua] onEnterFrame %s: %s", true);
     m_services.sound->applyVolumes(m_variables);
-    autoHideCursor();
-    if (handleModeKeys())
+    m_modes.autoHideCursor();
+    if (m_modes.handleModeKeys())
         interpreterLoop();
 }
 
@@ -83,49 +88,6 @@ void CVelnora::callLuaHandler(std::string& name, const char* errorFormat, bool u
     }());
     if (unregister)
         name.clear();
-}
-
-void CVelnora::autoHideCursor()
-{
-    CCursorState& cursor = m_state.cursor;
-    if (cursor.autoHideTimeout == 0 || cursor.lastMovement == 0)
-        return;
-    if (m_now - cursor.lastMovement >= cursor.autoHideTimeout) {
-        m_window.setCursorVisible(false);
-        cursor.lastMovement = 0;
-    }
-}
-
-// False when the frame ends here.
-bool CVelnora::handleModeKeys()
-{
-    CVelnoraKeyConfig& keys = *m_keyConfig;
-    if (m_state.autoMode.on) {
-        if (keys.isRoleDecided(m_state.autoMode.stopByClick ? ROLE::ROLE_AUTO_OFF_BY_CLICK : ROLE::ROLE_AUTO_OFF)) {
-            setAutoMode(false);
-            return false;
-        }
-    }
-    if (m_state.skip.command && keys.isRoleDecided(ROLE::ROLE_SKIP_OFF)) {
-        setCommandSkip(false, true);
-        return false;
-    }
-    const bool held = keys.isRoleDown(ROLE::ROLE_SKIP_HOLD);
-    if (m_state.skip.control && !held)
-        setControlSkip(false);
-    else if (!m_state.skip.control && held && m_state.skip.enabled)
-        setControlSkip(true);
-    if (m_state.avoid.image.empty())
-        return true;
-    if (!m_state.avoid.on) {
-        if (!keys.isRoleDecided(ROLE::ROLE_AVOID_ENTER))
-            return true;
-        setAvoid(true);
-        return false;
-    }
-    if (keys.isRoleDecided(ROLE::ROLE_AVOID_LEAVE))
-        setAvoid(false);
-    return false;
 }
 
 void CVelnora::interpreterLoop()
@@ -220,18 +182,18 @@ CVelnora::FLOW CVelnora::waitingInputs()
     }
     // The key that entered or left the routine stays decided for the rest
     // of the frame; the routine starts with the next one.
-    if (rightClick())
+    if (m_modes.rightClick())
         return FLOW_END_FRAME;
     CVelnoraKeyConfig& keys = *m_keyConfig;
     if (!m_state.rightClick.mode) {
         if ((m_state.hide.allowed && keys.isRoleDecided(ROLE::ROLE_HIDE)) || m_state.requests.hide) {
             m_state.requests.hide = false;
-            enterHide();
+            m_modes.enterHide();
             return FLOW_STOP;
         }
         if ((m_services.backlog->isAllowed() && keys.isRoleDecided(ROLE::ROLE_BACKLOG_OPEN)) || m_state.requests.backlog) {
             m_state.requests.backlog = false;
-            enterBacklog();
+            m_modes.enterBacklog();
             return FLOW_STOP;
         }
     }
@@ -317,7 +279,7 @@ CVelnora::FLOW CVelnora::passTransition()
 CVelnora::FLOW CVelnora::passHidden()
 {
     if (m_keyConfig->isRoleDecided(ROLE::ROLE_UNHIDE))
-        leaveHide();
+        m_modes.leaveHide();
     return FLOW_STOP;
 }
 
@@ -330,7 +292,7 @@ CVelnora::FLOW CVelnora::passBacklog()
         if (m_services.backlog->step(back, forward))
             return FLOW_STOP;
     }
-    leaveBacklog();
+    m_modes.leaveBacklog();
     return FLOW_STOP;
 }
 
@@ -360,6 +322,18 @@ CVelnora::FLOW CVelnora::passHttp()
         restoreStatus();
     }
     return FLOW_STOP;
+}
+
+void CVelnora::endDebugSkip()
+{
+    m_state.debugSkipTarget = 0;
+    m_services.save->roundTripSlotState();
+    callLuaHandler(m_state.lua.debugSkipOut, "[Lua] luaOnDebugSkipOut %s: %s", true);
+}
+
+void CVelnora::showReloadMessage()
+{
+    m_window.messageBox(kReloadCaption, kReloadText, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::NONE);
 }
 
 } // namespace velnora
