@@ -106,14 +106,6 @@ private:
     std::shared_ptr<CFileContext> m_files;
 };
 
-CTagParameters toParameters(const CScriptBlock& block)
-{
-    CTagParameters parameters;
-    for (const auto& [key, value] : block.params())
-        parameters.set(key, value);
-    return parameters;
-}
-
 } // namespace
 
 void CVelnora::registerSubsystemTags()
@@ -131,14 +123,14 @@ void CVelnora::registerSubsystemTags()
         context.layers = m_varSources.layers;
         context.sounds = m_varSources.sounds;
         if (block.name() == "var")
-            varTag(toParameters(block), context);
+            varTag(block, context);
         else
-            fileTag(toParameters(block), context);
+            fileTag(block, context);
     };
     registry().add({ "var", "file" }, variableTag);
     registry().add("keyconfig", [this](CScriptBlock& block, bool) {
         CBlockReporter reporter(*this, block);
-        runKeyConfigTag(block.params(), *m_keyConfig, reporter);
+        runKeyConfigTag(block, *m_keyConfig, reporter);
     });
     registry().add({ "setonpush", "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout",
                      "setoncontrolskipin", "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin",

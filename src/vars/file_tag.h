@@ -5,6 +5,6 @@
 
 namespace velnora {
 
-void fileTag(const CTagParameters& parameters, CVarTagContext& context);
+void fileTag(const CScriptBlock& parameters, CVarTagContext& context);
 
 } // namespace velnora

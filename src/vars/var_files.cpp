@@ -21,11 +21,11 @@ std::string inSaveFolder(const CVarTagContext& context, std::string_view file)
 
 } // namespace
 
-void date(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void date(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
     if (!context.clock)
         return;
-    const int64_t seconds = parameters.has("unixtime") ? atoi32(parameters.get("unixtime")) : context.clock->unixTime();
+    const int64_t seconds = parameters.has("unixtime") ? atoi32(parameters.param("unixtime")) : context.clock->unixTime();
     const CCalendarTime time = context.clock->localTime(seconds);
     CVelnoraVariables& variables = context.variables;
     variables.setInt(name + ".year", time.year);
@@ -36,15 +36,15 @@ void date(const CTagParameters& parameters, CVarTagContext& context, const std::
     variables.setInt(name + ".second", time.second);
 }
 
-void unixTime(const CTagParameters&, CVarTagContext& context, const std::string& name)
+void unixTime(const CScriptBlock&, CVarTagContext& context, const std::string& name)
 {
     if (context.clock) // seconds after 2038 wrap like the 32-bit value they are stored in
         context.variables.setInt(name, static_cast<int32_t>(static_cast<uint32_t>(context.clock->unixTime())));
 }
 
-void fileExists(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void fileExists(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
-    const std::string& file = parameters.get("file");
+    const std::string& file = parameters.param("file");
     bool exists = false;
     if (parameters.flag("save") && context.files)
         exists = plainFileOpens(context.files, inSaveFolder(context, file), context.variables.encoding());
@@ -57,24 +57,24 @@ void fileExists(const CTagParameters& parameters, CVarTagContext& context, const
     context.variables.setInt(name, exists ? 1 : 0);
 }
 
-void fileUpdateTime(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void fileUpdateTime(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
     if (!context.clock || !context.files)
         return;
     const std::optional<int64_t> stamp
-        = plainFileTime(context.files, inSaveFolder(context, parameters.get("file")), context.variables.encoding());
+        = plainFileTime(context.files, inSaveFolder(context, parameters.param("file")), context.variables.encoding());
     if (!stamp) {
-        context.variables.setString(name, parameters.get("noexist"));
+        context.variables.setString(name, parameters.param("noexist"));
         return;
     }
-    context.variables.setString(name, formatFileTime(parameters.get("format"), context.clock->localTime(*stamp)));
+    context.variables.setString(name, formatFileTime(parameters.param("format"), context.clock->localTime(*stamp)));
 }
 
-void fileCrc(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void fileCrc(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
     if (!context.gameFiles)
         return;
-    std::unique_ptr<IGameFile> file = context.gameFiles->open(parameters.get("file"));
+    std::unique_ptr<IGameFile> file = context.gameFiles->open(parameters.param("file"));
     if (!file) {
         context.variables.setString(name, "");
         return;

@@ -48,82 +48,82 @@ std::optional<IVarMessages::CLayerSize> messageLayerSize(CVarTagContext& context
 
 } // namespace
 
-void screenWidth(const CTagParameters&, CVarTagContext& context, const std::string& name)
+void screenWidth(const CScriptBlock&, CVarTagContext& context, const std::string& name)
 {
     if (context.window)
         context.variables.setInt(name, context.window->screenWidth());
 }
 
-void screenHeight(const CTagParameters&, CVarTagContext& context, const std::string& name)
+void screenHeight(const CScriptBlock&, CVarTagContext& context, const std::string& name)
 {
     if (context.window)
         context.variables.setInt(name, context.window->screenHeight());
 }
 
-void fullscreen(const CTagParameters&, CVarTagContext& context, const std::string& name)
+void fullscreen(const CScriptBlock&, CVarTagContext& context, const std::string& name)
 {
     if (context.window)
         context.variables.setInt(name, context.window->isFullscreen() ? 1 : 0);
 }
 
-void minimize(const CTagParameters&, CVarTagContext& context, const std::string& name)
+void minimize(const CScriptBlock&, CVarTagContext& context, const std::string& name)
 {
     if (context.window)
         context.variables.setInt(name, context.window->isMinimized() ? 1 : 0);
 }
 
-void messageLayerWidth(const CTagParameters&, CVarTagContext& context, const std::string& name)
+void messageLayerWidth(const CScriptBlock&, CVarTagContext& context, const std::string& name)
 {
     if (auto size = messageLayerSize(context))
         context.variables.setInt(name, truncateToInt(size->width));
 }
 
-void messageLayerHeight(const CTagParameters&, CVarTagContext& context, const std::string& name)
+void messageLayerHeight(const CScriptBlock&, CVarTagContext& context, const std::string& name)
 {
     if (auto size = messageLayerSize(context))
         context.variables.setInt(name, truncateToInt(size->height));
 }
 
-void messageLayerLineWidth(const CTagParameters&, CVarTagContext& context, const std::string& name)
+void messageLayerLineWidth(const CScriptBlock&, CVarTagContext& context, const std::string& name)
 {
     if (auto size = messageLayerSize(context))
         context.variables.setInt(name, truncateToInt(size->lineWidth));
 }
 
-void messageTags(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void messageTags(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
     if (!context.messages)
         return;
-    if (auto tags = context.messages->messageTags(parameters.get("id"), parameters.flag("allfont")))
+    if (auto tags = context.messages->messageTags(parameters.param("id"), parameters.flag("allfont")))
         storeList(context.variables, name, *tags);
 }
 
-void backlogSize(const CTagParameters&, CVarTagContext& context, const std::string& name)
+void backlogSize(const CScriptBlock&, CVarTagContext& context, const std::string& name)
 {
     if (context.messages)
         context.variables.setInt(name, context.messages->backlogSize());
 }
 
-void backlogTags(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void backlogTags(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
     if (!context.messages)
         return;
-    const int32_t page = atoi32(parameters.get("page"));
+    const int32_t page = atoi32(parameters.param("page"));
     if (page < 0 || page >= context.messages->backlogSize())
         return;
     storeList(context.variables, name, context.messages->backlogTags(page, parameters.flag("allfont")));
 }
 
-void layerInfo(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void layerInfo(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
     if (!context.layers)
         return;
     if (parameters.has("id")) {
-        if (auto layer = context.layers->layer(parameters.get("id")))
+        if (auto layer = context.layers->layer(parameters.param("id")))
             storeLayer(context.variables, name, *layer);
         return;
     }
-    const bool byId = parameters.get("style") == "map";
+    const bool byId = parameters.param("style") == "map";
     const std::vector<IVarLayers::CLayerInfo> layers = context.layers->allLayers();
     context.variables.setInt(name + ".size", static_cast<int32_t>(layers.size()));
     for (size_t i = 0; i < layers.size(); ++i) {
@@ -133,12 +133,12 @@ void layerInfo(const CTagParameters& parameters, CVarTagContext& context, const 
     }
 }
 
-void soundInfo(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void soundInfo(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
     if (!context.sounds)
         return;
     if (parameters.has("id")) {
-        if (auto sound = context.sounds->sound(parameters.get("id")))
+        if (auto sound = context.sounds->sound(parameters.param("id")))
             storeSound(context.variables, name, *sound);
         else
             context.variables.setInt(name + ".playing", 0);
@@ -154,7 +154,7 @@ void soundInfo(const CTagParameters& parameters, CVarTagContext& context, const 
     }
 }
 
-void font(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void font(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
     const bool monospace = parameters.flag("monospace");
     const bool vertical = parameters.flag("vertical");

@@ -64,14 +64,14 @@ VAR_FUNCTION findVarFunction(std::string_view system)
     return it == table.end() ? nullptr : it->second;
 }
 
-void varTag(const CTagParameters& parameters, CVarTagContext& context)
+void varTag(const CScriptBlock& parameters, CVarTagContext& context)
 {
-    const std::string& name = parameters.get("name");
+    const std::string& name = parameters.param("name");
     if (parameters.has("data")) {
-        context.variables.setString(name, parameters.get("data"));
+        context.variables.setString(name, parameters.param("data"));
         return;
     }
-    if (VAR_FUNCTION function = findVarFunction(parameters.get("system")))
+    if (VAR_FUNCTION function = findVarFunction(parameters.param("system")))
         function(parameters, context, name);
 }
 
@@ -89,9 +89,9 @@ void storeList(CVelnoraVariables& variables, const std::string& name, const std:
     variables.setInt(name + ".size", static_cast<int32_t>(items.size()));
 }
 
-void varExist(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void varExist(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
-    const std::string& target = parameters.get("target");
+    const std::string& target = parameters.param("target");
     bool exists = false;
     if (parameters.flag("local")) {
         const CVelnoraVariables* scope = context.variables.currentScope();
@@ -102,17 +102,17 @@ void varExist(const CTagParameters& parameters, CVarTagContext& context, const s
     context.variables.setInt(name, exists ? 1 : 0);
 }
 
-void remove(const CTagParameters&, CVarTagContext& context, const std::string& name)
+void remove(const CScriptBlock&, CVarTagContext& context, const std::string& name)
 {
     context.variables.erase(name);
 }
 
-void array(const CTagParameters&, CVarTagContext& context, const std::string& name)
+void array(const CScriptBlock&, CVarTagContext& context, const std::string& name)
 {
     context.variables.setInt(name + ".size", 0);
 }
 
-void random(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void random(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
     const int32_t r = drawRandom(context.random);
     if (!parameters.has("min") && !parameters.has("max")) {
@@ -120,20 +120,20 @@ void random(const CTagParameters& parameters, CVarTagContext& context, const std
         return;
     }
     // A missing bound reads as 0; an empty or wrapped range gives min.
-    const auto low = static_cast<uint32_t>(atoi32(parameters.get("min")));
-    const auto high = static_cast<uint32_t>(atoi32(parameters.get("max")));
+    const auto low = static_cast<uint32_t>(atoi32(parameters.param("min")));
+    const auto high = static_cast<uint32_t>(atoi32(parameters.param("max")));
     const auto range = static_cast<int32_t>(high - low + 1u);
     const auto offset = range == 0 ? 0u : static_cast<uint32_t>(r % range);
     context.variables.setInt(name, static_cast<int32_t>(low + offset));
 }
 
-void os(const CTagParameters&, CVarTagContext& context, const std::string& name)
+void os(const CScriptBlock&, CVarTagContext& context, const std::string& name)
 {
     // Scripts written for this engine test for exactly this text.
     context.variables.setString(name, "windows");
 }
 
-void exeParameter(const CTagParameters&, CVarTagContext& context, const std::string& name)
+void exeParameter(const CScriptBlock&, CVarTagContext& context, const std::string& name)
 {
     for (const auto& [key, value] : context.settings.getMap(SETTING_APPLICATION_ARGUMENTS))
         context.variables.setString(name + "." + key, value);

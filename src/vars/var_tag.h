@@ -2,7 +2,7 @@
 // The var tag: with "data", stores it under "name"; otherwise "system"
 // selects one of the functions below. Results go to the variable "name".
 #include "base/tag_report.h"
-#include "vars/tag_parameters.h"
+#include "script/script_block.h"
 #include "vars/var_sources.h"
 #include "vars/velnora_variables.h"
 
@@ -37,10 +37,10 @@ struct CVarTagContext {
     std::function<std::vector<std::string>(bool monospaceOnly)> fontFamilies;
 };
 
-void varTag(const CTagParameters& parameters, CVarTagContext& context);
+void varTag(const CScriptBlock& parameters, CVarTagContext& context);
 
 // One function of the var tag: the parameters, the context and the result name.
-using VAR_FUNCTION = void (*)(const CTagParameters&, CVarTagContext&, const std::string&);
+using VAR_FUNCTION = void (*)(const CScriptBlock&, CVarTagContext&, const std::string&);
 
 // The functions by the value of "system"; nullptr for an unknown one.
 VAR_FUNCTION findVarFunction(std::string_view system);

@@ -33,27 +33,27 @@ std::string convertOrKeep(std::string_view text, os::CODEPAGE from, os::CODEPAGE
 
 } // namespace
 
-void length(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void length(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
-    const std::string& source = parameters.get("source");
-    const std::string& mode = parameters.get("mode");
+    const std::string& source = parameters.param("source");
+    const std::string& mode = parameters.param("mode");
     if (!parameters.has("mode") || mode == "0")
         context.variables.setInt(name, static_cast<int32_t>(source.size()));
     else if (mode == "1")
         context.variables.setInt(name, static_cast<int32_t>(characterCount(source, context.variables.encoding())));
 }
 
-void find(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void find(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
-    const size_t pos = parameters.get("source").find(parameters.get("string"));
+    const size_t pos = parameters.param("source").find(parameters.param("string"));
     context.variables.setInt(name, pos == std::string::npos ? -1 : static_cast<int32_t>(pos));
 }
 
-void substr(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void substr(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
-    const std::string& source = parameters.get("source");
-    const int32_t position = atoi32(parameters.get("position"));
-    const int32_t count = atoi32(parameters.get("length"));
+    const std::string& source = parameters.param("source");
+    const int32_t position = atoi32(parameters.param("position"));
+    const int32_t count = atoi32(parameters.param("length"));
     if (position < 0 || count < 0) {
         context.reporter.report(ITagReport::LEVEL_ERROR,
                                 "positionパラメータまたはlengthパラメータに負の値が設定されています。");
@@ -68,12 +68,12 @@ void substr(const CTagParameters& parameters, CVarTagContext& context, const std
                                                                       static_cast<size_t>(count)));
 }
 
-void implode(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void implode(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
     if (!parameters.has("source"))
         return;
-    const std::string& source = parameters.get("source");
-    const std::string delimiter = parameters.has("delimiter") ? parameters.get("delimiter") : ",";
+    const std::string& source = parameters.param("source");
+    const std::string delimiter = parameters.has("delimiter") ? parameters.param("delimiter") : ",";
     // A size far beyond any real array would only build a text of delimiters.
     const int32_t count = std::min(context.variables.getInt(source + ".size"), kMaxImplodeElements);
     std::string joined;
@@ -85,17 +85,17 @@ void implode(const CTagParameters& parameters, CVarTagContext& context, const st
     context.variables.setString(name, joined);
 }
 
-void explode(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void explode(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
     if (!parameters.has("source"))
         return;
-    const std::string delimiter = parameters.has("delimiter") ? parameters.get("delimiter") : ",";
-    const std::string escape = parameters.has("escape") ? parameters.get("escape") : "\\";
+    const std::string delimiter = parameters.has("delimiter") ? parameters.param("delimiter") : ",";
+    const std::string escape = parameters.has("escape") ? parameters.param("escape") : "\\";
     storeList(context.variables, name,
-              explodeText(parameters.get("source"), delimiter, escape, context.variables.encoding()));
+              explodeText(parameters.param("source"), delimiter, escape, context.variables.encoding()));
 }
 
-void convertEncoding(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void convertEncoding(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
     if (!parameters.has("to")) {
         context.reporter.report(ITagReport::LEVEL_ERROR, "変換先文字コード(to)の指定がありません。");
@@ -105,54 +105,54 @@ void convertEncoding(const CTagParameters& parameters, CVarTagContext& context, 
         context.reporter.report(ITagReport::LEVEL_ERROR, "変換元(source)の指定がありません。");
         return;
     }
-    const std::optional<TEXT_ENCODING> to = encodingByName(parameters.get("to"));
+    const std::optional<TEXT_ENCODING> to = encodingByName(parameters.param("to"));
     if (!to) {
         context.reporter.report(ITagReport::LEVEL_ERROR, "変換先文字コード(to)の指定が不正です。");
         return;
     }
-    const std::string& source = parameters.get("source");
-    const TEXT_ENCODING from = encodingByName(parameters.get("from")).value_or(detectEncoding(source));
+    const std::string& source = parameters.param("source");
+    const TEXT_ENCODING from = encodingByName(parameters.param("from")).value_or(detectEncoding(source));
     context.variables.setString(name, convertOrKeep(source, codePageOf(from), codePageOf(*to)));
 }
 
-void toUtf8(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void toUtf8(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
-    context.variables.setString(name, convertOrKeep(parameters.get("source"), os::CODEPAGE::CP932, os::CODEPAGE::UTF8));
+    context.variables.setString(name, convertOrKeep(parameters.param("source"), os::CODEPAGE::CP932, os::CODEPAGE::UTF8));
 }
 
-void toSjis(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void toSjis(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
-    context.variables.setString(name, convertOrKeep(parameters.get("source"), os::CODEPAGE::UTF8, os::CODEPAGE::CP932));
+    context.variables.setString(name, convertOrKeep(parameters.param("source"), os::CODEPAGE::UTF8, os::CODEPAGE::CP932));
 }
 
-void characterReference(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void characterReference(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
-    context.variables.setString(name, characterReferencesToUtf8(parameters.get("source")));
+    context.variables.setString(name, characterReferencesToUtf8(parameters.param("source")));
 }
 
-void urlEncode(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void urlEncode(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
-    context.variables.setString(name, velnora::urlEncode(parameters.get("source")));
+    context.variables.setString(name, velnora::urlEncode(parameters.param("source")));
 }
 
-void urlDecode(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void urlDecode(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
-    context.variables.setString(name, velnora::urlDecode(parameters.get("source")));
+    context.variables.setString(name, velnora::urlDecode(parameters.param("source")));
 }
 
-void base64(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void base64(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
-    context.variables.setString(name, base64Encode(parameters.get("source")));
+    context.variables.setString(name, base64Encode(parameters.param("source")));
 }
 
-void hmacSha1Base64(const CTagParameters& parameters, CVarTagContext& context, const std::string& name)
+void hmacSha1Base64(const CScriptBlock& parameters, CVarTagContext& context, const std::string& name)
 {
-    const std::string& key = parameters.get("key");
+    const std::string& key = parameters.param("key");
     if (key.size() < 20) {
         context.variables.setString(name, "");
         return;
     }
-    context.variables.setString(name, base64Encode(hmacSha1(key, parameters.get("message"))));
+    context.variables.setString(name, base64Encode(hmacSha1(key, parameters.param("message"))));
 }
 
 } // namespace velnora::var

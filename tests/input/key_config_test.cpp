@@ -117,6 +117,11 @@ struct CCollectedReports : ITagReport {
     std::vector<std::string> lines;
 };
 
+bool keyconfigTag(const CScriptBlock::PARAMS& parameters, CKeyConfig& config, ITagReport& report)
+{
+    return runKeyConfigTag(CScriptBlock("keyconfig", parameters, 1), config, report);
+}
+
 struct CTagCase {
     std::map<std::string, std::string> parameters;
     int32_t role;
@@ -139,7 +144,7 @@ TEST(KeyConfig, KeyconfigTag)
         CInputRig rig;
         CVelnoraKeyConfig config(rig.input);
         CCollectedReports reports;
-        EXPECT_EQ(runKeyConfigTag(c.parameters, config, reports), c.error);
+        EXPECT_EQ(keyconfigTag(c.parameters, config, reports), c.error);
         EXPECT_EQ(keysOf(config, c.role), c.keys) << "role " << c.role;
         if (c.error)
             EXPECT_EQ(reports.lines, (std::vector<std::string> { "1 roleパラメータが必要です。" }));
@@ -153,7 +158,7 @@ TEST(KeyConfig, OnlyTheWheelOpensTheBacklogAfterRebinding)
     CInputRig rig;
     CVelnoraKeyConfig config(rig.input);
     CCollectedReports reports;
-    runKeyConfigTag({ { "role", "5" }, { "keys", "136" } }, config, reports);
+    keyconfigTag({ { "role", "5" }, { "keys", "136" } }, config, reports);
     rig.key(KEY_UP, true);
     rig.frame();
     EXPECT_FALSE(config.isRoleDecided(CVelnoraKeyConfig::ROLE_BACKLOG_OPEN));
@@ -166,8 +171,8 @@ TEST(KeyConfig, SaveAndLoadKeepRolesAndWheelFlags)
     CInputRig rig;
     CVelnoraKeyConfig saved(rig.input);
     CCollectedReports reports;
-    runKeyConfigTag({ { "role", "0" }, { "keys", "1" } }, saved, reports); // wheel down removed
-    runKeyConfigTag({ { "role", "15" }, { "keys", "137,80" } }, saved, reports); // wheel added
+    keyconfigTag({ { "role", "0" }, { "keys", "1" } }, saved, reports); // wheel down removed
+    keyconfigTag({ { "role", "15" }, { "keys", "137,80" } }, saved, reports); // wheel added
     CSerializer writer;
     saved.save(writer);
     CMemory bytes = writer.finish();

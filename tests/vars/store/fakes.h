@@ -79,7 +79,7 @@ struct CVarFixture {
     {
         variables.addQuote('\'');
     }
-    void run(CTagParameters parameters) { varTag(parameters, context); }
+    void run(CScriptBlock::PARAMS parameters) { varTag(CScriptBlock("var", std::move(parameters), 1), context); }
 
     CVelnoraVariables variables;
     CRecordingReporter reporter;

@@ -22,7 +22,7 @@ protected:
         context.clock = &clock;
         settings.setString(SETTING_SAVE_DATA_PATH, (temp.path() / "save").string());
     }
-    void file(CTagParameters parameters) { fileTag(parameters, context); }
+    void file(CScriptBlock::PARAMS parameters) { fileTag(CScriptBlock("file", std::move(parameters), 1), context); }
 
     test::CTempDir temp;
     test::CMemoryGameFiles files;
@@ -33,7 +33,7 @@ TEST_F(VarFilesTest, FileCrc)
 {
     files.files["digits.txt"] = "123456789";
     const struct {
-        CTagParameters extra;
+        CScriptBlock::PARAMS extra;
         const char* result;
     } cases[] = {
         {{}, "cbf43926"},
@@ -42,10 +42,10 @@ TEST_F(VarFilesTest, FileCrc)
         {{{"zerox", ""}}, "0xcbf43926"},
     };
     for (const auto& c : cases) {
-        CTagParameters parameters = c.extra;
-        parameters.set("name", "crc");
-        parameters.set("system", "file_crc");
-        parameters.set("file", "digits.txt");
+        CScriptBlock::PARAMS parameters = c.extra;
+        parameters["name"] = "crc";
+        parameters["system"] = "file_crc";
+        parameters["file"] = "digits.txt";
         run(parameters);
         EXPECT_EQ(variables.getString("crc"), c.result);
     }
@@ -64,7 +64,7 @@ TEST_F(VarFilesTest, FileExists)
     files.files["image.png"] = "x";
     temp.write("save/slot1.dat", "s");
     const struct {
-        CTagParameters parameters;
+        CScriptBlock::PARAMS parameters;
         int32_t result;
     } cases[] = {
         {{{"file", "image.png"}}, 1},
@@ -75,12 +75,12 @@ TEST_F(VarFilesTest, FileExists)
         {{{"file", ""}, {"save", "1"}}, 0}, // the folder itself is no file
     };
     for (const auto& c : cases) {
-        CTagParameters parameters = c.parameters;
-        parameters.set("name", "e");
-        parameters.set("system", "file_exists");
+        CScriptBlock::PARAMS parameters = c.parameters;
+        parameters["name"] = "e";
+        parameters["system"] = "file_exists";
         run(parameters);
-        EXPECT_EQ(variables.getInt("e"), c.result) << parameters.get("file") << " save " << parameters.get("save");
-        parameters.set("system", "file_exist");
+        EXPECT_EQ(variables.getInt("e"), c.result) << parameters["file"] << " save " << parameters["save"];
+        parameters["system"] = "file_exist";
         variables.setInt("e", -1);
         run(parameters);
         EXPECT_EQ(variables.getInt("e"), c.result);

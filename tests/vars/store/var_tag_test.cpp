@@ -154,7 +154,7 @@ TEST_F(VarTagTest, ExplodeAndImplode)
 TEST_F(VarTagTest, ConvertEncoding)
 {
     const struct {
-        CTagParameters parameters;
+        CScriptBlock::PARAMS parameters;
         const char* result;  // nullptr: nothing stored
         const char* message; // nullptr: no message
     } cases[] = {
@@ -169,9 +169,9 @@ TEST_F(VarTagTest, ConvertEncoding)
         {{{"source", "abc"}, {"to", "utf8"}, {"from", "utf8"}}, "abc", nullptr},
     };
     for (const auto& c : cases) {
-        CTagParameters parameters = c.parameters;
-        parameters.set("name", "out");
-        parameters.set("system", "convert_encoding");
+        CScriptBlock::PARAMS parameters = c.parameters;
+        parameters["name"] = "out";
+        parameters["system"] = "convert_encoding";
         variables.erase("out");
         reporter.messages.clear();
         run(parameters);
@@ -192,7 +192,7 @@ TEST_F(VarTagTest, TextFunctionsThroughTheTag)
 {
     const struct {
         const char* system;
-        CTagParameters extra;
+        CScriptBlock::PARAMS extra;
         const char* result;
     } cases[] = {
         {"to_utf8", {{"source", "\x82\xA0"}}, "あ"},
@@ -207,9 +207,9 @@ TEST_F(VarTagTest, TextFunctionsThroughTheTag)
         {"os", {}, "windows"},
     };
     for (const auto& c : cases) {
-        CTagParameters parameters = c.extra;
-        parameters.set("name", "out");
-        parameters.set("system", c.system);
+        CScriptBlock::PARAMS parameters = c.extra;
+        parameters["name"] = "out";
+        parameters["system"] = c.system;
         variables.setString("out", "before");
         run(parameters);
         EXPECT_EQ(variables.getString("out"), c.result) << c.system;
