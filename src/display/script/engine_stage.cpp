@@ -105,8 +105,18 @@ void CEngineStage::update()
     m_stage->update();
 }
 
+void CEngineStage::keepDetached(const std::shared_ptr<CLayerSet>& node)
+{
+    std::erase_if(m_detached, [](const std::weak_ptr<CLayerSet>& kept) { return kept.expired(); });
+    m_detached.push_back(node);
+}
+
 void CEngineStage::rebuildLayerTree()
 {
+    const std::vector<std::weak_ptr<CLayerSet>> detached = std::move(m_detached);
+    m_detached.clear();
+    for (const std::weak_ptr<CLayerSet>& kept : detached)
+        cancelLayerTweens(kept.lock());
     cancelLayerTweens(m_stage->getRoot());
     m_stage->resetRoot();
     m_history->clear();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/stage.h"
 #include "tween/tween_table.h"
@@ -70,6 +71,9 @@ public:
     // Runs the recorded layer tags again (a loaded save); nothing is recorded
     // meanwhile and the history keeps the entries it had.
     void replayHistory();
+    // A node taken out of the tree whose tweens still run; a rebuild of the
+    // tree cancels them with the tree's own.
+    void keepDetached(const std::shared_ptr<CLayerSet>& node);
     bool isReplaying() const { return m_replaying; }
     // The layer tags; valid after attach.
     CLayerTags& layerTags() { return *m_layerTags; }
@@ -109,6 +113,7 @@ private:
     CVelnora* m_engine = nullptr;
     std::unique_ptr<CLayerTags> m_layerTags;
     std::unique_ptr<CStageVarLayers> m_varLayers;
+    std::vector<std::weak_ptr<CLayerSet>> m_detached;
     bool m_replaying = false;
 };
 
