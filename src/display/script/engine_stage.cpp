@@ -148,6 +148,13 @@ void CEngineStage::fadeLayer(const std::string& name, bool in)
     auto layer = std::dynamic_pointer_cast<CVelnoraLayer>(m_stage->getRoot()->findLayer(name));
     if (!layer)
         return;
+    // A fade still running (a quick hide and show) would fight the new one.
+    layer->finishTweens();
+    if (in) {
+        // A layer made invisible (visible=0) appears by fading in.
+        layer->setAlpha(0.0f);
+        layer->setVisible(true);
+    }
     const float from = in ? 0.0f : layer->getAlpha();
     const float to = in ? layer->getGroupAlpha() : 0.0f;
     std::weak_ptr<CVelnoraLayer> weak = layer;
