@@ -45,5 +45,18 @@ TEST(LayerFade, AShowSoonAfterAHideEndsTheHidingFadeFirst)
     EXPECT_NEAR(alphaOf(run, "w"), 128, 12) << run.log;
 }
 
+TEST(LayerFade, LayeredMessageLayersAreScriptLayers)
+{
+    // Hidden, the layer faded out; shown, it fades in to the alpha lyprop gave.
+    const CGameRun run = hideAndShow("[chgmsg id=win layered=1]\n[lyprop id=win alpha=128]", 90,
+                                     "[var name=hidden system=get_layer_info id=win]\n[wait time=1100]\n"
+                                     "[var name=shown system=get_layer_info id=win]\n"
+                                     "[lytween id=win param=left from=0 to=30 time=1000]\n[lytweendel id=win]\n"
+                                     "[var name=ended system=get_layer_info id=win]");
+    EXPECT_EQ(run.var("hidden.alpha"), "0") << run.log;
+    EXPECT_EQ(run.var("shown.alpha"), "128");
+    EXPECT_EQ(run.var("ended.left"), "30");
+}
+
 } // namespace
 } // namespace velnora::test
