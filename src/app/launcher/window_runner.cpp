@@ -120,8 +120,10 @@ bool CWindowRunner::openWindow(sdl::CSdlPlatform& platform)
     }
     m_window = platform.sdlWindow();
     m_gameWindow = std::make_unique<CGameWindow>(*m_window, static_cast<IWindowOwner&>(*this));
-    if (!m_gameWindow->place(width, height))
+    const std::optional<CWindowPlacement> placed = m_gameWindow->place(width, height);
+    if (!placed)
         return true;
+    CStartup::takeDesktopGameSize(m_context->settings(), placed->clientWidth, placed->clientHeight);
     m_gameWindow->setFixedAspect(settings.getBool("ini.FixedAspectRatio"));
     const bool screenSaver = settings.getBool("ini.ScreenSaver");
     m_gameWindow->setScreenSaverMode(screenSaver);
