@@ -12,17 +12,23 @@ namespace velnora {
 // The engine's input as the layers see it; nothing is pressed before attach.
 class CEngineStage::CMouse : public IMouseState {
 public:
-    // Layers hit-test through world matrices that include the display fit's
-    // view, so they take output pixels; scripts read picture coordinates
-    // from the input itself.
+    // Drags move layers by picture pixels.
     TPointF getMousePos() const override
+    {
+        if (!m_engine)
+            return { -1.0f, -1.0f };
+        const auto position = m_engine->input().getMousePos();
+        return { static_cast<float>(position.x), static_cast<float>(position.y) };
+    }
+    // Layers hit-test through world matrices that include the display fit's
+    // view, so they take output pixels.
+    TPointF getWindowMousePos() const override
     {
         if (!m_engine)
             return { -1.0f, -1.0f };
         const auto position = m_engine->input().getWindowMousePos();
         return { static_cast<float>(position.x), static_cast<float>(position.y) };
     }
-    TPointF getWindowMousePos() const override { return getMousePos(); }
     bool isLeftPressed() const override { return m_engine && m_engine->input().isPressed(KEY_LBUTTON); }
     bool isLeftDown() const override { return m_engine && m_engine->input().isDown(KEY_LBUTTON); }
     bool isLeftDecided() const override { return m_engine && m_engine->input().isDecided(KEY_LBUTTON); }
