@@ -37,10 +37,10 @@ public:
 };
 
 CEngineStage::CEngineStage(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files,
-                           CTweenTable& tweens, int32_t width, int32_t height)
+                           CTweenTable& tweens, int32_t width, int32_t height, uint64_t cacheLimit)
     : m_renderer(std::move(renderer))
     , m_loaders(CImageLoaders::createDefault(std::move(files)))
-    , m_surfaces(std::make_shared<CSurfaceManager>(m_renderer, m_loaders))
+    , m_surfaces(std::make_shared<CSurfaceManager>(m_renderer, m_loaders, cacheLimit))
     , m_mouse(std::make_shared<CMouse>())
     , m_stage(std::make_unique<CStage>(m_renderer, m_mouse, width, height))
     , m_history(std::make_unique<CLayerHistory>())
@@ -69,12 +69,22 @@ void CEngineStage::attach(CVelnora& engine)
 
 void CEngineStage::updateDisplayFit(bool sideCut)
 {
-    m_stage->updateDisplayFit(sideCut);
+    m_stage->updateDisplayFit(sideCut, m_sidePicture);
     if (!m_engine)
         return;
     const CDisplayFit& fit = m_stage->getDisplayFit();
     m_engine->input().setMouseScale(fit.mouseScale);
     m_engine->input().setMouseOffset(fit.offsetX, fit.offsetY);
+}
+
+void CEngineStage::setSidePicture(const std::string& name)
+{
+    m_sidePicture.reset();
+    if (name.empty() || !m_renderer)
+        return;
+    SurfacePtr picture = m_renderer->createSurface();
+    if (picture && !m_loaders->loadByName(*picture, name))
+        m_sidePicture = std::move(picture);
 }
 
 std::shared_ptr<CVelnoraLayer> CEngineStage::newLayer(std::shared_ptr<ILayer> image)

@@ -9,7 +9,10 @@
 #include "engine_harness.h"
 #include "fs/file_context.h"
 #include "fs/file_factory.h"
+#include "gfx/image/png.h"
+#include "gfx/memory_surface.h"
 #include "gfx/soft/software_renderer.h"
+#include "support/temp_dir.h"
 
 namespace velnora::test {
 namespace {
@@ -64,6 +67,36 @@ TEST(EngineStageFit, DragsMoveLayersByPicturePixels)
 
     EXPECT_FLOAT_EQ(layer->getLeft(), 20.0f);
     EXPECT_FLOAT_EQ(layer->getTop(), 5.0f);
+}
+
+TEST(EngineStageFit, TheSidePictureIsTiledIntoTheMargins)
+{
+    CTempDir folder;
+    CSurface green;
+    ASSERT_FALSE(green.create(4, 4, ISurface::FORMAT_X8R8G8B8));
+    green.fill(0xFF00FF00u);
+    std::vector<uint8_t> png;
+    ASSERT_FALSE(CPng().encode(green, png, 6, {}));
+    folder.write("side.png", std::string(png.begin(), png.end()));
+    CCurrentDir inside(folder.path());
+
+    auto renderer = std::make_shared<CSoftwareRenderer>();
+    renderer->setSelf(renderer);
+    ASSERT_FALSE(renderer->initialize(200, 100));
+    renderer->setLayerFactory(CLayer::factory(nullptr));
+    CTweenTable tweens;
+    // A square picture in a wide output: 50-pixel margins left and right.
+    CEngineStage stage(renderer, std::make_shared<CFileFactory>(std::make_shared<CFileContext>()), tweens, 100, 100);
+    stage.setSidePicture("side.png");
+    ASSERT_TRUE(stage.sidePicture());
+    stage.updateDisplayFit(false);
+    ASSERT_TRUE(stage.render());
+    const ISurface& output = renderer->backBuffer();
+    EXPECT_EQ(static_cast<uint32_t>(output.getPixel({ 10, 50 })) & 0xFFFFFFu, 0x00FF00u);
+    EXPECT_EQ(static_cast<uint32_t>(output.getPixel({ 190, 50 })) & 0xFFFFFFu, 0x00FF00u);
+
+    stage.setSidePicture("missing.png");
+    EXPECT_FALSE(stage.sidePicture());
 }
 
 } // namespace
