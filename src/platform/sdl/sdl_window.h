@@ -51,6 +51,7 @@ public:
     host::MESSAGE_RESULT messageBox(std::string_view caption, std::string_view text, host::MESSAGE_BUTTONS buttons,
         host::MESSAGE_ICON icon) override;
     bool setClipboardText(std::string_view utf8) override;
+    std::optional<std::string> getClipboardText() const override;
     bool hasTouchDevice() const override;
 
     host::CRect desktopBounds() const override;

@@ -304,6 +304,8 @@ TEST_F(SdlWindowTest, ClipboardTextIsTheDesktops)
     char* text = SDL_GetClipboardText();
     EXPECT_STREQ(text, "コピー");
     SDL_free(text);
+    ASSERT_EQ(SDL_SetClipboardText("貼り付け"), 0);
+    EXPECT_EQ(window->getClipboardText(), std::optional<std::string>("貼り付け"));
 }
 
 class CQuietOwner : public IWindowOwner {
