@@ -213,5 +213,21 @@ TEST_F(GlWindowRunTest, AZeroGameSizeIsTheWholeDesktop)
     }
 }
 
+// On OpenGL the window's drawable may be larger than the game (here the
+// fullscreen test display, twice the game's size): the var functions still
+// report the game screen.
+TEST_F(GlWindowRunTest, ScreenSizeIsTheGameScreenOnALargerWindow)
+{
+    const CGlRun run = runScene("gl", "", "", "WIDTH=640\nHEIGHT=512\n",
+                                "[exec command=fullscreen]\n[wait time=300]\n[var name=fs system=fullscreen]\n"
+                                "[var name=w system=screen_width]\n[var name=h system=screen_height]\n@\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    if (run.errors.find(kFallback) != std::string::npos)
+        GTEST_SKIP() << "no OpenGL window here: " << run.errors;
+    ASSERT_EQ(dumped(run.dump, "fs"), "1") << run.dump;
+    EXPECT_EQ(dumped(run.dump, "w"), "640");
+    EXPECT_EQ(dumped(run.dump, "h"), "512");
+}
+
 } // namespace
 } // namespace velnora::test
