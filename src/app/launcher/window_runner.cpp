@@ -216,6 +216,13 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
         };
     }
     m_session = std::make_unique<CGameSession>(*m_context, seams, m_options, std::move(logSink), std::move(renderer));
+    if (!m_gpu) {
+        // The software picture is fitted by the window: its margins get the side picture there.
+        const SurfacePtr& side = m_session->stage().sidePicture();
+        if (side && side->getBytesPerPixel() == 4 && side->getRow(0))
+            m_window->setMarginPicture(
+                host::CPictureView { side->getRow(0), side->getWidth(), side->getHeight(), side->getPitch() });
+    }
     CStage& stage = m_session->stage().stage();
     if (stage.getPowerSaving() == CStage::POWER_SAVING_OFF)
         stage.setPowerSaving(settings.getInt("ini.PowerSaving") != 0 ? CStage::POWER_SAVING_ON

@@ -161,6 +161,8 @@ CSdlWindow::~CSdlWindow()
         SDL_GameControllerClose(m->controller);
     if (m->texture)
         SDL_DestroyTexture(m->texture);
+    if (m->marginTexture)
+        SDL_DestroyTexture(m->marginTexture);
     if (m->renderer)
         SDL_DestroyRenderer(m->renderer);
     if (m->gl.context)

@@ -67,6 +67,7 @@ public:
     host::IGlSurface* glSurface() override;
     void setEngineView(const host::CEngineView& view) override;
     bool presentPicture(const host::CPictureView& picture, const host::CRect& target) override;
+    void setMarginPicture(const host::CPictureView& picture) override;
     bool readOutput(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) override;
     void setScreenSaverAllowed(bool allowed) override;
 
