@@ -187,7 +187,8 @@ bool CLayer::isUnderMouse() const
 {
     if (!m_mouse || !m_surface || !m_inverseValid)
         return false;
-    const TPointF mouse = m_mouse->getMousePos();
+    // The world matrix includes the display fit: the mouse in output pixels.
+    const TPointF mouse = m_mouse->getWindowMousePos();
     const TPointF local = m_inverseWorld.transform(mouse.x + 0.5f, mouse.y + 0.5f);
     if (!(local.x >= 0.0f) || !(local.y >= 0.0f) || local.x >= getWidth() || local.y >= getHeight())
         return false;

@@ -41,20 +41,30 @@ private:
     host::IClock& m_clock;
 };
 
-// The game screen and window state the var functions report.
+// The game screen and window state the var functions report. The screen is
+// the game picture (ini.Width x ini.Height, which start-up resolves when 0),
+// whatever size the window shows it at.
 class CEngineVarWindow : public IVarWindow {
 public:
-    explicit CEngineVarWindow(host::IHostWindow& window)
+    CEngineVarWindow(host::IHostWindow& window, const CDynamicVariables& settings)
         : m_window(window)
+        , m_settings(settings)
     {
     }
-    int32_t screenWidth() override { return m_window.clientWidth(); }
-    int32_t screenHeight() override { return m_window.clientHeight(); }
+    int32_t screenWidth() override { return gameSize("ini.Width", m_window.clientWidth()); }
+    int32_t screenHeight() override { return gameSize("ini.Height", m_window.clientHeight()); }
     bool isFullscreen() override { return m_window.isFullscreen(); }
     bool isMinimized() override { return m_window.isMinimised(); }
 
 private:
+    int32_t gameSize(const char* setting, int32_t output) const
+    {
+        const int32_t size = m_settings.getInt(setting);
+        return size > 0 ? size : output;
+    }
+
     host::IHostWindow& m_window;
+    const CDynamicVariables& m_settings;
 };
 
 // A subsystem's report, placed at the block being run.
@@ -112,7 +122,7 @@ void CVelnora::registerSubsystemTags()
 {
     auto gameFiles = std::make_shared<CPackGameFiles>(m_files);
     auto clock = std::make_shared<CEngineVarClock>(m_clock);
-    auto window = std::make_shared<CEngineVarWindow>(m_window);
+    auto window = std::make_shared<CEngineVarWindow>(m_window, m_settings);
     auto variableTag = [this, gameFiles, clock, window](CScriptBlock& block, bool) {
         CBlockReporter reporter(*this, block);
         CVarTagContext context { m_variables, reporter, m_settings, m_random, m_files };

@@ -88,6 +88,10 @@ public:
     // Shows the picture scaled into `target` (drawable pixels) over black.
     // True on failure (no presenter, as in a window opened for OpenGL).
     [[nodiscard]] virtual bool presentPicture(const CPictureView& picture, const CRect& target) = 0;
+    // A picture tiled, unscaled, into the margins the target leaves, from
+    // each margin's top-left corner; an empty view leaves them black. The
+    // pixels are copied. Presenters without margins ignore it.
+    virtual void setMarginPicture(const CPictureView& picture) { (void)picture; }
     // The last presented output at the drawable size, B, G, R, X rows without
     // padding. True on failure.
     [[nodiscard]] virtual bool readOutput(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) = 0;

@@ -2,6 +2,7 @@
 // The one window the engine draws into, as the engine sees it: events in,
 // title, cursor, window state, message boxes and the clipboard.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,9 @@ public:
         = 0;
     // True on failure.
     [[nodiscard]] virtual bool setClipboardText(std::string_view utf8) = 0;
+    // The clipboard's text as UTF-8; none when it holds no text (or the
+    // window has no clipboard).
+    virtual std::optional<std::string> getClipboardText() const { return std::nullopt; }
     // Whether the desktop has a touch device (s.windowstouch); none by default.
     virtual bool hasTouchDevice() const { return false; }
 };

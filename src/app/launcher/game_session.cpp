@@ -42,8 +42,11 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
         };
     }
     m_renderer = renderer.renderer;
-    m_stage = std::make_shared<CEngineStage>(
-        m_renderer, std::make_shared<CVelnoraPackFileFactory>(context.files()), context.tweens(), width, height);
+    const int32_t cacheLimit = settings.getInt("ini.SurfaceCacheSize");
+    m_stage = std::make_shared<CEngineStage>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(context.files()),
+                                             context.tweens(), width, height,
+                                             cacheLimit > 0 ? static_cast<uint64_t>(cacheLimit) : 0u);
+    m_stage->setSidePicture(settings.getString("ini.SidePicture"));
     if (renderer.setLayerFactory)
         renderer.setLayerFactory(CLayer::factory(m_stage->stage().getMouseState()));
 

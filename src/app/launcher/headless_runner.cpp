@@ -99,11 +99,16 @@ int CHeadlessRunner::run()
     host::CWindowRequest request;
     request.clientWidth = settings.getInt("ini.Width");
     request.clientHeight = settings.getInt("ini.Height");
+    if (request.clientWidth == 0 || request.clientHeight == 0)
+        request.clientWidth = request.clientHeight = 0; // either 0: the whole desktop
     host::IHostWindow* window = platform.openWindow(request);
     if (!window) {
         m_errors << "velnora: cannot open the headless window\n";
         return EXIT_BOOT_FAILED;
     }
+    CStartup::takeDesktopGameSize(context.settings(), window->clientWidth(), window->clientHeight());
+    request.clientWidth = window->clientWidth();
+    request.clientHeight = window->clientHeight();
     CGameSeams seams { platform.clock(), *window, platform.interProcess(), platform.urlOpener(), platform.libraries(),
                        platform.console() };
     CGameSession::LOG_SINK logSink;

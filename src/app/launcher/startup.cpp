@@ -81,6 +81,14 @@ std::string toEngine(const std::string& utf8)
 
 } // namespace
 
+void CStartup::takeDesktopGameSize(CDynamicVariables& settings, int32_t clientWidth, int32_t clientHeight)
+{
+    if (settings.getInt("ini.Width") != 0 && settings.getInt("ini.Height") != 0)
+        return;
+    settings.setInt("ini.Width", clientWidth);
+    settings.setInt("ini.Height", clientHeight);
+}
+
 std::string CStartup::specialFolder(int32_t csidl)
 {
     switch (csidl) {

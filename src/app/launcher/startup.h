@@ -6,12 +6,14 @@
 #include "os/instance_lock.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace velnora {
 
+class CDynamicVariables;
 class CGameContext;
 
 class CStartup {
@@ -39,6 +41,10 @@ public:
     template <class TOpens, class THasArchive>
     static std::string choosePackPath(const std::string& home, std::vector<std::string> names, TOpens opens,
                                       THasArchive hasArchive);
+    // A game size of 0 (WIDTH or HEIGHT) is the whole desktop: once the
+    // window has its client size, that size becomes the game screen's, so
+    // every reader of ini.Width and ini.Height sees the real picture size.
+    static void takeDesktopGameSize(CDynamicVariables& settings, int32_t clientWidth, int32_t clientHeight);
     // The folder SAVEPATH is relative to for a SAVEPATH_CSIDL value.
     static std::string specialFolder(int32_t csidl);
 

@@ -120,8 +120,10 @@ bool CWindowRunner::openWindow(sdl::CSdlPlatform& platform)
     }
     m_window = platform.sdlWindow();
     m_gameWindow = std::make_unique<CGameWindow>(*m_window, static_cast<IWindowOwner&>(*this));
-    if (!m_gameWindow->place(width, height))
+    const std::optional<CWindowPlacement> placed = m_gameWindow->place(width, height);
+    if (!placed)
         return true;
+    CStartup::takeDesktopGameSize(m_context->settings(), placed->clientWidth, placed->clientHeight);
     m_gameWindow->setFixedAspect(settings.getBool("ini.FixedAspectRatio"));
     const bool screenSaver = settings.getBool("ini.ScreenSaver");
     m_gameWindow->setScreenSaverMode(screenSaver);
@@ -214,6 +216,13 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
         };
     }
     m_session = std::make_unique<CGameSession>(*m_context, seams, m_options, std::move(logSink), std::move(renderer));
+    if (!m_gpu) {
+        // The software picture is fitted by the window: its margins get the side picture there.
+        const SurfacePtr& side = m_session->stage().sidePicture();
+        if (side && side->getBytesPerPixel() == 4 && side->getRow(0))
+            m_window->setMarginPicture(
+                host::CPictureView { side->getRow(0), side->getWidth(), side->getHeight(), side->getPitch() });
+    }
     CStage& stage = m_session->stage().stage();
     if (stage.getPowerSaving() == CStage::POWER_SAVING_OFF)
         stage.setPowerSaving(settings.getInt("ini.PowerSaving") != 0 ? CStage::POWER_SAVING_ON

@@ -1,5 +1,8 @@
 #include "app/native_input/edit_keys.h"
 
+#include <optional>
+#include <string>
+
 #include "host/key_codes.h"
 
 namespace velnora {
@@ -9,6 +12,7 @@ namespace {
 constexpr int32_t kKeyA = KEY_A;
 constexpr int32_t kKeyC = KEY_A + ('C' - 'A');
 constexpr int32_t kKeyX = KEY_A + ('X' - 'A');
+constexpr int32_t kKeyV = KEY_A + ('V' - 'A');
 
 bool anyDown(host::IHostWindow& window, int32_t either, int32_t left, int32_t right)
 {
@@ -16,7 +20,17 @@ bool anyDown(host::IHostWindow& window, int32_t either, int32_t left, int32_t ri
     return keys.isKeyDown(either) || keys.isKeyDown(left) || keys.isKeyDown(right);
 }
 
+bool controlDown(host::IHostWindow& window)
+{
+    return anyDown(window, KEY_CONTROL, KEY_LCONTROL, KEY_RCONTROL);
+}
+
 } // namespace
+
+bool isPasteKey(int32_t key, host::IHostWindow& window)
+{
+    return key == kKeyV && controlDown(window);
+}
 
 EDIT_KEY applyEditKey(CLineEditor& editor, int32_t key, host::IHostWindow& window)
 {
@@ -44,7 +58,7 @@ EDIT_KEY applyEditKey(CLineEditor& editor, int32_t key, host::IHostWindow& windo
     default:
         break;
     }
-    if (!anyDown(window, KEY_CONTROL, KEY_LCONTROL, KEY_RCONTROL))
+    if (!controlDown(window))
         return EDIT_KEY::IGNORED;
     if (key == kKeyA) {
         editor.selectAll();
@@ -56,6 +70,13 @@ EDIT_KEY applyEditKey(CLineEditor& editor, int32_t key, host::IHostWindow& windo
             return EDIT_KEY::MOVED;
         editor.cutSelection();
         return EDIT_KEY::CHANGED;
+    }
+    if (key == kKeyV) {
+        // One line: the editor drops line breaks and other controls.
+        const std::string before = editor.text();
+        if (std::optional<std::string> text = window.getClipboardText())
+            editor.insert(*text);
+        return editor.text() == before ? EDIT_KEY::MOVED : EDIT_KEY::CHANGED;
     }
     return EDIT_KEY::IGNORED;
 }

@@ -14,8 +14,10 @@ enum class EDIT_KEY : uint8_t {
 };
 
 // Backspace, Delete, the arrows, Home and End (Shift selects), Ctrl+A, and
-// Ctrl+C / Ctrl+X through the window's clipboard. Modifiers are read from
-// the window's key levels.
+// Ctrl+C / Ctrl+X / Ctrl+V through the window's clipboard. Modifiers are
+// read from the window's key levels.
 EDIT_KEY applyEditKey(CLineEditor& editor, int32_t key, host::IHostWindow& window);
+// Ctrl+V: paste.
+bool isPasteKey(int32_t key, host::IHostWindow& window);
 
 } // namespace velnora

@@ -91,6 +91,14 @@ void CIme::stop()
     m_layer.reset();
 }
 
+void CIme::paste(const std::string& utf8)
+{
+    if (!isActive() || m_imeOpen)
+        return;
+    m_text += utf8::withoutControls(utf8);
+    redraw();
+}
+
 void CIme::setCandidates(std::vector<std::string> candidates, size_t selected)
 {
     if (!isActive())

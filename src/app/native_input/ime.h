@@ -53,6 +53,9 @@ public:
     // A host that reads the input method's candidate list hands it here;
     // the selected candidate becomes the composition. Empty closes the list.
     void setCandidates(std::vector<std::string> candidates, size_t selected);
+    // Appends pasted text as if typed (controls dropped); nothing while the
+    // input method composes.
+    void paste(const std::string& utf8);
 
     bool isActive() const { return m_layer && m_inputContext && !m_finished; }
     bool isComposing() const { return m_imeOpen; }

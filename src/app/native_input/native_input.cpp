@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/native_input/edit_keys.h"
 #include "app/native_input/utf8_text.h"
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
@@ -245,6 +246,12 @@ bool CNativeInput::claimEvent(const host::CHostEvent& event)
         claimed = !m_dialog.handleEvent(toPicture(event));
     if (!claimed && m_textField)
         claimed = !m_textField->handleEvent(event);
+    if (!claimed && m_ime && m_ime->isActive() && !m_ime->isComposing() && event.type == host::EVENT::KEY_DOWN
+        && isPasteKey(event.code, m_engine.window())) {
+        if (std::optional<std::string> text = m_engine.window().getClipboardText())
+            m_ime->paste(*text);
+        claimed = true;
+    }
     if (!claimed && m_ime)
         claimed = !m_ime->handleEvent(event);
     updateTextInput();

@@ -71,6 +71,7 @@ public:
         return m_window.messageBox(caption, text, buttons, icon);
     }
     bool setClipboardText(std::string_view utf8) override { return m_window.setClipboardText(utf8); }
+    std::optional<std::string> getClipboardText() const override { return m_window.getClipboardText(); }
     bool hasTouchDevice() const override { return m_window.hasTouchDevice(); }
 
 private:

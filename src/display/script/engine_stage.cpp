@@ -12,17 +12,23 @@ namespace velnora {
 // The engine's input as the layers see it; nothing is pressed before attach.
 class CEngineStage::CMouse : public IMouseState {
 public:
-    // Layers hit-test through world matrices that include the display fit's
-    // view, so they take output pixels; scripts read picture coordinates
-    // from the input itself.
+    // Drags move layers by picture pixels.
     TPointF getMousePos() const override
+    {
+        if (!m_engine)
+            return { -1.0f, -1.0f };
+        const auto position = m_engine->input().getMousePos();
+        return { static_cast<float>(position.x), static_cast<float>(position.y) };
+    }
+    // Layers hit-test through world matrices that include the display fit's
+    // view, so they take output pixels.
+    TPointF getWindowMousePos() const override
     {
         if (!m_engine)
             return { -1.0f, -1.0f };
         const auto position = m_engine->input().getWindowMousePos();
         return { static_cast<float>(position.x), static_cast<float>(position.y) };
     }
-    TPointF getWindowMousePos() const override { return getMousePos(); }
     bool isLeftPressed() const override { return m_engine && m_engine->input().isPressed(KEY_LBUTTON); }
     bool isLeftDown() const override { return m_engine && m_engine->input().isDown(KEY_LBUTTON); }
     bool isLeftDecided() const override { return m_engine && m_engine->input().isDecided(KEY_LBUTTON); }
@@ -31,10 +37,10 @@ public:
 };
 
 CEngineStage::CEngineStage(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files,
-                           CTweenTable& tweens, int32_t width, int32_t height)
+                           CTweenTable& tweens, int32_t width, int32_t height, uint64_t cacheLimit)
     : m_renderer(std::move(renderer))
     , m_loaders(CImageLoaders::createDefault(std::move(files)))
-    , m_surfaces(std::make_shared<CSurfaceManager>(m_renderer, m_loaders))
+    , m_surfaces(std::make_shared<CSurfaceManager>(m_renderer, m_loaders, cacheLimit))
     , m_mouse(std::make_shared<CMouse>())
     , m_stage(std::make_unique<CStage>(m_renderer, m_mouse, width, height))
     , m_history(std::make_unique<CLayerHistory>())
@@ -63,12 +69,22 @@ void CEngineStage::attach(ITagContext& engine)
 
 void CEngineStage::updateDisplayFit(bool sideCut)
 {
-    m_stage->updateDisplayFit(sideCut);
+    m_stage->updateDisplayFit(sideCut, m_sidePicture);
     if (!m_engine)
         return;
     const CDisplayFit& fit = m_stage->getDisplayFit();
     m_engine->input().setMouseScale(fit.mouseScale);
     m_engine->input().setMouseOffset(fit.offsetX, fit.offsetY);
+}
+
+void CEngineStage::setSidePicture(const std::string& name)
+{
+    m_sidePicture.reset();
+    if (name.empty() || !m_renderer)
+        return;
+    SurfacePtr picture = m_renderer->createSurface();
+    if (picture && !m_loaders->loadByName(*picture, name))
+        m_sidePicture = std::move(picture);
 }
 
 std::shared_ptr<CVelnoraLayer> CEngineStage::newLayer(std::shared_ptr<ILayer> image)
@@ -105,8 +121,18 @@ void CEngineStage::update()
     m_stage->update();
 }
 
+void CEngineStage::keepDetached(const std::shared_ptr<CLayerSet>& node)
+{
+    std::erase_if(m_detached, [](const std::weak_ptr<CLayerSet>& kept) { return kept.expired(); });
+    m_detached.push_back(node);
+}
+
 void CEngineStage::rebuildLayerTree()
 {
+    const std::vector<std::weak_ptr<CLayerSet>> detached = std::move(m_detached);
+    m_detached.clear();
+    for (const std::weak_ptr<CLayerSet>& kept : detached)
+        cancelLayerTweens(kept.lock());
     cancelLayerTweens(m_stage->getRoot());
     m_stage->resetRoot();
     m_history->clear();
@@ -138,6 +164,13 @@ void CEngineStage::fadeLayer(const std::string& name, bool in)
     auto layer = std::dynamic_pointer_cast<CVelnoraLayer>(m_stage->getRoot()->findLayer(name));
     if (!layer)
         return;
+    // A fade still running (a quick hide and show) would fight the new one.
+    layer->finishTweens();
+    if (in) {
+        // A layer made invisible (visible=0) appears by fading in.
+        layer->setAlpha(0.0f);
+        layer->setVisible(true);
+    }
     const float from = in ? 0.0f : layer->getAlpha();
     const float to = in ? layer->getGroupAlpha() : 0.0f;
     std::weak_ptr<CVelnoraLayer> weak = layer;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "display/stage.h"
 #include "gfx/graphics_renderer.h"
@@ -36,8 +37,9 @@ public:
     // `renderer` must be initialised; the game picture is width x height.
     // `tweens` is the game's tween table; it must outlive the stage, which
     // clears it when it goes (the tweens hold setters into its layers).
+    // `cacheLimit` is the surface cache's byte limit (ini.SurfaceCacheSize).
     CEngineStage(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files,
-                 CTweenTable& tweens, int32_t width, int32_t height);
+                 CTweenTable& tweens, int32_t width, int32_t height, uint64_t cacheLimit = 0);
     ~CEngineStage() override;
     CEngineStage(const CEngineStage&) = delete;
     CEngineStage& operator=(const CEngineStage&) = delete;
@@ -48,6 +50,10 @@ public:
     // Fits the picture into the output again and tells the input how output
     // positions map back to the picture.
     void updateDisplayFit(bool sideCut);
+    // The picture tiled into the side areas (ini.SidePicture), decoded once
+    // here; an empty name or a picture that does not decode means none.
+    void setSidePicture(const std::string& name);
+    const SurfacePtr& sidePicture() const { return m_sidePicture; }
 
     // IEngineStage
     void stepTweens(uint32_t now) override;
@@ -70,6 +76,9 @@ public:
     // Runs the recorded layer tags again (a loaded save); nothing is recorded
     // meanwhile and the history keeps the entries it had.
     void replayHistory();
+    // A node taken out of the tree whose tweens still run; a rebuild of the
+    // tree cancels them with the tree's own.
+    void keepDetached(const std::shared_ptr<CLayerSet>& node);
     bool isReplaying() const { return m_replaying; }
     // The layer tags; valid after attach.
     CLayerTags& layerTags() { return *m_layerTags; }
@@ -106,9 +115,11 @@ private:
     CTweenTable& m_tweens;
     std::shared_ptr<ITransitionController> m_transitions;
     SurfacePtr m_avoidSurface;
+    SurfacePtr m_sidePicture;
     ITagContext* m_engine = nullptr;
     std::unique_ptr<CLayerTags> m_layerTags;
     std::unique_ptr<CStageVarLayers> m_varLayers;
+    std::vector<std::weak_ptr<CLayerSet>> m_detached;
     bool m_replaying = false;
 };
 

@@ -88,8 +88,9 @@ void CLayerTags::deleteLayer(const std::string& id)
     std::shared_ptr<CLayerSet> node = findLayer(id);
     if (!node || id == "!")
         return;
-    if (auto layer = wrap(node))
-        layer->cancelTweens();
+    // Its tweens go on: the front page may still show it until the next
+    // flip, and their completions must still run.
+    m_stage.keepDetached(node);
     m_stage.stage().getRoot()->setChild(id, nullptr);
     if (!m_stage.isReplaying())
         m_stage.history().remove(id);

@@ -50,8 +50,17 @@ public:
             };
         case COMPLETION_DELETE: {
             const std::string id = params.count("id") ? params.at("id") : std::string();
+            // Only the layer the tween ran on: a layer made at the same path
+            // since (lyc over it, or after lydel) is not the tween's to delete.
+            const std::weak_ptr<CLayerSet> target = stage->layerTags().findLayer(id);
             // Deleting at once would destroy the tween that is running this.
-            return [engine, stage, id] { engine->addDeferredCall([stage, id] { stage->layerTags().deleteLayer(id); }); };
+            return [engine, stage, id, target] {
+                engine->addDeferredCall([stage, id, target] {
+                    const std::shared_ptr<CLayerSet> layer = target.lock();
+                    if (layer && stage->layerTags().findLayer(id) == layer)
+                        stage->layerTags().deleteLayer(id);
+                });
+            };
         }
         case COMPLETION_EVENT: {
             CScriptBlock copy = m_block;

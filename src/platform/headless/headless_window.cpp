@@ -45,4 +45,11 @@ bool CHeadlessWindow::setClipboardText(std::string_view utf8)
     return false;
 }
 
+std::optional<std::string> CHeadlessWindow::getClipboardText() const
+{
+    if (m_clipboard.empty())
+        return std::nullopt;
+    return m_clipboard;
+}
+
 } // namespace velnora::headless

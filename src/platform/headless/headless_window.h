@@ -1,7 +1,7 @@
 #pragma once
 // [X] events from a script or a test  [X] title  [X] cursor visibility and position
 // [X] message boxes written to a stream (standard error), answered at once
-// [X] clipboard (kept in memory)  [X] fullscreen and minimise states (recorded)
+// [X] clipboard (kept in memory, read and written)  [X] fullscreen and minimise states (recorded)
 // [ ] a picture on screen  [ ] IME composition
 #include <deque>
 #include <iosfwd>
@@ -47,6 +47,7 @@ public:
     host::MESSAGE_RESULT messageBox(std::string_view caption, std::string_view text, host::MESSAGE_BUTTONS buttons,
         host::MESSAGE_ICON icon) override;
     [[nodiscard]] bool setClipboardText(std::string_view utf8) override;
+    std::optional<std::string> getClipboardText() const override;
 
     const std::string& title() const { return m_title; }
     const std::string& clipboardText() const { return m_clipboard; }

@@ -9,6 +9,36 @@ namespace velnora::sdl {
 
 namespace {
 
+// Tiles the margin picture over `area` from its top-left corner.
+void tileMargin(CSdlWindow::CState& state, const SDL_Rect& area)
+{
+    if (area.w <= 0 || area.h <= 0)
+        return;
+    SDL_RenderSetClipRect(state.renderer, &area);
+    for (int32_t y = area.y; y < area.y + area.h; y += state.marginHeight)
+        for (int32_t x = area.x; x < area.x + area.w; x += state.marginWidth) {
+            const SDL_Rect tile { x, y, state.marginWidth, state.marginHeight };
+            SDL_RenderCopy(state.renderer, state.marginTexture, nullptr, &tile);
+        }
+    SDL_RenderSetClipRect(state.renderer, nullptr);
+}
+
+// The margins around `target`: left and right, or top and bottom.
+void drawMargins(CSdlWindow::CState& state, const host::CRect& target)
+{
+    int width = 0;
+    int height = 0;
+    if (!state.marginTexture || SDL_GetRendererOutputSize(state.renderer, &width, &height) != 0)
+        return;
+    if (target.x > 0 || target.x + target.width < width) {
+        tileMargin(state, { 0, 0, target.x, height });
+        tileMargin(state, { target.x + target.width, 0, width - target.x - target.width, height });
+    } else if (target.y > 0 || target.y + target.height < height) {
+        tileMargin(state, { 0, 0, width, target.y });
+        tileMargin(state, { 0, target.y + target.height, width, height - target.y - target.height });
+    }
+}
+
 bool drawPicture(CSdlWindow::CState& state, const host::CPictureView& picture, const host::CRect& target)
 {
     if (!state.texture || state.textureWidth != picture.width || state.textureHeight != picture.height) {
@@ -34,6 +64,7 @@ bool drawPicture(CSdlWindow::CState& state, const host::CPictureView& picture, c
     SDL_UnlockTexture(state.texture);
     SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
     SDL_RenderClear(state.renderer);
+    drawMargins(state, target);
     const SDL_Rect dst { target.x, target.y, target.width, target.height };
     return SDL_RenderCopy(state.renderer, state.texture, nullptr, &dst) != 0;
 }
@@ -79,6 +110,31 @@ bool CSdlWindow::presentPicture(const host::CPictureView& picture, const host::C
     m->lastView.pixels = m->lastPicture.data();
     m->lastTarget = target;
     return false;
+}
+
+void CSdlWindow::setMarginPicture(const host::CPictureView& picture)
+{
+    if (m->marginTexture) {
+        SDL_DestroyTexture(m->marginTexture);
+        m->marginTexture = nullptr;
+    }
+    m->outputStale = true;
+    if (!m->renderer || !picture.pixels || picture.width <= 0 || picture.height <= 0
+        || picture.pitch < picture.width * 4)
+        return;
+    m->marginTexture = SDL_CreateTexture(
+        m->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, picture.width, picture.height);
+    if (!m->marginTexture)
+        return;
+    // The side picture is opaque, whatever its alpha bytes say.
+    SDL_SetTextureBlendMode(m->marginTexture, SDL_BLENDMODE_NONE);
+    if (SDL_UpdateTexture(m->marginTexture, nullptr, picture.pixels, picture.pitch) != 0) {
+        SDL_DestroyTexture(m->marginTexture);
+        m->marginTexture = nullptr;
+        return;
+    }
+    m->marginWidth = picture.width;
+    m->marginHeight = picture.height;
 }
 
 bool CSdlWindow::readOutput(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height)

@@ -161,6 +161,8 @@ CSdlWindow::~CSdlWindow()
         SDL_GameControllerClose(m->controller);
     if (m->texture)
         SDL_DestroyTexture(m->texture);
+    if (m->marginTexture)
+        SDL_DestroyTexture(m->marginTexture);
     if (m->renderer)
         SDL_DestroyRenderer(m->renderer);
     if (m->gl.context)
@@ -291,6 +293,20 @@ host::MESSAGE_RESULT CSdlWindow::messageBox(
 bool CSdlWindow::setClipboardText(std::string_view utf8)
 {
     return SDL_SetClipboardText(std::string(utf8).c_str()) != 0;
+}
+
+std::optional<std::string> CSdlWindow::getClipboardText() const
+{
+    if (!SDL_HasClipboardText())
+        return std::nullopt;
+    char* text = SDL_GetClipboardText();
+    if (!text)
+        return std::nullopt;
+    std::string copy = text;
+    SDL_free(text);
+    if (copy.empty())
+        return std::nullopt;
+    return copy;
 }
 
 bool CSdlWindow::hasTouchDevice() const

@@ -51,6 +51,7 @@ public:
     host::MESSAGE_RESULT messageBox(std::string_view caption, std::string_view text, host::MESSAGE_BUTTONS buttons,
         host::MESSAGE_ICON icon) override;
     bool setClipboardText(std::string_view utf8) override;
+    std::optional<std::string> getClipboardText() const override;
     bool hasTouchDevice() const override;
 
     host::CRect desktopBounds() const override;
@@ -66,6 +67,7 @@ public:
     host::IGlSurface* glSurface() override;
     void setEngineView(const host::CEngineView& view) override;
     bool presentPicture(const host::CPictureView& picture, const host::CRect& target) override;
+    void setMarginPicture(const host::CPictureView& picture) override;
     bool readOutput(std::vector<uint8_t>& pixels, int32_t& width, int32_t& height) override;
     void setScreenSaverAllowed(bool allowed) override;
 

@@ -62,6 +62,9 @@ struct CSdlWindow::CState {
     SDL_Texture* texture = nullptr;
     int32_t textureWidth = 0;
     int32_t textureHeight = 0;
+    SDL_Texture* marginTexture = nullptr; // tiled into the margins; none: black
+    int32_t marginWidth = 0;
+    int32_t marginHeight = 0;
     std::vector<uint8_t> lastPicture; // what the last present showed, for read-back
     host::CPictureView lastView;
     host::CRect lastTarget;

@@ -167,7 +167,9 @@ float CBackLog::firstLayout()
     float y = m_marginTop;
     for (CPage& page : m_pages) {
         page.pageOffset = y;
-        page.placed = { page.left, page.top + y, page.right, page.bottom + y };
+        // Page layers are drawn with the text box's top left out (renderPage
+        // in scroll mode), so the text begins at the page offset itself.
+        page.placed = { page.left, y, page.right, y + (page.bottom - page.top) };
         y += (page.bottom - page.top + 1.0f) + m_marginMiddle;
     }
     showPage(m_displayedMax);

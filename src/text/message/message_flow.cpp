@@ -1,6 +1,7 @@
 #include "text/message/message_flow.h"
 
 #include "base/encoding.h"
+#include "display/script/velnora_layer.h"
 #include "display/stage.h"
 #include "font/font_renderer.h"
 #include "tag/tag_context.h"
@@ -84,7 +85,10 @@ void CMessageFlow::placeLayer(const std::string& name, CLayerRecord& record, boo
     if (!m_stage)
         return;
     if (layered) {
-        auto node = std::make_shared<CLayerSet>(m_stage, m_renderer, std::static_pointer_cast<IDisplayObject>(record.layer));
+        // A script layer like any other: the hide fades, lytweendel and the
+        // group alpha of lyprop reach it.
+        auto node = std::make_shared<CVelnoraLayer>(m_stage, m_renderer, &m_tweens,
+                                                    std::static_pointer_cast<IDisplayObject>(record.layer));
         m_stage->getRoot()->setChild(name, std::move(node));
     } else {
         m_stage->setNamedObject(name, record.layer);

@@ -43,11 +43,12 @@ struct CGlRun {
     bool hasShot = false;
 };
 
-CGlRun runScene(const std::string& renderer, const std::string& engineArguments, const std::string& iniExtra)
+CGlRun runScene(const std::string& renderer, const std::string& engineArguments, const std::string& iniExtra,
+                const std::string& size = "WIDTH=320\nHEIGHT=240\n", const std::string& scene = kScene)
 {
     CTempDir folder;
-    folder.write("system.ini", "[WINDOWS]\nWIDTH=320\nHEIGHT=240\nCHARSET=UTF-8\n" + iniExtra);
-    folder.write("main.iet", kScene);
+    folder.write("system.ini", "[WINDOWS]\n" + size + "CHARSET=UTF-8\n" + iniExtra);
+    folder.write("main.iet", scene);
     CLauncherOptions options;
     options.gameDirectory = folder.str();
     options.frames = 20;
@@ -69,6 +70,17 @@ CGlRun runScene(const std::string& renderer, const std::string& engineArguments,
     CFile file(std::make_shared<CFileContext>());
     run.hasShot = !file.open(options.screenshotFile) && !CPng().load(*run.shot, file);
     return run;
+}
+
+// A value of the variable dump, "" when missing.
+std::string dumped(const std::string& dump, const std::string& name)
+{
+    const std::string key = "\"" + name + "\": \"";
+    const size_t start = dump.find(key);
+    if (start == std::string::npos)
+        return {};
+    const size_t begin = start + key.size();
+    return dump.substr(begin, dump.find('"', begin) - begin);
 }
 
 // The largest difference of any channel, or -1 when the sizes differ.
@@ -184,6 +196,37 @@ TEST_F(GlWindowRunTest, NoOpenGlFallsBackToSoftware)
     EXPECT_NE(run.dump.find("\"shown\": \"1\""), std::string::npos);
     EXPECT_TRUE(run.hasShot);
     EXPECT_EQ(run.frames, 20);
+}
+
+// WIDTH=0 and HEIGHT=0: the game screen is the window's whole client area on
+// the desktop, and the picture has that size.
+TEST_F(GlWindowRunTest, AZeroGameSizeIsTheWholeDesktop)
+{
+    for (const char* renderer : { "soft", "gl" }) {
+        const CGlRun run = runScene(renderer, "", "", "WIDTH=0\nHEIGHT=0\n",
+                                    "[var name=w system=screen_width]\n[var name=h system=screen_height]\n@\n");
+        ASSERT_EQ(run.exitCode, 0) << renderer << ": " << run.errors;
+        ASSERT_TRUE(run.hasShot) << renderer;
+        EXPECT_GT(run.shot->getWidth(), 320) << renderer;
+        EXPECT_EQ(std::to_string(run.shot->getWidth()), dumped(run.dump, "w")) << renderer;
+        EXPECT_EQ(std::to_string(run.shot->getHeight()), dumped(run.dump, "h")) << renderer;
+    }
+}
+
+// On OpenGL the window's drawable may be larger than the game (here the
+// fullscreen test display, twice the game's size): the var functions still
+// report the game screen.
+TEST_F(GlWindowRunTest, ScreenSizeIsTheGameScreenOnALargerWindow)
+{
+    const CGlRun run = runScene("gl", "", "", "WIDTH=640\nHEIGHT=512\n",
+                                "[exec command=fullscreen]\n[wait time=300]\n[var name=fs system=fullscreen]\n"
+                                "[var name=w system=screen_width]\n[var name=h system=screen_height]\n@\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    if (run.errors.find(kFallback) != std::string::npos)
+        GTEST_SKIP() << "no OpenGL window here: " << run.errors;
+    ASSERT_EQ(dumped(run.dump, "fs"), "1") << run.dump;
+    EXPECT_EQ(dumped(run.dump, "w"), "640");
+    EXPECT_EQ(dumped(run.dump, "h"), "512");
 }
 
 } // namespace

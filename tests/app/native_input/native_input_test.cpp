@@ -221,5 +221,35 @@ TEST(InputFile, ComposeEvents)
     EXPECT_TRUE(headless::parseInputLine("4 compose 0 \xFF", events));
 }
 
+TEST(NativeInputTags, CtrlVPastesTheClipboardAsOneLine)
+{
+    // Ctrl held from frame 45; V at 46 pastes, A then C copies everything and
+    // End then V pastes that copy; Enter at 60 ends the input.
+    const std::string paste = "45 press 17\n46 key 86\n";
+    const std::string copyAll = "47 key 65\n48 key 67\n49 release 17\n50 key 35\n51 press 17\n52 key 86\n53 release 17\n";
+    const struct {
+        const char* name;
+        std::string script;
+        std::string input;
+        const char* text;
+    } cases[] = {
+        { "dialog", "[dialog message=\"\" varname=r textfield=v]\n[stop]\n", paste + "49 release 17\n60 key 13\n",
+          "貼り付け" },
+        { "dialog, copied and pasted back", "[dialog message=\"\" varname=r textfield=v]\n[stop]\n",
+          paste + copyAll + "60 key 13\n", "貼り付け貼り付け" },
+        { "input method text", "[ime varname=v default=x]\n[stop]\n", paste + "49 release 17\n60 key 13\n",
+          "x貼り付け" },
+        { "text field", "[ime type=field width=100 height=20 default=x varname=v]\n[stop]\n",
+          paste + "49 release 17\n120 key 13\n", "x貼り付け" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNativeGame game({ { "main.iet", c.script } }, c.input);
+        ASSERT_FALSE(game.platform().headlessWindow()->setClipboardText("貼り\r\n付け"));
+        game.frames(130);
+        EXPECT_EQ(game.var("v"), c.text);
+    }
+}
+
 } // namespace
 } // namespace velnora::test

@@ -187,5 +187,61 @@ TEST(LayerTags, AnimeAppliesPropertiesToItsFramesAndLydelRemovesIt)
     EXPECT_EQ(run.var("all.size"), "0");
 }
 
+TEST(LayerTags, TweensOfADeletedOrReplacedLayerRunToTheirEnd)
+{
+    const struct {
+        const char* removal;
+        const char* done;
+        const char* layers; // what the tree holds afterwards
+    } cases[] = {
+        { "[lydel id=a]", "1", "0" },
+        { "[lyc id=a width=4 height=4 color=00ff00]", "1", "1" },
+    };
+    for (const auto& c : cases) {
+        const CGameRun run = play("[lyc id=a width=4 height=4 color=ff0000]\n"
+                                  "[lytween id=a param=left from=0 to=10 time=100 label=done]\n"
+                                  + std::string(c.removal) + "\n[stop]\n"
+                                  "*done\n[var name=done data=1]\n[var name=all system=get_layer_info]\n[exit]\n");
+        EXPECT_EQ(run.var("done"), c.done) << c.removal << "\n" << run.log;
+        EXPECT_EQ(run.var("all.size"), c.layers) << c.removal;
+    }
+}
+
+TEST(LayerTags, DeleteOnCompletionRemovesOnlyTheTweensOwnLayer)
+{
+    const struct {
+        const char* between;
+        const char* layers;
+    } cases[] = {
+        { "", "0" },
+        // A new layer at the path is not the tween's to delete.
+        { "[lyc id=a width=4 height=4 color=00ff00]", "1" },
+        { "[lydel id=a]\n[lyc id=a width=4 height=4 color=00ff00]", "1" },
+    };
+    for (const auto& c : cases) {
+        const CGameRun run = play("[lyc id=a width=4 height=4 color=ff0000]\n"
+                                  "[lytween id=a param=left from=0 to=10 time=100 delete=1]\n"
+                                  + std::string(c.between) + "\n[wait time=200]\n"
+                                  "[var name=all system=get_layer_info]\n[exit]\n");
+        EXPECT_EQ(run.var("all.size"), c.layers) << c.between << "\n" << run.log;
+    }
+}
+
+TEST(LayerTags, ALoopingTweenKeepsMovingADeletedLayerUntilTheFlip)
+{
+    CTempDir out;
+    const CGameRun run = play("[lyc id=0 width=64 height=48 color=000000]\n[lyc id=a width=4 height=4 color=ff0000]\n"
+                              "[flip]\n[lytween id=a param=left from=0 to=40 time=400 loop=-1]\n[lydel id=a]\n[stop]\n",
+                              {}, {}, { "--screenshot=12:" + out.str() + "/shot.png" });
+    CSurface shot;
+    ASSERT_FALSE(loadPng(out.str() + "/shot.png", shot)) << run.errors << run.log;
+    int32_t red = -1;
+    for (int32_t x = 0; x < 64 && red < 0; ++x)
+        if (pixel(shot, x, 1) == 0xFF0000u)
+            red = x;
+    EXPECT_GT(red, 10) << "the layer on screen stopped where it began";
+    EXPECT_LT(red, 40);
+}
+
 } // namespace
 } // namespace velnora::test

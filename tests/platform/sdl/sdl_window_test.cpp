@@ -229,6 +229,39 @@ TEST_F(SdlWindowTest, ThePictureIsLetterboxedAndReadBack)
     EXPECT_EQ(pixel(target.x + target.width - 3, height / 2), (std::vector<int> { 0, 0, 255 }));
 }
 
+TEST_F(SdlWindowTest, TheMarginPictureIsTiledBesideThePicture)
+{
+    const uint8_t pixels[] = { 255, 0, 0, 255 };
+    // 3 x 1 side picture: green, white, green (B, G, R, X)
+    const uint8_t side[] = { 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 0 };
+    const int32_t width = window->drawableWidth();
+    const int32_t height = window->drawableHeight();
+    ASSERT_GT(width, 0);
+    const host::CRect target { (width - height) / 2, 0, height, height };
+    window->setMarginPicture({ side, 3, 1, 12 });
+    ASSERT_FALSE(window->presentPicture({ pixels, 1, 1, 4 }, target));
+    std::vector<uint8_t> output;
+    int32_t outWidth = 0;
+    int32_t outHeight = 0;
+    ASSERT_FALSE(window->readOutput(output, outWidth, outHeight));
+    const auto green = [&](int32_t x, int32_t y) {
+        const uint8_t* p = output.data() + (static_cast<size_t>(y) * static_cast<size_t>(outWidth) + static_cast<size_t>(x)) * 4u;
+        return p[0] == 0 && p[1] == 255 && p[2] == 0;
+    };
+    // Each margin tiles from its own top-left corner.
+    EXPECT_TRUE(green(0, 5));
+    EXPECT_FALSE(green(1, 5));
+    EXPECT_TRUE(green(3, 5));
+    const int32_t right = target.x + target.width;
+    EXPECT_TRUE(green(right, 5));
+    EXPECT_FALSE(green(right + 1, 5));
+    EXPECT_FALSE(green(target.x + 2, 5)) << "the picture itself";
+    window->setMarginPicture({});
+    ASSERT_FALSE(window->presentPicture({ pixels, 1, 1, 4 }, target));
+    ASSERT_FALSE(window->readOutput(output, outWidth, outHeight));
+    EXPECT_FALSE(green(0, 5)) << "black again";
+}
+
 // A software picture needs no OpenGL driver: SDL's software renderer on a
 // plain window surface, unless the user names a render driver.
 TEST_F(SdlWindowTest, PicturesAreShownWithoutOpenGlUnlessARenderDriverIsNamed)
@@ -304,6 +337,8 @@ TEST_F(SdlWindowTest, ClipboardTextIsTheDesktops)
     char* text = SDL_GetClipboardText();
     EXPECT_STREQ(text, "コピー");
     SDL_free(text);
+    ASSERT_EQ(SDL_SetClipboardText("貼り付け"), 0);
+    EXPECT_EQ(window->getClipboardText(), std::optional<std::string>("貼り付け"));
 }
 
 class CQuietOwner : public IWindowOwner {

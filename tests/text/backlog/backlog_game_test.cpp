@@ -195,5 +195,15 @@ TEST(BacklogGame, BindingWithoutPagesRegistersNothing)
     EXPECT_FALSE(run.has("layer.top"));
 }
 
+TEST(BacklogGame, ScrollModePlacesPagesWhereTheirTextIsDrawnWhateverTheTextBoxTop)
+{
+    // Pages are drawn from their offset with the text box top left out; a
+    // box lower on the screen must not shift which pages count as visible.
+    const CGameRun run = runGame(messageGame("[font top=300]\n" + scrollScript(30, "-240")));
+    EXPECT_EQ(run.var("max"), "-240") << run.log;
+    EXPECT_EQ(run.var("lo"), "10");
+    EXPECT_EQ(run.var("hi"), "29");
+}
+
 } // namespace
 } // namespace velnora::test
