@@ -5,6 +5,7 @@
 // aliases or folder listings.
 #include "fs/archive_tables.h"
 #include "fs/loose_names.h"
+#include "fs/pack_format.h"
 
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ public:
     void setPackPath(std::string_view path);
     std::string packPath();
 
+    // The index scramble sequence of this game's archives; set before the
+    // first archive loads.
+    void setIndexKey(const PACK_INDEX_KEY& key) { m_indexKey = key; }
+    const PACK_INDEX_KEY& indexKey() const { return m_indexKey; }
+
     // A non-empty folder sets the alias ":name"; an empty one removes it.
     void setMagicPath(std::string_view alias, std::string_view directory);
     [[nodiscard]] std::optional<std::string> magicPath(std::string_view alias);
@@ -35,6 +41,7 @@ public:
 private:
     CArchiveTables m_archives;
     CLooseNames m_looseNames;
+    PACK_INDEX_KEY m_indexKey = defaultPackIndexKey();
 };
 
 } // namespace velnora

@@ -25,7 +25,8 @@ bool CMemoryArchiveSource::readAt(uint64_t offset, void* buffer, size_t length)
     return false;
 }
 
-std::shared_ptr<CPackArchive> CPackArchive::load(std::string path, IArchiveSource& source)
+std::shared_ptr<CPackArchive> CPackArchive::load(std::string path, IArchiveSource& source,
+                                                 const PACK_INDEX_KEY& indexKey)
 {
     auto archive = std::make_shared<CPackArchive>();
     archive->m_path = std::move(path);
@@ -61,7 +62,7 @@ std::shared_ptr<CPackArchive> CPackArchive::load(std::string path, IArchiveSourc
     if (source.readAt(indexStart, bytes->data(), count))
         return nullptr;
     if (packIndexScrambled(archive->m_version))
-        scramblePackIndex(*bytes);
+        scramblePackIndex(*bytes, indexKey);
     if (packContentsEnciphered(archive->m_version)) {
         archive->m_enciphered = true;
         archive->m_key = packContentKey(*bytes);

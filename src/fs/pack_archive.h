@@ -45,7 +45,10 @@ public:
     };
 
     // Reads the archive in `source`; null when it is not a usable archive.
-    [[nodiscard]] static std::shared_ptr<CPackArchive> load(std::string path, IArchiveSource& source);
+    // `indexKey` unscrambles the index of versions 3, 5, 7 and 9; a wrong
+    // one reads as a broken index.
+    [[nodiscard]] static std::shared_ptr<CPackArchive> load(std::string path, IArchiveSource& source,
+                                                            const PACK_INDEX_KEY& indexKey = defaultPackIndexKey());
 
     const std::string& path() const { return m_path; }
     int version() const { return m_version; }

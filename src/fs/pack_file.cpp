@@ -215,7 +215,7 @@ std::shared_ptr<const CPackArchive> CPackFile::loadArchive(std::string_view path
     if (file.open(path))
         return nullptr;
     CFileSource source(file);
-    std::shared_ptr<CPackArchive> loaded = CPackArchive::load(key, source);
+    std::shared_ptr<CPackArchive> loaded = CPackArchive::load(key, source, m_context->indexKey());
     (void)file.close(); // the index is read whole; a failed close loses nothing
     if (!loaded)
         return nullptr;

@@ -6,19 +6,50 @@ namespace velnora {
 
 namespace {
 
-constexpr std::array<uint8_t, 20> INDEX_SCRAMBLE = {
+constexpr PACK_INDEX_KEY INDEX_SCRAMBLE = {
     0xf2, 0x44, 0x5e, 0xeb, 0x63, 0xfa, 0x62, 0x34, 0x52, 0x3f,
     0x37, 0x8c, 0xdd, 0x1c, 0x12, 0xe5, 0x9e, 0x27, 0xa9, 0xe2,
 };
 
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace
 
-void scramblePackIndex(std::span<uint8_t> index)
+const PACK_INDEX_KEY& defaultPackIndexKey()
+{
+    return INDEX_SCRAMBLE;
+}
+
+std::optional<PACK_INDEX_KEY> parsePackIndexKey(std::string_view hex)
+{
+    PACK_INDEX_KEY key {};
+    if (hex.size() != key.size() * 2)
+        return std::nullopt;
+    for (size_t i = 0; i < key.size(); ++i) {
+        const int high = hexDigit(hex[2 * i]);
+        const int low = hexDigit(hex[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        key[i] = static_cast<uint8_t>(high << 4 | low);
+    }
+    return key;
+}
+
+void scramblePackIndex(std::span<uint8_t> index, const PACK_INDEX_KEY& key)
 {
     size_t k = 0;
     for (uint8_t& byte : index) {
-        byte ^= INDEX_SCRAMBLE[k];
-        if (++k == INDEX_SCRAMBLE.size())
+        byte ^= key[k];
+        if (++k == key.size())
             k = 0;
     }
 }

@@ -17,9 +17,10 @@ std::string u32(uint32_t v)
     return std::string { char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24) };
 }
 
-int runTool(const std::string& args)
+int runTool(const std::string& args, const std::string& environment = "")
 {
-    std::string command = std::string(VELNORA_BINARY_ROOT) + "/tools/pack/velnora-pack " + args + " 2>/dev/null";
+    std::string command = (environment.empty() ? "" : "env " + environment + " ") + std::string(VELNORA_BINARY_ROOT)
+        + "/tools/pack/velnora-pack " + args + " 2>/dev/null";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -75,6 +76,27 @@ TEST_F(CArchiveFormatTest, ToolCommandsAndExitStatus)
     EXPECT_EQ(runTool("create --version=12 out2.pfs src"), 2);
     EXPECT_EQ(runTool("list"), 2);
     EXPECT_EQ(runTool("frobnicate x"), 2);
+}
+
+// The tool writes and reads archives of another index sequence, from the
+// option or the environment; without it such an archive is unreadable.
+TEST_F(CArchiveFormatTest, ToolTakesAnotherIndexKey)
+{
+    const std::string key = "0123456789abcdef0123456789abcdef01234567";
+    m_dir.write("src/b.txt", "bee");
+    ASSERT_EQ(runTool("create --version=7 --archive-key=" + key + " other.pfs src"), 0);
+    EXPECT_EQ(runTool("list other.pfs"), 1);
+    ASSERT_EQ(runTool("list --archive-key=" + key + " other.pfs > list.txt"), 0);
+    EXPECT_EQ(m_dir.read("list.txt"), "b.txt\n");
+    ASSERT_EQ(runTool("cat other.pfs b.txt > b.out", "VELNORA_ARCHIVE_KEY=" + key), 0);
+    EXPECT_EQ(m_dir.read("b.out"), "bee");
+    EXPECT_EQ(runTool("list --archive-key=0123 other.pfs"), 2);
+    EXPECT_EQ(runTool("list other.pfs", "VELNORA_ARCHIVE_KEY=xyz"), 2);
+
+    auto files = std::make_shared<CFileContext>();
+    files->setIndexKey(*parsePackIndexKey(key));
+    CPackFile file(files);
+    ASSERT_FALSE(file.openEntry("other.pfs", "b.txt"));
 }
 
 TEST_F(CArchiveFormatTest, ExtractRefusesNamesThatLeaveTheFolder)

@@ -3,6 +3,8 @@
 //   velnora-pack list ARCHIVE
 //   velnora-pack cat [--raw] ARCHIVE NAME
 //   velnora-pack extract ARCHIVE DIR
+// Every command takes --archive-key=HEX (or VELNORA_ARCHIVE_KEY): the index
+// sequence of versions 3, 5, 7 and 9 when it is not ours.
 // Exit status: 0 success, 1 missing or unreadable input, 2 usage error.
 #include "base/encoding.h"
 #include "fs/file.h"
@@ -10,6 +12,8 @@
 #include "fs/file_system.h"
 #include "fs/host_path.h"
 #include "fs/pack_file.h"
+#include "fs/pack_format.h"
+#include "os/environment.h"
 #include "pack/writer/pack_writer.h"
 
 #include <algorithm>
@@ -32,7 +36,8 @@ int usage()
     std::fputs("usage: velnora-pack create [--version=N] [--encoding=sjis] OUT DIR\n"
                "       velnora-pack list ARCHIVE\n"
                "       velnora-pack cat [--raw] ARCHIVE NAME\n"
-               "       velnora-pack extract ARCHIVE DIR\n",
+               "       velnora-pack extract ARCHIVE DIR\n"
+               "every command also takes --archive-key=HEX (40 hex digits; or VELNORA_ARCHIVE_KEY)\n",
                stderr);
     return EXIT_USAGE;
 }
@@ -59,7 +64,15 @@ std::string entryName(std::string_view name)
     return out;
 }
 
-int create(const std::vector<std::string>& args)
+// A game's file context reading archives made with `key`.
+std::shared_ptr<CFileContext> filesWith(const PACK_INDEX_KEY& key)
+{
+    auto files = std::make_shared<CFileContext>();
+    files->setIndexKey(key);
+    return files;
+}
+
+int create(const std::vector<std::string>& args, const PACK_INDEX_KEY& key)
 {
     int version = 8;
     ENCODING names = ENCODING_UTF8;
@@ -107,7 +120,7 @@ int create(const std::vector<std::string>& args)
         entries.push_back(std::move(entry));
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    auto archive = buildPackArchive(entries, version);
+    auto archive = buildPackArchive(entries, version, 0, key);
     if (!archive)
         return fail("cannot build a version " + std::to_string(version) + " archive of " + rest[1]);
     std::FILE* stream = nullptr;
@@ -119,11 +132,11 @@ int create(const std::vector<std::string>& args)
     return EXIT_OK;
 }
 
-int list(const std::vector<std::string>& args)
+int list(const std::vector<std::string>& args, const PACK_INDEX_KEY& key)
 {
     if (args.size() != 1)
         return usage();
-    CPackFile file(std::make_shared<CFileContext>());
+    CPackFile file(filesWith(key));
     std::vector<std::string> names;
     if (file.listArchive(args[0], names))
         return fail("not a readable archive: " + args[0]);
@@ -132,7 +145,7 @@ int list(const std::vector<std::string>& args)
     return EXIT_OK;
 }
 
-int cat(const std::vector<std::string>& args)
+int cat(const std::vector<std::string>& args, const PACK_INDEX_KEY& key)
 {
     bool raw = false;
     std::vector<std::string> rest;
@@ -146,7 +159,7 @@ int cat(const std::vector<std::string>& args)
     }
     if (rest.size() != 2)
         return usage();
-    CPackFile file(std::make_shared<CFileContext>());
+    CPackFile file(filesWith(key));
     if (file.openEntry(rest[0], entryName(rest[1])))
         return fail("no entry " + rest[1] + " in " + rest[0]);
     file.setRawMode(raw);
@@ -175,11 +188,11 @@ bool safeName(const std::string& name)
     return true;
 }
 
-int extract(const std::vector<std::string>& args)
+int extract(const std::vector<std::string>& args, const PACK_INDEX_KEY& key)
 {
     if (args.size() != 2)
         return usage();
-    const auto files = std::make_shared<CFileContext>();
+    const auto files = filesWith(key);
     CPackFile lister(files);
     std::vector<std::string> names;
     if (lister.listArchive(args[0], names))
@@ -215,14 +228,31 @@ int main(int argc, char** argv)
     if (argc < 2)
         return usage();
     std::string command = argv[1];
-    std::vector<std::string> args(argv + 2, argv + argc);
+    std::vector<std::string> args;
+    std::optional<std::string> keyText = os::environmentVariable("VELNORA_ARCHIVE_KEY");
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("--archive-key="))
+            keyText = std::string(arg.substr(14));
+        else
+            args.emplace_back(arg);
+    }
+    PACK_INDEX_KEY key = defaultPackIndexKey();
+    if (keyText && !keyText->empty()) {
+        std::optional<PACK_INDEX_KEY> parsed = parsePackIndexKey(*keyText);
+        if (!parsed) {
+            std::fputs("velnora-pack: the archive key needs 40 hexadecimal digits\n", stderr);
+            return usage();
+        }
+        key = *parsed;
+    }
     if (command == "create")
-        return create(args);
+        return create(args, key);
     if (command == "list")
-        return list(args);
+        return list(args, key);
     if (command == "cat")
-        return cat(args);
+        return cat(args, key);
     if (command == "extract")
-        return extract(args);
+        return extract(args, key);
     return usage();
 }

@@ -1,6 +1,7 @@
 #include "app/launcher/launcher_options.h"
 
 #include "base/command_line.h"
+#include "fs/pack_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -69,6 +70,7 @@ constexpr COptionHelp kOptionHelp[] = {
     { "--dump-vars", "FILE", "write the game's variables when the run ends" },
     { "--log", "FILE", "write the game's log" },
     { "--save-dir", "DIR", "keep saves in DIR instead of the game's save folder" },
+    { "--archive-key", "HEX", "40 hex digits: the index sequence of archives made with another key (or VELNORA_ARCHIVE_KEY)" },
     { "--screenshot", "FRAME:FILE", "write frame FRAME as a PNG (repeatable); FILE alone: the last frame" },
     { "--audio-out", "FILE", "reserved for the mixed sound of a run; nothing is written yet" },
     { "--renderer", "gl|soft|auto", "draw on OpenGL or in software; auto (the default): OpenGL unless it is a software rasteriser" },
@@ -123,6 +125,14 @@ bool parseOption(std::string_view argument, CLauncherOptions& options, std::stri
             error = "--screenshot needs FRAME:FILE or FILE";
             return false;
         }
+        return true;
+    }
+    if (name == "--archive-key") {
+        if (!parsePackIndexKey(value)) {
+            error = "--archive-key needs 40 hexadecimal digits";
+            return false;
+        }
+        options.archiveKey = std::string(value);
         return true;
     }
     if (name == "--save-dir") {

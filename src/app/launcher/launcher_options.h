@@ -23,6 +23,9 @@ struct CLauncherOptions {
     std::string dumpVarsFile;
     std::string logFile;
     std::optional<std::string> saveDirectory; // replaces SaveDataPath
+    // The archives' index sequence, 40 hex digits; empty: VELNORA_ARCHIVE_KEY
+    // when set, else the built-in one.
+    std::string archiveKey;
     // --screenshot=FILE: the last frame's picture (window runs).
     std::string screenshotFile;
     // --screenshot=FRAME:FILE, repeatable.

@@ -58,13 +58,27 @@ bool plainFileOpens(const std::string& path)
     return true;
 }
 
-bool carriesArchive(const std::string& path)
+bool carriesArchive(const std::string& path, const PACK_INDEX_KEY& key)
 {
     std::FILE* file = os::openFile(path, "rb");
     if (!file)
         return false;
     CPlainFileSource source(file);
-    return CPackArchive::load(path, source) != nullptr;
+    return CPackArchive::load(path, source, key) != nullptr;
+}
+
+// The option wins over the environment; neither gives our own sequence.
+std::optional<PACK_INDEX_KEY> chooseIndexKey(const CLauncherOptions& options, std::string& error)
+{
+    if (!options.archiveKey.empty())
+        return parsePackIndexKey(options.archiveKey); // checked when the option was read
+    const std::optional<std::string> variable = os::environmentVariable("VELNORA_ARCHIVE_KEY");
+    if (!variable || variable->empty())
+        return defaultPackIndexKey();
+    std::optional<PACK_INDEX_KEY> key = parsePackIndexKey(*variable);
+    if (!key)
+        error = "VELNORA_ARCHIVE_KEY needs 40 hexadecimal digits";
+    return key;
 }
 
 std::string lockName(const std::string& name)
@@ -116,7 +130,12 @@ CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& er
     }
     const std::string home = os::currentDirectory().value_or(options.gameDirectory);
     std::vector<std::string> names = os::listDirectory(home).value_or(std::vector<std::string>());
-    const std::string pack = choosePackPath(home, names, plainFileOpens, carriesArchive);
+    const std::optional<PACK_INDEX_KEY> indexKey = chooseIndexKey(options, error);
+    if (!indexKey)
+        return OUTCOME_FAILED;
+    files.setIndexKey(*indexKey);
+    const std::string pack = choosePackPath(home, names, plainFileOpens,
+                                            [&](const std::string& path) { return carriesArchive(path, *indexKey); });
     files.setPackPath(pack);
 
     std::optional<std::string> ini = readGameFile(m_context.files(), "system.ini");

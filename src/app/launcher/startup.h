@@ -28,7 +28,8 @@ public:
     enum OUTCOME { OUTCOME_RUN, OUTCOME_QUIT, OUTCOME_FAILED };
 
     // OUTCOME_QUIT: another instance runs (exit 0, no message).
-    // OUTCOME_FAILED: `error` says why (the game folder cannot be entered).
+    // OUTCOME_FAILED: `error` says why (the game folder cannot be entered, or
+    // VELNORA_ARCHIVE_KEY is malformed).
     OUTCOME run(const CLauncherOptions& options, std::string& error);
 
     // The text of the boot error message box.

@@ -21,6 +21,7 @@ TEST(LauncherUsage, UsageErrorsSayWhatIsWrong)
         { "--game", "--game needs a value (--game=...)" },
         { "--help=yes", "--help takes no value" },
         { "--version=2", "--version takes no value" },
+        { "--archive-key=00ff", "--archive-key needs 40 hexadecimal digits" },
     };
     for (const CCase& c : cases) {
         std::string error;

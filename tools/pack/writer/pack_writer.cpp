@@ -82,7 +82,7 @@ std::vector<uint8_t> buildIndex(const std::vector<SPackEntry>& entries, const st
 } // namespace
 
 std::optional<std::vector<uint8_t>> buildPackArchive(const std::vector<SPackEntry>& entries, int version,
-                                                     uint32_t base)
+                                                     uint32_t base, const PACK_INDEX_KEY& indexKey)
 {
     if (version < 0 || version > 9)
         return std::nullopt;
@@ -107,7 +107,7 @@ std::optional<std::vector<uint8_t>> buildPackArchive(const std::vector<SPackEntr
     std::vector<uint8_t> out = { 'p', 'f', static_cast<uint8_t>('0' + version) };
     putU32(out, version == 0 ? static_cast<uint32_t>(entries.size()) : static_cast<uint32_t>(index.size()));
     if (packIndexScrambled(version))
-        scramblePackIndex(index);
+        scramblePackIndex(index, indexKey);
     out.insert(out.end(), index.begin(), index.end());
     for (const SPackEntry& entry : entries) {
         size_t start = out.size();
