@@ -67,7 +67,7 @@ public:
     // The engine, the message flow and the stage (all built before boot and
     // outliving this). The current message layer becomes the template.
     void attach(CVelnora& engine, CMessageFlow& messages, CEngineStage& stage);
-    // Until sound exists nobody sets one and voice links do nothing.
+    // Without one, voice links do nothing.
     void setVoicePlayer(VOICE_PLAYER player) { m_voicePlayer = std::move(player); }
 
     // IPageSink (rp)
