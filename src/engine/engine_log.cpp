@@ -2,8 +2,6 @@
 
 #include "base/encoding.h"
 
-#include <cstdio>
-#include <vector>
 
 namespace velnora {
 
@@ -26,15 +24,6 @@ std::string CEngineLog::takeDebuggerText()
     std::string text;
     text.swap(m_debugger);
     return text;
-}
-
-std::string CEngineLog::format(const char* format, va_list arguments)
-{
-    std::vector<char> buffer(kFormatBufferSize);
-    int written = std::vsnprintf(buffer.data(), buffer.size(), format, arguments);
-    if (written < 0)
-        return {};
-    return std::string(buffer.data());
 }
 
 } // namespace velnora

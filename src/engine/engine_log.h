@@ -3,7 +3,6 @@
 // mode 2 collects them for the debugger channel, which the frame update sends
 // and empties once per frame. Indentation, position prefixes and the Lua log
 // filter are the engine's part (CVelnora::report).
-#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,8 +21,6 @@ public:
     // Receives UTF-8 text including its line feed.
     using SINK = std::function<void(std::string_view utf8)>;
 
-    static constexpr size_t kFormatBufferSize = 10240;
-
     void setMode(int32_t mode) { m_mode = mode; }
     void setLevel(int32_t level) { m_level = level; }
     int32_t mode() const { return m_mode; }
@@ -36,10 +33,6 @@ public:
     // The text collected for the debugger; empties it.
     std::string takeDebuggerText();
     bool hasDebuggerText() const { return !m_debugger.empty(); }
-
-    // printf-style formatting, cut at the buffer size as the engine's
-    // fixed buffer would.
-    static std::string format(const char* format, va_list arguments);
 
 private:
     int32_t m_mode = MODE_OFF;

@@ -42,14 +42,6 @@ struct CHideState {
     std::vector<std::string> layers;
 };
 
-struct CBacklogState {
-    bool allowed = false;
-    std::vector<std::string> layers;
-    std::string layer = "backlog";
-    bool includeFonts = true; // pages keep their font tags and font stack
-    bool writeDefault = true; // rp's "backlog" parameter when absent
-};
-
 // Set by the exec tag, served by the next waiting-state pass.
 struct CRequests {
     bool rclick = false;
@@ -77,7 +69,6 @@ struct CEngineState {
     CAvoidState avoid;
     CRightClickState rightClick;
     CHideState hide;
-    CBacklogState backlog;
     CRequests requests;
     CCursorState cursor;
     CLuaHandlers lua;

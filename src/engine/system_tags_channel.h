@@ -1,7 +1,7 @@
 #pragma once
 // The engine's end of the debugger channel: the external debugger creates
 // the shared block and both events; the engine only opens them.
-#include "engine/services.h"
+#include "tag/services.h"
 #include "host/shared_memory.h"
 
 #include <deque>

@@ -67,6 +67,7 @@ bool CVelnora::boot(bool reboot)
     m_callStack.clear();
     m_eventQueue.clear();
     resetModes();
+    m_services.backlog->resetSettings();
     m_log.setMode(settings.getInt("ini.DebugMode"));
     m_log.setLevel(settings.getInt("ini.DebugLevel"));
 

@@ -16,9 +16,10 @@
 #include "engine/engine_state.h"
 #include "engine/event_blocks.h"
 #include "engine/read_marks.h"
-#include "engine/services.h"
-#include "engine/status.h"
-#include "engine/tag_registry.h"
+#include "tag/services.h"
+#include "tag/status.h"
+#include "tag/tag_context.h"
+#include "tag/tag_registry.h"
 #include "input/key_config.h"
 #include "input/velnora_input.h"
 #include "input/velnora_touch.h"
@@ -26,6 +27,7 @@
 #include "vars/var_sources.h"
 #include "vars/velnora_variables.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -44,7 +46,7 @@ class IHostWindow;
 class CDynamicVariables;
 class CFileContext;
 
-class CVelnora {
+class CVelnora final : public ITagContext {
 public:
     using STATUS = ENGINE_STATUS;
     using CCaret = velnora::CCaret;
@@ -78,30 +80,22 @@ public:
     void reloadScripts();
 
     // Statuses and events (velnora_status.cpp).
-    STATUS status() const { return m_status; }
+    STATUS status() const override { return m_status; }
     STATUS previousStatus() const { return m_previousStatus; }
     void setStatus(STATUS status);
-    void restoreStatus();
-    // Enters 2, 4, 7, 8 or 9 as their tags do: previous status kept, no entry action.
-    void enterStatusDirectly(STATUS status);
-    // Not a failure: false when the script position moved (or a Lua filter
-    // asked to stop), so the caller must not go on as if nothing happened.
-    bool runEventBlock(const CScriptBlock& block);
-    void raiseLayerEvent(int32_t kind, bool penetrating, const CScriptBlock& block);
+    void restoreStatus() override;
+    void enterStatusDirectly(STATUS status) override;
+    bool runEventBlock(const CScriptBlock& block) override;
+    void raiseLayerEvent(int32_t kind, bool penetrating, const CScriptBlock& block) override;
     // A window button (0 close, 1 maximise, 2 minimise). Not a failure:
     // true when a script consumed it, so the window must not act.
     bool windowButtonEvent(int32_t kind);
     // The window's exit save, when the user closes the window.
     void exitSave();
-    // The transition ended (by itself, or finished by a click): the status
-    // before its wait returns. A second call does nothing.
-    void endTransition(bool clicked);
-    // A timed transition waits in status 2 (click or skip may cut it short)
-    // or 4 (only its tween ends it); nothing changes in status 13.
-    void beginTransitionWait(STATUS status);
-    // The running transition's tween in the tween table.
-    void setTransitionTweenId(uint32_t id) { m_transitionTweenId = id; }
-    uint32_t transitionTweenId() const { return m_transitionTweenId; }
+    void endTransition(bool clicked) override;
+    void beginTransitionWait(STATUS status) override;
+    void setTransitionTweenId(uint32_t id) override { m_transitionTweenId = id; }
+    uint32_t transitionTweenId() const override { return m_transitionTweenId; }
 
     // Modes (velnora_modes.cpp).
     void setAutoMode(bool on, bool force = false);
@@ -109,37 +103,35 @@ public:
     void setCommandSkip(bool on, bool force = false);
     void setControlSkip(bool on);
     void setAvoid(bool on);
-    bool isSkipping() const;
+    bool isSkipping() const override;
     void onMouseMove();
     void setDebugSkipTarget(int32_t index) { m_state.debugSkipTarget = index; }
-    // The debugger's skip to a block runs: handlers leave out what would
-    // stop or show something.
-    bool isDebugSkipping() const { return m_state.debugSkipTarget != 0; }
+    bool isDebugSkipping() const override { return m_state.debugSkipTarget != 0; }
+    void setReadMarking(bool on) override { m_state.readMarking = on; }
 
-    // Log (velnora_report.cpp). Formats are UTF-8 as written in our sources.
-    void report(int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    void reportAt(int32_t level, const CScriptBlock& block, const char* format, ...)
-        __attribute__((format(printf, 4, 5)));
-    // A finished message in the engine encoding, at a block or (null) without one.
-    void reportText(int32_t level, const CScriptBlock* block, const std::string& text);
+    // Log (velnora_report.cpp).
+    bool isReportEnabled(int32_t level) const override { return m_log.isEnabled(level); }
+    void reportText(int32_t level, const CScriptBlock* block, const std::string& text) override;
 
-    // What the var tag reads of message layers, layers and sounds; the
-    // subsystems that own them set these and must outlive the engine's use.
-    struct CVarSources {
-        IVarMessages* messages = nullptr;
-        IVarLayers* layers = nullptr;
-        IVarSounds* sounds = nullptr;
-    };
-    void setVarSources(const CVarSources& sources) { m_varSources = sources; }
-    CVarSources& varSources() { return m_varSources; }
+    // The script position (velnora_dispatch.cpp).
+    const std::string& currentFile() const override { return m_caret.file; }
+    void insertNext(std::vector<CScriptBlock> blocks) override;
+    const CScriptBlock* peekNext() const override;
+    void waitUntil(uint32_t time) override { m_caret.targetTime = std::max<uint32_t>(time, 1); }
 
-    // Runs at the start of the next frame.
-    void addDeferredCall(std::function<void()> call) { m_deferred.push_back(std::move(call)); }
+    void addDeferredCall(std::function<void()> call) override { m_deferred.push_back(std::move(call)); }
 
-    CTagRegistry& registry() { return m_registry; }
-    CVelnoraVariables& variables() { return m_variables; }
-    CVelnoraInput& input() { return m_input; }
-    CVelnoraTouch& touch() { return m_touch; }
+    CVarSources& varSources() override { return m_varSources; }
+    CTagRegistry& registry() override { return m_registry; }
+    CVelnoraVariables& variables() override { return m_variables; }
+    CVelnoraInput& input() override { return m_input; }
+    CVelnoraTouch& touch() override { return m_touch; }
+    std::mt19937& random() override { return m_random; }
+    host::IHostWindow& window() override { return m_window; }
+    const CDynamicVariables& settings() const override { return m_settings; }
+    CFileContext& files() override { return *m_files; }
+    uint32_t now() const override { return m_now; }
+
     CVelnoraKeyConfig& keyConfig() { return *m_keyConfig; }
     CScriptCache& scripts() { return m_scripts; }
     CReadMarks& readMarks() { return m_readMarks; }
@@ -149,13 +141,7 @@ public:
     CEventBlocks& events() { return m_events; }
     CEngineState& state() { return m_state; }
     CEngineLog& log() { return m_log; }
-    // The generator of the var tag's random and of chgmsg's unnamed layers.
-    std::mt19937& random() { return m_random; }
     const CEngineServices& services() const { return m_services; }
-    host::IHostWindow& window() { return m_window; }
-    const CDynamicVariables& settings() const { return m_settings; }
-    const std::shared_ptr<CFileContext>& files() const { return m_files; }
-    uint32_t now() const { return m_now; }
 
 private:
     enum FLOW { FLOW_CONTINUE, FLOW_STOP, FLOW_END_FRAME };

@@ -218,4 +218,20 @@ bool CVelnora::returnFromCall()
     return false;
 }
 
+void CVelnora::insertNext(std::vector<CScriptBlock> blocks)
+{
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        m_caret.pending.push_front(std::move(*it));
+}
+
+const CScriptBlock* CVelnora::peekNext() const
+{
+    if (!m_caret.pending.empty())
+        return &m_caret.pending.front();
+    const CScriptData* script = m_caret.file.empty() ? nullptr : m_scripts.find(m_caret.file);
+    if (!script || m_caret.index < 0 || static_cast<size_t>(m_caret.index) >= script->blocks.size())
+        return nullptr;
+    return &script->blocks[static_cast<size_t>(m_caret.index)];
+}
+
 } // namespace velnora

@@ -159,12 +159,12 @@ void CVelnora::leaveHide()
 
 bool CVelnora::enterBacklog()
 {
-    if (m_services.backlog->open(m_state.backlog.layer))
+    if (m_services.backlog->open())
         return false;
     IEngineMessages& messages = *m_services.messages;
     setStatus(STATUS_BACKLOG);
     m_services.stage->pauseVideos(true);
-    fadeLayers(m_state.backlog.layers, false);
+    fadeLayers(m_services.backlog->hiddenLayers(), false);
     messages.setLinksEnabled(false);
     messages.finishTextTweensAndRelayout();
     messages.applyTextTweens(IEngineMessages::LIST_HIDE, false);
@@ -179,7 +179,7 @@ void CVelnora::leaveBacklog()
     IEngineMessages& messages = *m_services.messages;
     restoreStatus();
     m_services.stage->pauseVideos(false);
-    fadeLayers(m_state.backlog.layers, true);
+    fadeLayers(m_services.backlog->hiddenLayers(), true);
     messages.setLinksEnabled(true);
     messages.finishTextTweensAndRelayout();
     messages.applyTextTweens(IEngineMessages::LIST_SHOW, false);

@@ -1,32 +1,10 @@
 // The engine log: indentation by call depth, the position prefix, the Lua
-// log filter, then the log's output.
+// log filter, then the log's output. Formatting is the tag context's.
 #include "engine/velnora.h"
 
 #include "base/encoding.h"
 
 namespace velnora {
-
-void CVelnora::report(int32_t level, const char* format, ...)
-{
-    if (!m_log.isEnabled(level))
-        return;
-    va_list arguments;
-    va_start(arguments, format);
-    std::string text = CEngineLog::format(engineText(format).c_str(), arguments);
-    va_end(arguments);
-    reportText(level, nullptr, text);
-}
-
-void CVelnora::reportAt(int32_t level, const CScriptBlock& block, const char* format, ...)
-{
-    if (!m_log.isEnabled(level))
-        return;
-    va_list arguments;
-    va_start(arguments, format);
-    std::string text = CEngineLog::format(engineText(format).c_str(), arguments);
-    va_end(arguments);
-    reportText(level, &block, text);
-}
 
 void CVelnora::reportText(int32_t level, const CScriptBlock* block, const std::string& text)
 {

@@ -229,7 +229,7 @@ CVelnora::FLOW CVelnora::waitingInputs()
             enterHide();
             return FLOW_STOP;
         }
-        if ((m_state.backlog.allowed && keys.isRoleDecided(ROLE::ROLE_BACKLOG_OPEN)) || m_state.requests.backlog) {
+        if ((m_services.backlog->isAllowed() && keys.isRoleDecided(ROLE::ROLE_BACKLOG_OPEN)) || m_state.requests.backlog) {
             m_state.requests.backlog = false;
             enterBacklog();
             return FLOW_STOP;

@@ -82,6 +82,14 @@ public:
     virtual std::vector<CSoundState> namedSounds() = 0;
 };
 
+// What the var tag reads of message layers, layers and sounds; the
+// subsystems that own them set their member and must outlive its use.
+struct CVarSources {
+    IVarMessages* messages = nullptr;
+    IVarLayers* layers = nullptr;
+    IVarSounds* sounds = nullptr;
+};
+
 // A game file open for reading.
 class IGameFile {
 public:

@@ -1,6 +1,6 @@
 // What the engine asks of the subsystems behind its seams: saves at the
 // right moments, the Lua filters, hiding the message window.
-#include "engine/null_services.h"
+#include "tag/null_services.h"
 #include "host/host_window.h"
 #include "engine_harness.h"
 

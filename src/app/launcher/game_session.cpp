@@ -73,7 +73,7 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, context.settings(), context.files(), services);
     m_stage->attach(*m_engine);
     m_messages->attach(*m_engine, m_stage->stage());
-    m_backlog->attach(*m_engine, *m_messages, *m_stage);
+    m_backlog->attach(*m_messages, *m_stage);
     m_messages->setPageSink(m_backlog.get());
     m_messageVars = std::make_unique<CMessageVarSource>(*m_messages);
     m_engine->varSources().messages = m_messageVars.get();

@@ -5,7 +5,7 @@
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
 #include "app/native_input/utf8_text.h"
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 #include "host/host_window.h"
 
 namespace velnora {
@@ -15,7 +15,7 @@ namespace {
 // The engine's frame time, for hosts that give no clock of their own.
 class CFrameClock : public host::IClock {
 public:
-    explicit CFrameClock(CVelnora& engine)
+    explicit CFrameClock(ITagContext& engine)
         : m_engine(engine)
     {
     }
@@ -23,7 +23,7 @@ public:
     int64_t unixTime() override { return 0; }
 
 private:
-    CVelnora& m_engine;
+    ITagContext& m_engine;
 };
 
 // Takes the text when there is no message layer to show it in.
@@ -66,7 +66,7 @@ host::CHostEvent CNativeInput::toPicture(const host::CHostEvent& event) const
     return mapped;
 }
 
-CNativeInput::CNativeInput(CVelnora& engine, CNativeInputHost host)
+CNativeInput::CNativeInput(ITagContext& engine, CNativeInputHost host)
     : m_engine(engine)
     , m_host(std::move(host))
     , m_frameClock(m_host.clock ? nullptr : std::make_unique<CFrameClock>(engine))
@@ -278,7 +278,7 @@ bool CNativeInput::needsFrame() const
     return m_shownAtLastDraw || m_textField || m_dialog.isOpen();
 }
 
-std::shared_ptr<CNativeInput> registerNativeInputTags(CVelnora& engine, CNativeInputHost host)
+std::shared_ptr<CNativeInput> registerNativeInputTags(ITagContext& engine, CNativeInputHost host)
 {
     auto input = std::make_shared<CNativeInput>(engine, std::move(host));
     input->registerTags();

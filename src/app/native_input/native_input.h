@@ -17,7 +17,7 @@
 
 namespace velnora {
 
-class CVelnora;
+class ITagContext;
 
 struct CNativeInputHost {
     // The clock the answer guards are measured on; null: the engine's frame time.
@@ -33,7 +33,7 @@ struct CNativeInputHost {
 class CNativeInput : public std::enable_shared_from_this<CNativeInput> {
 public:
     // Must not outlive `engine`.
-    CNativeInput(CVelnora& engine, CNativeInputHost host);
+    CNativeInput(ITagContext& engine, CNativeInputHost host);
     ~CNativeInput();
     CNativeInput(const CNativeInput&) = delete;
     CNativeInput& operator=(const CNativeInput&) = delete;
@@ -66,7 +66,7 @@ private:
     CDisplayFit currentFit() const;
     host::CHostEvent toPicture(const host::CHostEvent& event) const;
 
-    CVelnora& m_engine;
+    ITagContext& m_engine;
     CNativeInputHost m_host;
     std::unique_ptr<host::IClock> m_frameClock; // when the host gives no clock
     host::IClock& m_clock;
@@ -83,6 +83,6 @@ private:
 
 // Registers `dialog` and `ime` on the engine. The session keeps the result
 // to route window events and draw; it must not outlive the engine.
-std::shared_ptr<CNativeInput> registerNativeInputTags(CVelnora& engine, CNativeInputHost host = {});
+std::shared_ptr<CNativeInput> registerNativeInputTags(ITagContext& engine, CNativeInputHost host = {});
 
 } // namespace velnora

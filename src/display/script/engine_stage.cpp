@@ -4,7 +4,7 @@
 #include "display/script/layer_tags.h"
 #include "display/script/var_layers.h"
 #include "display/script/velnora_layer.h"
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 #include "host/key_codes.h"
 
 namespace velnora {
@@ -27,7 +27,7 @@ public:
     bool isLeftDown() const override { return m_engine && m_engine->input().isDown(KEY_LBUTTON); }
     bool isLeftDecided() const override { return m_engine && m_engine->input().isDecided(KEY_LBUTTON); }
 
-    CVelnora* m_engine = nullptr;
+    ITagContext* m_engine = nullptr;
 };
 
 CEngineStage::CEngineStage(std::shared_ptr<IGraphicsRenderer> renderer, std::shared_ptr<CFileFactory> files,
@@ -52,7 +52,7 @@ CEngineStage::~CEngineStage()
     m_tweens.clear();
 }
 
-void CEngineStage::attach(CVelnora& engine)
+void CEngineStage::attach(ITagContext& engine)
 {
     m_engine = &engine;
     m_mouse->m_engine = &engine;

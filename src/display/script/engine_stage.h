@@ -9,14 +9,14 @@
 
 #include "display/stage.h"
 #include "tween/tween_table.h"
-#include "engine/services.h"
+#include "tag/services.h"
 #include "gfx/graphics_renderer.h"
 #include "gfx/image/image_loaders.h"
 #include "gfx/manager/surface_manager.h"
 
 namespace velnora {
 
-class CVelnora;
+class ITagContext;
 class CLayerHistory;
 class CLayerTags;
 class CVelnoraLayer;
@@ -44,7 +44,7 @@ public:
 
     // Connects the engine (constructed after this service): mouse events
     // read its input and fire into its dispatch. Call once, before boot.
-    void attach(CVelnora& engine);
+    void attach(ITagContext& engine);
     // Fits the picture into the output again and tells the input how output
     // positions map back to the picture.
     void updateDisplayFit(bool sideCut);
@@ -89,7 +89,7 @@ public:
     const std::shared_ptr<IGraphicsRenderer>& renderer() const { return m_renderer; }
     CLayerHistory& history() { return *m_history; }
     // Valid after attach.
-    CVelnora& engine() { return *m_engine; }
+    ITagContext& engine() { return *m_engine; }
     bool isAttached() const { return m_engine != nullptr; }
 
 private:
@@ -106,7 +106,7 @@ private:
     CTweenTable& m_tweens;
     std::shared_ptr<ITransitionController> m_transitions;
     SurfacePtr m_avoidSurface;
-    CVelnora* m_engine = nullptr;
+    ITagContext* m_engine = nullptr;
     std::unique_ptr<CLayerTags> m_layerTags;
     std::unique_ptr<CStageVarLayers> m_varLayers;
     bool m_replaying = false;

@@ -11,7 +11,7 @@
 #include "display/script/layer_properties.h"
 #include "display/script/save_file.h"
 #include "display/script/velnora_layer.h"
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 #include "fs/file_context.h"
 #include "fs/file_system.h"
 #include "gfx/image/png.h"
@@ -51,7 +51,7 @@ bool isSafeSaveName(const std::string& name)
 
 } // namespace
 
-CLayerTags::CLayerTags(CVelnora& engine, CEngineStage& stage)
+CLayerTags::CLayerTags(ITagContext& engine, CEngineStage& stage)
     : m_engine(engine)
     , m_stage(stage)
 {
@@ -59,7 +59,7 @@ CLayerTags::CLayerTags(CVelnora& engine, CEngineStage& stage)
 
 void CLayerTags::error(const CScriptBlock& block, const char* message)
 {
-    m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText(message));
+    m_engine.reportText(ITagContext::LEVEL_ERROR, &block, engineText(message));
 }
 
 void CLayerTags::record(const std::string& id, const CScriptBlock& block)
@@ -255,9 +255,9 @@ void CLayerTags::applyEvent(CLayerSet& layer, int32_t kind, const std::string& m
     if (mode == "init") {
         // Only click and rollover may stop at the first handler.
         const bool penetrating = (kind == 0 || kind == 1) ? block.flag("penetration") : true;
-        CVelnora* engine = &m_engine;
+        ITagContext* engine = &m_engine;
         CScriptBlock copy = block;
-        copy.completeTargetFile(m_engine.caret().file);
+        copy.completeTargetFile(m_engine.currentFile());
         layer.setEventHandler(kind, [engine, copy, kind, penetrating] {
             engine->raiseLayerEvent(kind, penetrating, copy);
         });
@@ -291,7 +291,7 @@ void CLayerTags::layerEvent(const CScriptBlock& block)
         return;
     CScriptBlock copy = block;
     if (set)
-        copy.completeTargetFile(m_engine.caret().file);
+        copy.completeTargetFile(m_engine.currentFile());
     applyEvent(*node, *kind, set ? "init" : "reset", copy);
 }
 
@@ -305,7 +305,7 @@ void CLayerTags::finishEvent(const CScriptBlock& block)
         return;
     }
     CScriptBlock copy = block;
-    copy.completeTargetFile(m_engine.caret().file);
+    copy.completeTargetFile(m_engine.currentFile());
     handlers[id] = std::move(copy);
 }
 
@@ -362,8 +362,8 @@ void CLayerTags::lysave(const CScriptBlock& block)
     }
     // A finished file or none: written beside it, then put in its place.
     const std::string path = m_engine.settings().getString("SaveDataPath") + "/" + name;
-    if (writeWholeFile(m_engine.files()->looseNames(), path, bytes))
-        m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText("lysave: ") + path);
+    if (writeWholeFile(m_engine.files().looseNames(), path, bytes))
+        m_engine.reportText(ITagContext::LEVEL_ERROR, &block, engineText("lysave: ") + path);
 }
 
 void CLayerTags::anime(const CScriptBlock& block)
@@ -406,7 +406,7 @@ void CLayerTags::anime(const CScriptBlock& block)
         record(id, block);
         return;
     }
-    CVelnora* engine = &m_engine;
+    ITagContext* engine = &m_engine;
     auto created = std::make_shared<CAnimationLayer>([engine] { return engine->now(); });
     created->setFrames(frame);
     created->setLoop(block.has("loop") ? block.intParam("loop") : CAnimationLayer::FOREVER);

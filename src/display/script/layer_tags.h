@@ -14,7 +14,7 @@
 
 namespace velnora {
 
-class CVelnora;
+class ITagContext;
 class CEngineStage;
 class CLayerSet;
 class CVelnoraLayer;
@@ -22,7 +22,7 @@ class ISurface;
 
 class CLayerTags {
 public:
-    CLayerTags(CVelnora& engine, CEngineStage& stage);
+    CLayerTags(ITagContext& engine, CEngineStage& stage);
 
     void lyc(const CScriptBlock& block);
     void lydel(const CScriptBlock& block);
@@ -70,7 +70,7 @@ private:
     // Registers (mode init), removes or switches an event of a layer.
     void applyEvent(CLayerSet& layer, int32_t kind, const std::string& mode, const CScriptBlock& block);
 
-    CVelnora& m_engine;
+    ITagContext& m_engine;
     CEngineStage& m_stage;
     std::map<std::string, CScriptBlock> m_videoFinish;
     std::map<std::string, CScriptBlock> m_soundFinish;

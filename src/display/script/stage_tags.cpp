@@ -6,7 +6,7 @@
 #include "display/script/layer_tags.h"
 #include "display/script/velnora_layer.h"
 #include "display/tween_tags.h"
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 
 namespace velnora {
 
@@ -15,7 +15,7 @@ namespace {
 // What the tween tags need, for one tag: reports go to that tag's line.
 class CTweenContext : public ITweenTagContext {
 public:
-    CTweenContext(CVelnora& engine, CEngineStage& stage, const CScriptBlock& block)
+    CTweenContext(ITagContext& engine, CEngineStage& stage, const CScriptBlock& block)
         : m_engine(engine)
         , m_stage(stage)
         , m_block(block)
@@ -40,7 +40,7 @@ public:
     }
     COMPLETION makeCompletion(int32_t kind, const PARAMS& params) override
     {
-        CVelnora* engine = &m_engine;
+        ITagContext* engine = &m_engine;
         CEngineStage* stage = &m_stage;
         switch (kind) {
         case COMPLETION_SYNC:
@@ -55,7 +55,7 @@ public:
         }
         case COMPLETION_EVENT: {
             CScriptBlock copy = m_block;
-            copy.completeTargetFile(m_engine.caret().file);
+            copy.completeTargetFile(m_engine.currentFile());
             // A penetrating event of a kind without the once-per-frame rule:
             // run now, or queued while the engine blocks.
             return [engine, copy] { engine->raiseLayerEvent(ILayer::EVENT_DRAG, true, copy); };
@@ -77,14 +77,14 @@ public:
     }
 
 private:
-    CVelnora& m_engine;
+    ITagContext& m_engine;
     CEngineStage& m_stage;
     const CScriptBlock& m_block;
 };
 
 } // namespace
 
-void registerStageTags(CVelnora& engine, CEngineStage& stage)
+void registerStageTags(ITagContext& engine, CEngineStage& stage)
 {
     if (!stage.isAttached())
         stage.attach(engine);
@@ -108,7 +108,7 @@ void registerStageTags(CVelnora& engine, CEngineStage& stage)
     add({ "setonvideofinish", "setonsoundfinish", "delonvideofinish", "delonsoundfinish" }, &CLayerTags::finishEvent);
 
     auto tweenTags = std::make_shared<CTweenTags>();
-    CVelnora* owner = &engine;
+    ITagContext* owner = &engine;
     CEngineStage* service = &stage;
     registry.add({ "lytween", "lytweendel", "tweenset", "/tweenset" },
                  [tweenTags, owner, service](CScriptBlock& block, bool) {

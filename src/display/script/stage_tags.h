@@ -3,9 +3,9 @@
 // stage with the engine. Both must outlive the registration.
 namespace velnora {
 
-class CVelnora;
+class ITagContext;
 class CEngineStage;
 
-void registerStageTags(CVelnora& engine, CEngineStage& stage);
+void registerStageTags(ITagContext& engine, CEngineStage& stage);
 
 } // namespace velnora

@@ -1,6 +1,6 @@
 #include "sound/tags/engine_sound.h"
 
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 #include "vars/velnora_variables.h"
 
 #include <algorithm>
@@ -186,13 +186,13 @@ bool CEngineSound::playEffect(const CScriptBlock& block, CVelnoraVariables& vari
 // The handler runs with the frame's deferred calls, outside the channel walk.
 void CEngineSound::soundFinished(const std::string& slot)
 {
-    if (!m_engine || !m_finishHandler)
+    if (!m_context || !m_finishHandler)
         return;
     std::optional<CScriptBlock> handler = m_finishHandler(slot);
     if (!handler)
         return;
-    CVelnora* engine = m_engine;
-    engine->addDeferredCall([engine, block = std::move(*handler)] { engine->runEventBlock(block); });
+    ITagContext* context = m_context;
+    context->addDeferredCall([context, block = std::move(*handler)] { context->runEventBlock(block); });
 }
 
 } // namespace velnora

@@ -3,7 +3,7 @@
 // and the previous (cross-fading) music channel, the effect slots named by
 // the tags' `id`, the per-frame volumes, and the saved-game records of the
 // sound tags.
-#include "engine/services.h"
+#include "tag/services.h"
 #include "script/script_block.h"
 #include "sound/sound_manager.h"
 #include "vars/var_sources.h"
@@ -16,7 +16,7 @@
 
 namespace velnora {
 
-class CVelnora;
+class ITagContext;
 
 // What a saved game needs to bring the sound back: the last looping music
 // block with whether music plays, and per effect slot its last looping
@@ -37,8 +37,8 @@ public:
                  CTweenTable& tweens);
     ~CEngineSound() override;
 
-    // The engine the finish events run in; it must outlive the service's use.
-    void attach(CVelnora& engine) { m_engine = &engine; }
+    // The context the finish events run in; it must outlive the service's use.
+    void attach(ITagContext& context) { m_context = &context; }
     void setFinishHandler(FINISH_HANDLER handler) { m_finishHandler = std::move(handler); }
 
     // IEngineSound
@@ -84,7 +84,7 @@ private:
     int32_t m_previousMusic = 0;
     std::map<std::string, int32_t> m_slots;
     CSoundRecords m_records;
-    CVelnora* m_engine = nullptr;
+    ITagContext* m_context = nullptr;
     FINISH_HANDLER m_finishHandler;
 };
 

@@ -1,8 +1,7 @@
 #include "sound/tags/sound_tags.h"
 
 #include "base/encoding.h"
-#include "engine/tag_registry.h"
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 #include "sound/tags/engine_sound.h"
 
 #include <algorithm>
@@ -19,18 +18,18 @@ uint32_t milliseconds(const CScriptBlock& block)
 
 } // namespace
 
-CSoundTags::CSoundTags(CVelnora& engine, CEngineSound& sound, PAGE_RECORDER pageRecorder)
-    : m_engine(engine)
+CSoundTags::CSoundTags(ITagContext& context, CEngineSound& sound, PAGE_RECORDER pageRecorder)
+    : m_context(context)
     , m_sound(sound)
     , m_pageRecorder(std::move(pageRecorder))
 {
 }
 
-bool CSoundTags::active() const { return !m_engine.isDebugSkipping(); }
+bool CSoundTags::active() const { return !m_context.isDebugSkipping(); }
 
 void CSoundTags::notLoaded(const CScriptBlock& block)
 {
-    m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText(kNotLoaded));
+    m_context.reportText(ITagContext::LEVEL_ERROR, &block, engineText(kNotLoaded));
 }
 
 void CSoundTags::musicPlay(const CScriptBlock& block, bool direct)
@@ -75,9 +74,9 @@ void CSoundTags::effect(const CScriptBlock& block)
 {
     const std::string& slot = block.param("id");
     m_sound.stopEffect(slot, 0);
-    if (block.intParam("skippable") != 0 && m_engine.isSkipping())
+    if (block.intParam("skippable") != 0 && m_context.isSkipping())
         return;
-    if (!m_sound.playEffect(block, m_engine.variables()))
+    if (!m_sound.playEffect(block, m_context.variables()))
         notLoaded(block);
 }
 
@@ -140,11 +139,11 @@ void CSoundTags::replayVoice(const CScriptBlock& block)
         effect(block);
 }
 
-std::shared_ptr<CSoundTags> registerSoundTags(CVelnora& engine, CEngineSound& sound,
+std::shared_ptr<CSoundTags> registerSoundTags(ITagContext& context, CEngineSound& sound,
                                               CSoundTags::PAGE_RECORDER pageRecorder)
 {
-    auto tags = std::make_shared<CSoundTags>(engine, sound, std::move(pageRecorder));
-    CTagRegistry& registry = engine.registry();
+    auto tags = std::make_shared<CSoundTags>(context, sound, std::move(pageRecorder));
+    CTagRegistry& registry = context.registry();
     using HANDLER = void (CSoundTags::*)(const CScriptBlock&, bool);
     auto bind = [tags](HANDLER handler) {
         return [tags, handler](CScriptBlock& block, bool direct) { ((*tags).*handler)(block, direct); };

@@ -10,7 +10,7 @@
 
 namespace velnora {
 
-class CVelnora;
+class ITagContext;
 class CEngineSound;
 
 class CSoundTags {
@@ -19,7 +19,7 @@ public:
     // Appends a block to the current message layer's page record.
     using PAGE_RECORDER = std::function<void(const CScriptBlock& block)>;
 
-    CSoundTags(CVelnora& engine, CEngineSound& sound, PAGE_RECORDER pageRecorder);
+    CSoundTags(ITagContext& context, CEngineSound& sound, PAGE_RECORDER pageRecorder);
 
     void musicPlay(const CScriptBlock& block, bool direct);
     void musicStop(const CScriptBlock& block, bool direct);
@@ -39,14 +39,14 @@ private:
     void effect(const CScriptBlock& block);
     void notLoaded(const CScriptBlock& block);
 
-    CVelnora& m_engine;
+    ITagContext& m_context;
     CEngineSound& m_sound;
     PAGE_RECORDER m_pageRecorder;
 };
 
-// Registers the tags; engine and service must outlive the registration.
+// Registers the tags; context and service must outlive the registration.
 // The returned object also replays backlog voices.
-std::shared_ptr<CSoundTags> registerSoundTags(CVelnora& engine, CEngineSound& sound,
+std::shared_ptr<CSoundTags> registerSoundTags(ITagContext& context, CEngineSound& sound,
                                               CSoundTags::PAGE_RECORDER pageRecorder);
 
 } // namespace velnora

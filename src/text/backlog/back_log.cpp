@@ -1,6 +1,5 @@
 #include "text/backlog/back_log.h"
 
-#include "engine/velnora.h"
 #include "save/serializer/serializer.h"
 #include "text/backlog/tween_info_record.h"
 #include "text/message/message_flow.h"
@@ -90,9 +89,8 @@ void CBackLog::CPage::load(CSerializer& serializer)
 CBackLog::CBackLog() = default;
 CBackLog::~CBackLog() = default;
 
-void CBackLog::attach(CVelnora& engine, CMessageFlow& messages, CEngineStage& stage)
+void CBackLog::attach(CMessageFlow& messages, CEngineStage& stage)
 {
-    m_engine = &engine;
     m_messages = &messages;
     m_stage = &stage;
     if (const CMessageFlow::LAYER_PTR& current = messages.currentTextLayer()) {
@@ -115,7 +113,7 @@ const CBackLog::LAYER_PTR& CBackLog::templateLayer()
 
 bool CBackLog::writesByDefault() const
 {
-    return !m_engine || m_engine->state().backlog.writeDefault;
+    return m_settings.writeDefault;
 }
 
 // --- pages ---------------------------------------------------------------
@@ -123,8 +121,7 @@ bool CBackLog::writesByDefault() const
 void CBackLog::addPage(const FONT_STACK& pageStartFonts, const BLOCK_LIST& blocks, const std::string& annotation,
                        CLinkableTextLayer& layer)
 {
-    const bool includeFonts = !m_engine || m_engine->state().backlog.includeFonts;
-    addPage(pageStartFonts, blocks, includeFonts, annotation, layer);
+    addPage(pageStartFonts, blocks, m_settings.includeFonts, annotation, layer);
 }
 
 void CBackLog::addPage(const FONT_STACK& pageStartFonts, const BLOCK_LIST& blocks, bool includeFonts,
@@ -268,9 +265,9 @@ void CBackLog::renderPage(const FONT_STACK& fonts, const BLOCK_LIST& blocks, boo
 
 // --- page mode -----------------------------------------------------------
 
-bool CBackLog::open(const std::string& layerName)
+bool CBackLog::open()
 {
-    CMessageFlow::LAYER_PTR layer = m_messages ? m_messages->findLayer(layerName) : nullptr;
+    CMessageFlow::LAYER_PTR layer = m_messages ? m_messages->findLayer(m_settings.layer) : nullptr;
     if (!layer || m_pages.empty())
         return true;
     m_pageModeLayer = std::move(layer);

@@ -12,7 +12,7 @@
 //   back_log_scroll.cpp  scroll mode: binding, layout, clamped scrolling
 //   backlog_tags.cpp     the backlog, writebacklog and backloglayer tags
 #include "display/display_object.h"
-#include "engine/services.h"
+#include "tag/services.h"
 #include "save/serializer/serializable.h"
 #include "script/script_block.h"
 #include "text/linkable_text_layer.h"
@@ -28,9 +28,17 @@
 
 namespace velnora {
 
-class CVelnora;
 class CMessageFlow;
 class CEngineStage;
+
+// The backlog's own settings, set by its tags; boot restores the defaults.
+struct CBacklogSettings {
+    bool allowed = false;                  // the player's backlog key opens it
+    std::vector<std::string> hiddenLayers; // faded out while it shows
+    std::string layer = "backlog";         // the message layer of page mode
+    bool includeFonts = true;              // pages keep their font tags and font stack
+    bool writeDefault = true;              // rp's "backlog" parameter when absent
+};
 
 class CBackLog : public CDisplayObject,
                  public ISerializable,
@@ -64,9 +72,10 @@ public:
     CBackLog(const CBackLog&) = delete;
     CBackLog& operator=(const CBackLog&) = delete;
 
-    // The engine, the message flow and the stage (all built before boot and
-    // outliving this). The current message layer becomes the template.
-    void attach(CVelnora& engine, CMessageFlow& messages, CEngineStage& stage);
+    // The message flow and the stage (both built before boot and outliving
+    // this). The current message layer becomes the template.
+    void attach(CMessageFlow& messages, CEngineStage& stage);
+    CBacklogSettings& settings() { return m_settings; }
     // Without one, voice links do nothing.
     void setVoicePlayer(VOICE_PLAYER player) { m_voicePlayer = std::move(player); }
 
@@ -86,9 +95,12 @@ public:
     void renderPage(const FONT_STACK& fonts, const BLOCK_LIST& blocks, bool scrollMode, CLinkableTextLayer& target);
     void clearPages();
 
-    // IEngineBacklog: page mode. open is true when it declines; step is
-    // true while the backlog stays open.
-    bool open(const std::string& layer) override;
+    // IEngineBacklog: settings and page mode. open is true when it
+    // declines; step is true while the backlog stays open.
+    void resetSettings() override { m_settings = {}; }
+    bool isAllowed() override { return m_settings.allowed; }
+    std::vector<std::string> hiddenLayers() override { return m_settings.hiddenLayers; }
+    bool open() override;
     bool step(bool back, bool forward) override;
     void close() override;
 
@@ -121,7 +133,6 @@ public:
     void setMarginBottom(float value) { m_marginBottom = value; }
     // The template when attach found no message layer: the current one now.
     const LAYER_PTR& templateLayer();
-    CVelnora* engine() const { return m_engine; }
     CMessageFlow* messages() const { return m_messages; }
 
 private:
@@ -136,7 +147,7 @@ private:
     float firstLayout();
     std::array<float, 4> visibleArea(const CMatrix2D& world) const;
 
-    CVelnora* m_engine = nullptr;
+    CBacklogSettings m_settings;
     CMessageFlow* m_messages = nullptr;
     CEngineStage* m_stage = nullptr;
     LAYER_PTR m_template;

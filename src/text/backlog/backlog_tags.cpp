@@ -1,7 +1,7 @@
 #include "text/backlog/backlog_tags.h"
 
 #include "base/encoding.h"
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 #include "text/backlog/back_log.h"
 #include "text/message/message_flow.h"
 
@@ -49,9 +49,9 @@ int32_t truncated(float value)
     return static_cast<int32_t>(value);
 }
 
-void backlogTag(CVelnora& engine, CBackLog& backlog, const CScriptBlock& block)
+void backlogTag(CBackLog& backlog, const CScriptBlock& block)
 {
-    CBacklogState& state = engine.state().backlog;
+    CBacklogSettings& state = backlog.settings();
     CMessageFlow& messages = *backlog.messages();
     state.allowed = block.flag("allow", true);
     if (block.has("includefont"))
@@ -71,20 +71,20 @@ void backlogTag(CVelnora& engine, CBackLog& backlog, const CScriptBlock& block)
         std::vector<std::string> names = splitNames(block.param("hide"));
         std::sort(names.begin(), names.end());
         names.erase(std::unique(names.begin(), names.end()), names.end());
-        state.layers = std::move(names);
+        state.hiddenLayers = std::move(names);
     }
     if (block.flag("clear"))
         backlog.clearPages();
 }
 
-void writeBacklogTag(CVelnora& engine, const CScriptBlock& block)
+void writeBacklogTag(CBackLog& backlog, const CScriptBlock& block)
 {
-    engine.state().backlog.writeDefault = block.flag("mode");
+    backlog.settings().writeDefault = block.flag("mode");
 }
 
-void backlogLayerTag(CVelnora& engine, CBackLog& backlog, const CScriptBlock& block)
+void backlogLayerTag(ITagContext& engine, CBackLog& backlog, const CScriptBlock& block)
 {
-    CBacklogState& state = engine.state().backlog;
+    CBacklogSettings& state = backlog.settings();
     CVelnoraVariables& variables = engine.variables();
     const auto setVariable = [&](const char* parameter, int32_t value) {
         if (block.has(parameter) && !block.param(parameter).empty())
@@ -127,13 +127,13 @@ void backlogLayerTag(CVelnora& engine, CBackLog& backlog, const CScriptBlock& bl
 
 } // namespace
 
-void registerBacklogTags(CVelnora& engine, CBackLog& backlog)
+void registerBacklogTags(ITagContext& engine, CBackLog& backlog)
 {
     CTagRegistry& tags = engine.registry();
-    CVelnora* e = &engine;
+    ITagContext* e = &engine;
     CBackLog* b = &backlog;
-    tags.add("backlog", [e, b](CScriptBlock& block, bool) { backlogTag(*e, *b, block); });
-    tags.add("writebacklog", [e](CScriptBlock& block, bool) { writeBacklogTag(*e, block); });
+    tags.add("backlog", [b](CScriptBlock& block, bool) { backlogTag(*b, block); });
+    tags.add("writebacklog", [b](CScriptBlock& block, bool) { writeBacklogTag(*b, block); });
     tags.add("backloglayer", [e, b](CScriptBlock& block, bool) { backlogLayerTag(*e, *b, block); });
 }
 

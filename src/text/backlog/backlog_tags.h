@@ -3,10 +3,10 @@
 // clearing), writebacklog, and backloglayer (scroll mode and its queries).
 namespace velnora {
 
-class CVelnora;
+class ITagContext;
 class CBackLog;
 
 // `backlog` must be attached and outlive the engine's tags.
-void registerBacklogTags(CVelnora& engine, CBackLog& backlog);
+void registerBacklogTags(ITagContext& engine, CBackLog& backlog);
 
 } // namespace velnora

@@ -2,7 +2,7 @@
 
 #include "base/encoding.h"
 #include "display/stage.h"
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 #include "font/font_renderer.h"
 
 namespace velnora {
@@ -29,7 +29,7 @@ CMessageFlow::CMessageFlow(std::shared_ptr<IGraphicsRenderer> renderer, std::sha
 
 CMessageFlow::~CMessageFlow() = default;
 
-void CMessageFlow::attach(CVelnora& engine, CStage& stage)
+void CMessageFlow::attach(ITagContext& engine, CStage& stage)
 {
     m_engine = &engine;
     m_stage = &stage;
@@ -230,20 +230,12 @@ bool CMessageFlow::isDebugSkipping() const
 
 void CMessageFlow::queueNext(std::vector<CScriptBlock> blocks)
 {
-    auto& pending = m_engine->caret().pending;
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
-        pending.push_front(std::move(*it));
+    m_engine->insertNext(std::move(blocks));
 }
 
 const CScriptBlock* CMessageFlow::nextBlock() const
 {
-    CCaret& caret = m_engine->caret();
-    if (!caret.pending.empty())
-        return &caret.pending.front();
-    const CScriptData* script = caret.file.empty() ? nullptr : m_engine->scripts().find(caret.file);
-    if (!script || caret.index < 0 || static_cast<size_t>(caret.index) >= script->blocks.size())
-        return nullptr;
-    return &script->blocks[static_cast<size_t>(caret.index)];
+    return m_engine->peekNext();
 }
 
 } // namespace velnora

@@ -13,7 +13,7 @@
 //   message_glyph.cpp   the glyph tag and the click-wait glyph
 //   message_layers.cpp  chgmsg, /chgmsg, links, alreadyread
 #include "display/layer_set.h"
-#include "engine/services.h"
+#include "tag/services.h"
 #include "fs/file_factory.h"
 #include "gfx/graphics_renderer.h"
 #include "gfx/image/image_loaders.h"
@@ -33,7 +33,7 @@
 
 namespace velnora {
 
-class CVelnora;
+class ITagContext;
 class CStage;
 
 class CMessageFlow : public IEngineMessages {
@@ -74,7 +74,7 @@ public:
 
     // The engine (built after this service) and the stage the layers are
     // drawn by. Call once, before the engine boots; both must outlive this.
-    void attach(CVelnora& engine, CStage& stage);
+    void attach(ITagContext& engine, CStage& stage);
 
     // IEngineMessages
     void reset() override;
@@ -168,7 +168,7 @@ private:
     std::shared_ptr<CImageLoaders> m_loaders;
     CTweenTable& m_tweens;
     std::shared_ptr<CGlyphCache> m_glyphs;
-    CVelnora* m_engine = nullptr;
+    ITagContext* m_engine = nullptr;
     CStage* m_stage = nullptr;
     IPageSink* m_pageSink = nullptr;
 

@@ -3,7 +3,7 @@
 #include "text/message/message_flow.h"
 
 #include "base/encoding.h"
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 
 #include <cstdlib>
 
@@ -74,7 +74,7 @@ void CMessageFlow::fontPopTag(CScriptBlock& block, bool direct)
 {
     CLayerRecord& current = currentRecord();
     if (current.fonts.size() < 2) {
-        m_engine->reportAt(CEngineLog::LEVEL_TRACE, block, "%s", kFontUnmatched);
+        m_engine->reportAt(ITagContext::LEVEL_TRACE, block, "%s", kFontUnmatched);
         return;
     }
     current.fonts.pop_back();

@@ -3,7 +3,7 @@
 #include "text/message/message_flow.h"
 
 #include "display/stage.h"
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // already-read tracking.
 #include "text/message/message_flow.h"
 
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 #include "vars/var_tag.h"
 
 #include <cstdlib>
@@ -36,26 +36,26 @@ void CMessageFlow::chgmsgTag(CScriptBlock& block)
         current.fonts.push_back(m_defaultProperty);
         current.pageFonts = current.fonts;
     }
-    m_engine->reportAt(CEngineLog::LEVEL_TRACE, block, kLayerChanged, m_current.c_str());
+    m_engine->reportAt(ITagContext::LEVEL_TRACE, block, kLayerChanged, m_current.c_str());
     hideGlyph();
 }
 
 void CMessageFlow::chgmsgPopTag(CScriptBlock& block)
 {
     if (m_layerStack.empty()) {
-        m_engine->reportAt(CEngineLog::LEVEL_TRACE, block, kChgmsgUnmatched, m_current.c_str());
+        m_engine->reportAt(ITagContext::LEVEL_TRACE, block, kChgmsgUnmatched, m_current.c_str());
         return;
     }
     const std::string name = std::move(m_layerStack.back());
     m_layerStack.pop_back();
     selectMessageLayer(name, LAYERED_KEEP);
-    m_engine->reportAt(CEngineLog::LEVEL_TRACE, block, kLayerChanged, m_current.c_str());
+    m_engine->reportAt(ITagContext::LEVEL_TRACE, block, kLayerChanged, m_current.c_str());
     hideGlyph();
 }
 
 void CMessageFlow::alreadyReadTag(CScriptBlock& block)
 {
-    m_engine->state().readMarking = !(block.has("mode") && block.param("mode") == "0");
+    m_engine->setReadMarking(!(block.has("mode") && block.param("mode") == "0"));
 }
 
 void CMessageFlow::linkTag(CScriptBlock& block, bool direct)
@@ -63,8 +63,8 @@ void CMessageFlow::linkTag(CScriptBlock& block, bool direct)
     // The link runs as an event block. Only a jump needs the file: with a
     // handler alone the file would turn the event into a jump to its top.
     CScriptBlock action = block;
-    action.completeTargetFile(m_engine->caret().file);
-    CVelnora* engine = m_engine;
+    action.completeTargetFile(m_engine->currentFile());
+    ITagContext* engine = m_engine;
     CLinkableTextLayer::ACTION run = [engine, action] { engine->runEventBlock(action); };
     const LAYER_PTR& layer = currentRecord().layer;
     const std::string& type = block.param("type");

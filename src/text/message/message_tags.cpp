@@ -1,11 +1,11 @@
 #include "text/message/message_tags.h"
 
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 #include "text/message/message_flow.h"
 
 namespace velnora {
 
-void registerMessageTags(CVelnora& engine, CMessageFlow& flow)
+void registerMessageTags(ITagContext& engine, CMessageFlow& flow)
 {
     using BLOCK = CScriptBlock;
     CTagRegistry& tags = engine.registry();

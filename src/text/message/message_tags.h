@@ -3,9 +3,9 @@
 // outlive the engine's use of them.
 namespace velnora {
 
-class CVelnora;
+class ITagContext;
 class CMessageFlow;
 
-void registerMessageTags(CVelnora& engine, CMessageFlow& flow);
+void registerMessageTags(ITagContext& engine, CMessageFlow& flow);
 
 } // namespace velnora

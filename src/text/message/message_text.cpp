@@ -2,7 +2,7 @@
 // text tween lists (scein, sceout, scetween).
 #include "text/message/message_flow.h"
 
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 
 namespace velnora {
 
@@ -67,10 +67,10 @@ void CMessageFlow::printTag(CScriptBlock& block, bool direct)
         record(done);
     }
     if (result == CTextLayer::PRINT_TOO_WIDE) {
-        m_engine->reportAt(CEngineLog::LEVEL_WARNING, block, kTooWide, remaining.c_str());
+        m_engine->reportAt(ITagContext::LEVEL_WARNING, block, kTooWide, remaining.c_str());
         return;
     }
-    m_engine->reportAt(CEngineLog::LEVEL_WARNING, block, kOverflowed, remaining.c_str());
+    m_engine->reportAt(ITagContext::LEVEL_WARNING, block, kOverflowed, remaining.c_str());
     CScriptBlock next = derivedBlock(block, "print");
     next.set("data", remaining);
     // The rest was expanded already: a "$" in it is text.
@@ -126,7 +126,7 @@ void CMessageFlow::rpTag(CScriptBlock& block, bool direct)
 void CMessageFlow::rubyTag(CScriptBlock& block, bool direct)
 {
     if (m_ruby.active) {
-        m_engine->reportAt(CEngineLog::LEVEL_ERROR, block, "%s", kRubyNested);
+        m_engine->reportAt(ITagContext::LEVEL_ERROR, block, "%s", kRubyNested);
         return;
     }
     m_ruby.active = true;
@@ -139,18 +139,18 @@ void CMessageFlow::rubyTag(CScriptBlock& block, bool direct)
 void CMessageFlow::rubyEndTag(CScriptBlock& block, bool direct)
 {
     if (!m_ruby.active) {
-        m_engine->reportAt(CEngineLog::LEVEL_ERROR, block, "%s", kRubyUnmatched);
+        m_engine->reportAt(ITagContext::LEVEL_ERROR, block, "%s", kRubyUnmatched);
         return;
     }
     const int32_t result = currentRecord().layer->addText(m_ruby.base, m_ruby.text);
     if (result == CTextLayer::PRINT_OVERFLOW) {
         // The ruby state stays: the unit is printed whole on the next page.
-        m_engine->reportAt(CEngineLog::LEVEL_WARNING, block, kOverflowed, m_ruby.base.c_str());
+        m_engine->reportAt(ITagContext::LEVEL_WARNING, block, kOverflowed, m_ruby.base.c_str());
         breakPage(block, { block });
         return;
     }
     if (result == CTextLayer::PRINT_TOO_WIDE)
-        m_engine->reportAt(CEngineLog::LEVEL_WARNING, block, kTooWide, m_ruby.base.c_str());
+        m_engine->reportAt(ITagContext::LEVEL_WARNING, block, kTooWide, m_ruby.base.c_str());
     m_ruby = CRuby();
     // Also when the unit was dropped: the record's ruby tag needs its end.
     if (!direct)

@@ -6,7 +6,7 @@
 #include "display/script/engine_stage.h"
 #include "display/script/save_file.h"
 #include "tween/tween.h"
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 #include "fs/file_context.h"
 #include "fs/file_name.h"
 #include "fs/file_system.h"
@@ -69,7 +69,7 @@ private:
 
 } // namespace
 
-CTransitionTags::CTransitionTags(CVelnora& engine, CEngineStage& stage)
+CTransitionTags::CTransitionTags(ITagContext& engine, CEngineStage& stage)
     : m_engine(engine)
     , m_stage(stage)
 {
@@ -81,7 +81,7 @@ CTransitionTags::CTransitionTags(CVelnora& engine, CEngineStage& stage)
 
 void CTransitionTags::error(const CScriptBlock& block, const char* message)
 {
-    m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText(message));
+    m_engine.reportText(ITagContext::LEVEL_ERROR, &block, engineText(message));
 }
 
 void CTransitionTags::flip(const CScriptBlock& block)
@@ -124,7 +124,7 @@ void CTransitionTags::trans(const CScriptBlock& block)
         if (m_engine.status() != STATUS_LOCKED) {
             m_engine.enterStatusDirectly(STATUS_WAITING);
             // Already due: the wait ends in the next frame.
-            m_engine.caret().targetTime = std::max<uint32_t>(m_engine.now(), 1);
+            m_engine.waitUntil(m_engine.now());
         }
     } else if (type == "1") {
         crossfade(durationOf(block));
@@ -187,7 +187,7 @@ void CTransitionTags::wait(const CScriptBlock& block)
 {
     if (m_engine.status() == STATUS_LOCKED)
         return;
-    CVelnora::STATUS status = STATUS_TRANSITION;
+    ENGINE_STATUS status = STATUS_TRANSITION;
     if (block.has("input")) {
         const std::string& input = block.param("input");
         if (input == "0")
@@ -232,11 +232,11 @@ void CTransitionTags::savess(const CScriptBlock& block)
     }
     // Written straight below the save folder instead of changing the process's
     // current folder there and back; a file that cannot be made is skipped.
-    (void)writeWholeFile(m_engine.files()->looseNames(), m_engine.settings().getString("SaveDataPath") + "\\" + name, bytes);
+    (void)writeWholeFile(m_engine.files().looseNames(), m_engine.settings().getString("SaveDataPath") + "\\" + name, bytes);
     m_stage.surfaces().forgetName(file);
 }
 
-void registerTransitionTags(CVelnora& engine, CEngineStage& stage)
+void registerTransitionTags(ITagContext& engine, CEngineStage& stage)
 {
     auto tags = std::make_shared<CTransitionTags>(engine, stage);
     stage.setTransitionController(std::make_shared<CController>(tags));

@@ -12,7 +12,7 @@
 
 namespace velnora {
 
-class CVelnora;
+class ITagContext;
 class CEngineStage;
 
 class CTransitionTags {
@@ -23,7 +23,7 @@ public:
     static constexpr const char* kBadParameter = "不正なパラメータです。";
     static constexpr const char* kNoCapture = "takessタグを実行せずにsavessタグが実行されました。";
 
-    CTransitionTags(CVelnora& engine, CEngineStage& stage);
+    CTransitionTags(ITagContext& engine, CEngineStage& stage);
 
     void flip(const CScriptBlock& block);
     void trans(const CScriptBlock& block);
@@ -47,12 +47,12 @@ private:
     bool rule(const CScriptBlock& block, uint32_t duration);
     void wait(const CScriptBlock& block);
 
-    CVelnora& m_engine;
+    ITagContext& m_engine;
     CEngineStage& m_stage;
     std::shared_ptr<CStageTransition> m_transition;
 };
 
 // Registers the four tags; engine and stage must outlive the registration.
-void registerTransitionTags(CVelnora& engine, CEngineStage& stage);
+void registerTransitionTags(ITagContext& engine, CEngineStage& stage);
 
 } // namespace velnora

@@ -4,7 +4,7 @@
 #include "base/encoding.h"
 #include "display/script/engine_stage.h"
 #include "display/ui/ui_slider.h"
-#include "engine/velnora.h"
+#include "tag/tag_context.h"
 #include "host/key_codes.h"
 
 #include <cmath>
@@ -25,7 +25,7 @@ float toFloat(const std::string& text)
 // The engine's input in window pixels, as sliders map it themselves.
 class CWindowMouse : public IMouseState {
 public:
-    explicit CWindowMouse(CVelnora& engine) : m_engine(engine) { }
+    explicit CWindowMouse(ITagContext& engine) : m_engine(engine) { }
     TPointF getMousePos() const override
     {
         const auto position = m_engine.input().getMousePos();
@@ -41,12 +41,12 @@ public:
     bool isLeftDecided() const override { return m_engine.input().isDecided(KEY_LBUTTON); }
 
 private:
-    CVelnora& m_engine;
+    ITagContext& m_engine;
 };
 
 } // namespace
 
-CUiTags::CUiTags(CVelnora& engine, CEngineStage& stage)
+CUiTags::CUiTags(ITagContext& engine, CEngineStage& stage)
     : m_engine(engine)
     , m_stage(stage)
 {
@@ -76,7 +76,7 @@ void CUiTags::slider(const CScriptBlock& block)
         values["onslide"] = CUISlider::SETTER([variables, variable](int32_t value) { variables->setInt(variable, value); });
     }
     if (slider->setup(values)) {
-        m_engine.reportText(CEngineLog::LEVEL_ERROR, &block, engineText(kBadSlider));
+        m_engine.reportText(ITagContext::LEVEL_ERROR, &block, engineText(kBadSlider));
         return;
     }
     m_stage.stage().setUiObject(block.param("id"), slider);
@@ -87,7 +87,7 @@ void CUiTags::uidel(const CScriptBlock& block)
     m_stage.stage().removeUiObject(block.param("id"));
 }
 
-void registerUiTags(CVelnora& engine, CEngineStage& stage)
+void registerUiTags(ITagContext& engine, CEngineStage& stage)
 {
     auto tags = std::make_shared<CUiTags>(engine, stage);
     engine.registry().add("slider", [tags](CScriptBlock& block, bool) { tags->slider(block); });

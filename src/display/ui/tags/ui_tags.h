@@ -4,24 +4,24 @@
 
 namespace velnora {
 
-class CVelnora;
+class ITagContext;
 class CEngineStage;
 
 class CUiTags {
 public:
     static constexpr const char* kBadSlider = "パラメータが不足しているか、間違っています。";
 
-    CUiTags(CVelnora& engine, CEngineStage& stage);
+    CUiTags(ITagContext& engine, CEngineStage& stage);
 
     void slider(const CScriptBlock& block);
     void uidel(const CScriptBlock& block);
 
 private:
-    CVelnora& m_engine;
+    ITagContext& m_engine;
     CEngineStage& m_stage;
 };
 
 // Registers both tags; engine and stage must outlive the registration.
-void registerUiTags(CVelnora& engine, CEngineStage& stage);
+void registerUiTags(ITagContext& engine, CEngineStage& stage);
 
 } // namespace velnora

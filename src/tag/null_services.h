@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for subsystems that are not there: nothing is drawn, played or
 // saved, text tweens are always done, nothing is ever found.
-#include "engine/services.h"
+#include "tag/services.h"
 
 namespace velnora {
 
@@ -62,7 +62,10 @@ public:
 
 class CNullBacklog : public IEngineBacklog {
 public:
-    bool open(const std::string&) override { return true; }
+    void resetSettings() override { }
+    bool isAllowed() override { return false; }
+    std::vector<std::string> hiddenLayers() override { return {}; }
+    bool open() override { return true; }
     bool step(bool, bool) override { return false; }
     void close() override { }
 };

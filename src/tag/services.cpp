@@ -1,6 +1,6 @@
-#include "engine/services.h"
+#include "tag/services.h"
 
-#include "engine/null_services.h"
+#include "tag/null_services.h"
 
 namespace velnora {
 

@@ -108,8 +108,14 @@ public:
 class IEngineBacklog {
 public:
     virtual ~IEngineBacklog() = default;
+    // Boot returns its settings to their defaults.
+    virtual void resetSettings() = 0;
+    // Whether the player's backlog key may open it.
+    virtual bool isAllowed() = 0;
+    // The layers faded out while it shows.
+    virtual std::vector<std::string> hiddenLayers() = 0;
     // True when it declines to open.
-    virtual bool open(const std::string& layer) = 0;
+    virtual bool open() = 0;
     // Roles 7 and 8; true while it stays open.
     virtual bool step(bool back, bool forward) = 0;
     virtual void close() = 0;

@@ -1,4 +1,4 @@
-#include "engine/tag_registry.h"
+#include "tag/tag_registry.h"
 
 #include <algorithm>
 
