@@ -94,6 +94,7 @@ public:
     // Whichever renderer draws the frames.
     IGraphicsRenderer& output() { return *m_renderer; }
     CMessageFlow& messages() { return *m_messages; }
+    CEngineSound& sound() { return *m_sound; }
 
 private:
     std::shared_ptr<CSoftwareRenderer> m_software;

@@ -21,7 +21,11 @@ constexpr size_t OUTPUT_FRAME_BYTES = 2 * sizeof(float);
 // How often a run without output tries the default device again.
 constexpr uint32_t REOPEN_INTERVAL = 2000;
 
-double linearGain(int32_t hundredthsOfDecibel) { return std::pow(10.0, hundredthsOfDecibel / 2000.0); }
+// -100 dB is the floor and means silence.
+double linearGain(int32_t hundredthsOfDecibel)
+{
+    return hundredthsOfDecibel <= host::IAudioBuffer::VOLUME_MIN ? 0.0 : std::pow(10.0, hundredthsOfDecibel / 2000.0);
+}
 
 class CSdlAudioBuffer;
 
@@ -48,12 +52,12 @@ public:
     void remove(CSdlAudioBuffer* buffer);
     void update(uint32_t now);
     bool hasOutput() const { return m_device != 0; }
+    void mix(float* out, size_t frames);
     // Output frames a buffer's converter may be asked for at once.
     size_t scratchFrames() const { return m_scratch.size() / 2; }
 
 private:
     static void SDLCALL callback(void* self, Uint8* stream, int len);
-    void mix(float* out, size_t frames);
     void restartBuffers();
 
     WARN m_warn;
@@ -428,5 +432,13 @@ std::shared_ptr<host::IAudioBuffer> CSdlAudioDevice::createBuffer(const host::SA
 void CSdlAudioDevice::update(uint32_t now) { m_mixer->update(now); }
 
 bool CSdlAudioDevice::hasOutput() const { return m_mixer->hasOutput(); }
+
+void CSdlAudioDevice::mix(float* out, size_t frames)
+{
+    if (m_mixer->hasOutput())
+        return;
+    std::fill_n(out, frames * 2, 0.0f);
+    m_mixer->mix(out, frames);
+}
 
 } // namespace velnora::sdl

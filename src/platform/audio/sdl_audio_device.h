@@ -34,6 +34,9 @@ public:
 
     // True while an SDL output device is open.
     bool hasOutput() const;
+    // What the callback does, into `out` (float stereo at 44100 Hz); only for
+    // a device without output (benchmarks, tests), where no callback runs.
+    void mix(float* out, size_t frames);
 
     class CMixer;
 

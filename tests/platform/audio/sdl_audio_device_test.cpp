@@ -101,6 +101,30 @@ TEST(CSdlAudioDevice, WithoutOutputCursorsFollowTheClock)
     EXPECT_EQ(warnings, 1);
 }
 
+// Volume and pan as the headless device applies them; 22050 Hz mono is
+// converted by SDL to both channels at 44100 Hz.
+TEST(CSdlAudioDevice, MixAppliesVolumeAndPanPerChannel)
+{
+    CDriver driver("no-such-driver");
+    CSdlAudioDevice device;
+    const host::SAudioFormat format { 1, 22050, 16 };
+    std::vector<int16_t> samples(22050, 16384);
+    auto buffer = device.createBuffer(format, uint32_t(samples.size() * 2));
+    ASSERT_TRUE(buffer);
+    ASSERT_FALSE(host::writeAudioBuffer(*buffer, 0, samples.data(), uint32_t(samples.size() * 2)));
+    ASSERT_FALSE(buffer->setVolume(-602));
+    ASSERT_FALSE(buffer->setPan(-10000));
+    ASSERT_FALSE(buffer->play(true));
+    std::vector<float> out(2 * 4410);
+    device.mix(out.data(), 4410);
+    EXPECT_NEAR(out[2 * 2000], 0.25f, 0.01f);
+    EXPECT_EQ(out[2 * 2000 + 1], 0.0f);
+    uint32_t play = 0;
+    uint32_t write = 0;
+    ASSERT_FALSE(buffer->getCurrentPosition(play, write));
+    EXPECT_EQ(play, 2205u * 2);
+}
+
 TEST(CSdlAudioDevice, RejectsWhatNoBufferCanHold)
 {
     CDriver driver("no-such-driver");
