@@ -1,4 +1,5 @@
 #include "support/game_run.h"
+#include "support/message_game.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,26 @@ TEST(SoundGame, SoundInformationForVariables)
     EXPECT_EQ(run.var("all.size"), "1");
     EXPECT_EQ(run.var("all.0.id"), "x");
     EXPECT_EQ(run.var("gone.playing"), "0");
+}
+
+// A voice plays as an effect in its slot and goes into the page record with
+// its end, so the backlog can play it again; a voice slot holds automatic mode.
+TEST(SoundGame, VoicePlaysAndIsRecordedInThePage)
+{
+    CGameSetup setup = messageGame("[voice id=v file=t.wav]あ[/voice][var name=p system=get_message_tags id=\"\"]\n"
+                                   "[var name=fx system=get_sound_info id=v]\n"
+                                   + std::string(kForever));
+    setup.files["t.wav"] = toneWave(700, 700, 4410);
+    setup.frames = 10;
+    setup.audioOut = true;
+    const CGameRun run = runGame(setup);
+    EXPECT_EQ(run.var("p.size"), "3");
+    EXPECT_EQ(run.var("p.0").rfind("[voice ", 0), 0u) << run.var("p.0");
+    EXPECT_EQ(run.var("p.2"), "[/voice]");
+    EXPECT_EQ(run.var("fx.playing"), "1");
+    const CCapture out = readCapture(run.audio);
+    ASSERT_FALSE(out.left.empty());
+    EXPECT_EQ(findValue(out.left, 700), 0u);
 }
 
 TEST(SoundGame, MissingOrUndecodableFilesReportAndPlayNothing)

@@ -100,5 +100,16 @@ TEST_F(CSoundRecordsTest, DebugSkipOnlyRecords)
     EXPECT_FALSE(m_session->sound().slot("x"));
 }
 
+TEST_F(CSoundRecordsTest, AvoidModeMutesBothManagersAndLiftsTheMute)
+{
+    CEngineSound& sound = m_session->sound();
+    m_session->engine().setAvoid(true);
+    EXPECT_TRUE(sound.musicManager().isMuted());
+    EXPECT_TRUE(sound.effectManager().isMuted());
+    m_session->engine().setAvoid(false);
+    EXPECT_FALSE(sound.musicManager().isMuted());
+    EXPECT_FALSE(sound.effectManager().isMuted());
+}
+
 } // namespace
 } // namespace velnora::test
