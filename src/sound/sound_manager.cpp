@@ -180,10 +180,10 @@ int32_t CSoundManager::volumeOf(const CSoundObject& channel) const
     return static_cast<int32_t>(std::lround(volume));
 }
 
+// A channel loaded while muted starts silent too.
 void CSoundManager::applyVolume(CSoundObject& channel) const
 {
-    if (!m_muted)
-        channel.player->setVolume(volumeOf(channel));
+    channel.player->setVolume(m_muted ? 0 : volumeOf(channel));
 }
 
 void CSoundManager::setMasterVolume(int32_t value)
@@ -198,12 +198,8 @@ void CSoundManager::setMasterVolume(int32_t value)
 void CSoundManager::setMute(bool on)
 {
     m_muted = on;
-    for (auto& [id, channel] : m_channels) {
-        if (on)
-            channel.player->setVolume(0);
-        else
-            applyVolume(channel);
-    }
+    for (auto& [id, channel] : m_channels)
+        applyVolume(channel);
 }
 
 void CSoundManager::setFinishCallback(int32_t id, ISoundPlayer::FINISH_CALLBACK callback)

@@ -85,7 +85,10 @@ TEST_F(CSoundManagerTest, MuteSilencesUntilLiftedWithoutLosingGains)
     manager.setMute(true);
     EXPECT_EQ(step(manager), 0);
     manager.setGain(id, CSoundManager::GAIN_TAG, 1000, 0); // stays silent while muted
+    const int32_t later = manager.load("t.wav", 0);          // and so does a new channel
+    manager.play(later, 0, true);
     EXPECT_EQ(step(manager), 0);
+    manager.fadeOutAndStop(later, 0);
     manager.setMute(false);
     EXPECT_EQ(step(manager), 10000);
 }

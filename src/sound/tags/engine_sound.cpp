@@ -70,7 +70,6 @@ void CEngineSound::recreate()
     m_slots.clear();
     m_currentMusic = 0;
     m_previousMusic = 0;
-    m_records = {};
     createManagers();
 }
 

@@ -20,7 +20,8 @@ class ITagContext;
 
 // What a saved game needs to bring the sound back: the last looping music
 // block with whether music plays, and per effect slot its last looping
-// block (an empty block for a one-shot effect).
+// block (an empty block for a one-shot effect). Only the tags and the save
+// work change them: recreating the managers leaves them as they are.
 struct CSoundRecords {
     CScriptBlock music;
     bool musicPlaying = false;
