@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velnora::sdl {
@@ -14,9 +15,9 @@ namespace {
 
 // About 23 ms of output per callback.
 constexpr Uint16 CALLBACK_FRAMES = 1024;
-// Source frames handed to a converter at a time; the converter's memory is
-// grown to this once, outside the callback.
-constexpr uint32_t PUT_FRAMES = 1024;
+// Converter warm-up: puts of silence whose output fills the converter's
+// packet pool and work memory before the callback ever needs them.
+constexpr int WARM_UP_PUTS = 4;
 constexpr size_t OUTPUT_FRAME_BYTES = 2 * sizeof(float);
 // How often a run without output tries the default device again.
 constexpr uint32_t REOPEN_INTERVAL = 2000;
@@ -84,17 +85,11 @@ public:
         , m_bytes(bytes, format.bitsPerSample == 8 ? 0x80 : 0)
         , m_frames(bytes / format.blockAlign())
     {
-        m_stream = SDL_NewAudioStream(format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB, Uint8(format.channels),
-                                      int(format.sampleRate), AUDIO_F32SYS, 2, int(CSdlAudioDevice::OUTPUT_RATE));
-        if (m_stream) {
-            // Grow the converter's memory now rather than in the callback.
-            std::vector<uint8_t> silence(size_t(PUT_FRAMES) * format.blockAlign(), m_bytes.empty() ? 0 : m_bytes[0]);
-            std::vector<float> out(8 * PUT_FRAMES * 2 + 64);
-            (void)SDL_AudioStreamPut(m_stream, silence.data(), int(silence.size()));
-            (void)SDL_AudioStreamPut(m_stream, silence.data(), int(silence.size()));
-            (void)SDL_AudioStreamGet(m_stream, out.data(), int(out.size() * sizeof(float)));
-            SDL_AudioStreamClear(m_stream);
-        }
+        // About one callback of output per put, so a put never floods the converter.
+        m_putFrames = static_cast<uint32_t>(
+            std::clamp<uint64_t>(uint64_t(CALLBACK_FRAMES) * format.sampleRate / CSdlAudioDevice::OUTPUT_RATE + 16, 16,
+                                 8192));
+        m_stream = newStream();
         m_mixer->add(this);
     }
 
@@ -106,6 +101,26 @@ public:
     }
 
     bool valid() const { return m_stream != nullptr; }
+
+    // A converter from this buffer's format whose memory has been grown by
+    // warm-up puts and drained (not cleared, which would give packets back);
+    // null when SDL cannot make one.
+    SDL_AudioStream* newStream() const
+    {
+        SDL_AudioStream* stream = SDL_NewAudioStream(m_format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB,
+                                                     Uint8(m_format.channels), int(m_format.sampleRate), AUDIO_F32SYS,
+                                                     2, int(CSdlAudioDevice::OUTPUT_RATE));
+        if (!stream)
+            return nullptr;
+        const std::vector<uint8_t> silence(size_t(m_putFrames) * m_format.blockAlign(),
+                                           m_format.bitsPerSample == 8 ? 0x80 : 0);
+        for (int i = 0; i < WARM_UP_PUTS; ++i)
+            (void)SDL_AudioStreamPut(stream, silence.data(), int(silence.size()));
+        std::vector<float> drain(4096);
+        while (SDL_AudioStreamGet(stream, drain.data(), int(drain.size() * sizeof(float))) > 0) {
+        }
+        return stream;
+    }
 
     const host::SAudioFormat& format() const override { return m_format; }
     uint32_t size() const override { return static_cast<uint32_t>(m_bytes.size()); }
@@ -134,12 +149,15 @@ public:
 
     [[nodiscard]] bool play(bool loop) override
     {
+        SDL_AudioStream* fresh = m_playing ? nullptr : newStream();
         m_mixer->lock();
         m_looping = loop;
         if (!m_playing)
-            restart(m_cursor.load());
+            restart(m_cursor.load(), std::exchange(fresh, nullptr));
         m_playing = true;
         m_mixer->unlock();
+        if (fresh)
+            SDL_FreeAudioStream(fresh);
         return false;
     }
 
@@ -162,9 +180,10 @@ public:
     {
         if (play >= size())
             return true;
+        SDL_AudioStream* fresh = newStream();
         m_mixer->lock();
         m_cursor = play / m_format.blockAlign();
-        restart(m_cursor.load());
+        restart(m_cursor.load(), fresh);
         m_mixer->unlock();
         return false;
     }
@@ -192,12 +211,19 @@ public:
     bool isLost() const override { return false; }
     [[nodiscard]] bool restore() override { return false; }
 
-    // The converter starts again from `frame`; under the device lock, or
-    // without an open device.
-    void restart(uint32_t frame)
+    // The converter starts again from `frame`: `fresh` (made by newStream
+    // outside the lock, so the callback finds its memory ready) replaces it,
+    // or without one it is cleared. Under the device lock, or without an
+    // open device.
+    void restart(uint32_t frame, SDL_AudioStream* fresh)
     {
-        if (m_stream)
+        if (fresh) {
+            if (m_stream)
+                SDL_FreeAudioStream(m_stream);
+            m_stream = fresh;
+        } else if (m_stream) {
             SDL_AudioStreamClear(m_stream);
+        }
         m_feed = frame;
         m_start = frame;
         m_consumed = 0;
@@ -212,7 +238,7 @@ public:
         const int wanted = static_cast<int>(frames * OUTPUT_FRAME_BYTES);
         const uint32_t align = m_format.blockAlign();
         while (SDL_AudioStreamAvailable(m_stream) < wanted && !m_fedEnd) {
-            const uint32_t count = std::min(PUT_FRAMES, m_frames - m_feed);
+            const uint32_t count = std::min(m_putFrames, m_frames - m_feed);
             if (SDL_AudioStreamPut(m_stream, m_bytes.data() + size_t(m_feed) * align, int(count * align)) != 0) {
                 m_fedEnd = true;
                 break;
@@ -278,6 +304,7 @@ private:
     host::SAudioFormat m_format;
     std::vector<uint8_t> m_bytes;
     uint32_t m_frames;
+    uint32_t m_putFrames = 16;
     SDL_AudioStream* m_stream = nullptr;
     int32_t m_volume = 0;
     int32_t m_pan = 0;
@@ -369,7 +396,7 @@ void CSdlAudioDevice::CMixer::restartBuffers()
         uint32_t play = 0;
         uint32_t write = 0;
         (void)buffer->getCurrentPosition(play, write);
-        buffer->restart(play / buffer->format().blockAlign());
+        buffer->restart(play / buffer->format().blockAlign(), buffer->newStream());
     }
     unlock();
 }
