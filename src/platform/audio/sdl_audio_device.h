@@ -6,8 +6,10 @@
 // [X] no device: silent, cursors follow the clock  [ ] lost buffers (never taken back)
 //
 // The audio device of runs in a window, over SDL2's audio subsystem. The
-// callback neither allocates nor touches files; the main thread holds SDL's
-// device lock only to add, remove, start or move a buffer.
+// callback touches no files and takes no lock of ours; converters are made
+// and warmed up on the main thread, so in steady state it does not allocate.
+// The main thread holds SDL's device lock only to add, remove, start or move
+// a buffer.
 #include "host/audio_device.h"
 
 #include <functional>
