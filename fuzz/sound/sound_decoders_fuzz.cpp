@@ -1,6 +1,9 @@
 // The WAV parser and the Vorbis opener on untrusted bytes, each followed by
-// reads of odd sizes, a rewind and more reads, from memory.
+// reads of odd sizes, a rewind and more reads, from memory; then each decoder
+// played through a player, whole and as a ring, on the headless device.
 #include "fs/memory_file.h"
+#include "platform/audio/headless_audio_device.h"
+#include "sound/sound_player.h"
 #include "sound/vorbis.h"
 #include "sound/wave.h"
 
@@ -49,6 +52,31 @@ void exercise(ISound& sound, const uint8_t* data, size_t size, bool exact)
     }
 }
 
+class CStillClock : public host::IClock {
+public:
+    uint32_t timeGetTime() override { return 1000; }
+    int64_t unixTime() override { return 0; }
+};
+
+template <class TDecoder>
+void play(const uint8_t* data, size_t size, int32_t bufferMs)
+{
+    auto sound = std::make_shared<TDecoder>();
+    auto file = std::make_shared<CMemoryFile>(CMemory::copyOf(std::span(data, size)), "fuzz_a.snd");
+    if (sound->open(file))
+        return;
+    headless::CHeadlessAudioDevice device;
+    CStillClock clock;
+    CSoundPlayerFactory factory(device, clock);
+    CSoundPlayer player(factory);
+    if (player.open(sound, bufferMs) || player.play(size % 2 == 0))
+        return;
+    for (int i = 0; i < 8; ++i) {
+        device.advance(17);
+        player.update();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -57,5 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     exercise(wave, data, size, true);
     CVorbis vorbis;
     exercise(vorbis, data, size, false);
+    play<CWave>(data, size, -1);
+    play<CWave>(data, size, 5);
+    play<CVorbis>(data, size, -1);
+    play<CVorbis>(data, size, 5);
     return 0;
 }

@@ -18,6 +18,10 @@ public:
     // format is not valid() or the size is 0, above BUFFER_SIZE_MAX or not
     // whole sample frames.
     virtual std::shared_ptr<IAudioBuffer> createBuffer(const SAudioFormat& format, uint32_t bytes) = 0;
+    // Called once per frame with the frame's time before the engine runs:
+    // a device that plays on its own checks its output here, one without an
+    // output moves the play cursors by the time passed.
+    virtual void update(uint32_t now) { (void)now; }
 };
 
 } // namespace velnora::host

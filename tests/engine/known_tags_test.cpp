@@ -23,9 +23,6 @@ const std::set<std::string> kOnlyRegistered = {};
 // not have yet (their seams are the null services), which scenarios still
 // use and lint must accept.
 const std::set<std::string> kOnlyKnown = {
-    // sound and voices
-    "splay", "sfadein", "sfadeout", "sstop", "sxfade", "sfade", "span", "seplay", "sefadein", "sefadeout", "sestop",
-    "sefade", "sepan", "voice", "/voice",
     // video
     "video",
     // saves

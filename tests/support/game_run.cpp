@@ -51,6 +51,8 @@ CGameRun runGame(const CGameSetup& setup)
         dir.write("input.txt", setup.input);
         arguments.push_back("--input=" + dir.str() + "/input.txt");
     }
+    if (setup.audioOut)
+        arguments.push_back("--audio-out=" + dir.str() + "/audio.wav");
     arguments.insert(arguments.end(), setup.extraArguments.begin(), setup.extraArguments.end());
     std::string error;
     std::optional<CLauncherOptions> options = parseLauncherOptions(arguments, error);
@@ -71,6 +73,8 @@ CGameRun runGame(const CGameSetup& setup)
         run.vars = parseDump(files.read("vars.txt"));
     if (run.has("s.savepath"))
         run.saveFolderExists = std::filesystem::is_directory(run.var("s.savepath"), ignored);
+    if (setup.audioOut && std::filesystem::exists(dir.path() / "audio.wav", ignored))
+        run.audio = files.read("audio.wav");
     if (std::filesystem::exists(dir.path() / "log.txt", ignored))
         run.log = files.read("log.txt");
     return run;

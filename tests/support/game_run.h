@@ -18,6 +18,7 @@ struct CGameRun {
     std::string log;
     std::string errors;
     bool saveFolderExists = false; // s.savepath after the run
+    std::string audio; // the --audio-out file, when asked for
 
     // "" when the variable does not exist.
     std::string var(const std::string& name) const
@@ -36,6 +37,7 @@ struct CGameSetup {
     std::optional<int64_t> frames = 600;
     std::vector<std::string> extraArguments;
     bool saveDirectoryOption = true; // pass --save-dir
+    bool audioOut = false;           // pass --audio-out and read the file back
 };
 
 CGameRun runGame(const CGameSetup& setup);

@@ -15,7 +15,11 @@
 #include "engine/velnora.h"
 #include "fs/file_factory.h"
 #include "gfx/soft/software_renderer.h"
+#include "display/script/layer_tags.h"
 #include "host/console.h"
+#include "platform/audio/headless_audio_device.h"
+#include "sound/tags/engine_sound.h"
+#include "sound/tags/sound_tags.h"
 #include "text/backlog/back_log.h"
 #include "text/backlog/backlog_tags.h"
 #include "text/message/message_flow.h"
@@ -61,6 +65,14 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     services.messages = m_messages;
     m_backlog = std::make_shared<CBackLog>();
     services.backlog = m_backlog;
+    m_audio = seams.audio;
+    if (!m_audio) {
+        m_silentAudio = std::make_unique<headless::CHeadlessAudioDevice>();
+        m_audio = m_silentAudio.get();
+    }
+    m_sound = std::make_shared<CEngineSound>(std::make_shared<CVelnoraPackFileFactory>(context.files()), *m_audio,
+                                             seams.clock, context.tweens());
+    services.sound = m_sound;
     CSystemHost systemHost;
     systemHost.urls = &seams.urls;
     systemHost.libraries = &seams.libraries;
@@ -74,6 +86,13 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_messages->setPageSink(m_backlog.get());
     m_messageVars = std::make_unique<CMessageVarSource>(*m_messages);
     m_engine->varSources().messages = m_messageVars.get();
+    m_engine->varSources().sounds = m_sound.get();
+    m_sound->attach(*m_engine);
+    m_sound->setFinishHandler([stage = m_stage.get()](const std::string& slot) -> std::optional<CScriptBlock> {
+        const auto& handlers = stage->layerTags().soundFinishHandlers();
+        auto it = handlers.find(slot);
+        return it == handlers.end() ? std::nullopt : std::optional<CScriptBlock>(it->second);
+    });
 
     registerStageTags(*m_engine, *m_stage);
     registerMessageTags(*m_engine, *m_messages);
@@ -85,6 +104,9 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_nativeInput = registerNativeInputTags(*m_engine, std::move(nativeHost));
     registerTransitionTags(*m_engine, *m_stage);
     registerUiTags(*m_engine, *m_stage);
+    m_soundTags = registerSoundTags(*m_engine, *m_sound,
+                                    [messages = m_messages.get()](const CScriptBlock& block) { messages->record(block); });
+    m_backlog->setVoicePlayer([tags = m_soundTags.get()](const CScriptBlock& block) { tags->replayVoice(block); });
 
     if (!logSink) {
         host::IConsole* console = &seams.console;
@@ -106,6 +128,8 @@ bool CGameSession::boot()
 
 void CGameSession::update(uint32_t now)
 {
+    // The device first: cursors reach this frame's time before players refill.
+    m_audio->update(now);
     m_engine->update(now);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // One running game, whatever the window: the engine services (with the stage
 // drawing through a software renderer at the game size unless the runner
-// brings another renderer), the engine with every
+// brings another renderer, and sound on the runner's audio device), the
+// engine with every
 // tag registered, the log sink, the boot, and the per-frame update and render.
 // The headless runner and the window runners each drive one.
 #include <cstdint>
@@ -22,6 +23,8 @@ class CMessageFlow;
 class CMessageVarSource;
 class CBackLog;
 class CNativeInput;
+class CEngineSound;
+class CSoundTags;
 class IGraphicsRenderer;
 class ILayer;
 
@@ -32,6 +35,7 @@ class IInterProcess;
 class IUrlOpener;
 class ILibraryLoader;
 class IConsole;
+class IAudioDevice;
 struct CHostEvent;
 } // namespace host
 
@@ -43,6 +47,9 @@ struct CGameSeams {
     host::IUrlOpener& urls;
     host::ILibraryLoader& libraries;
     host::IConsole& console;
+    // Where sounds play; without one they play to a silent device that
+    // follows the frame times.
+    host::IAudioDevice* audio = nullptr;
 };
 
 // A renderer other than the software one, already initialised; its output
@@ -87,11 +94,16 @@ public:
     // Whichever renderer draws the frames.
     IGraphicsRenderer& output() { return *m_renderer; }
     CMessageFlow& messages() { return *m_messages; }
+    CEngineSound& sound() { return *m_sound; }
 
 private:
     std::shared_ptr<CSoftwareRenderer> m_software;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CEngineStage> m_stage;
+    std::unique_ptr<host::IAudioDevice> m_silentAudio;
+    host::IAudioDevice* m_audio = nullptr;
+    std::shared_ptr<CEngineSound> m_sound;
+    std::shared_ptr<CSoundTags> m_soundTags;
     std::shared_ptr<CDebuggerChannel> m_debugger;
     std::shared_ptr<CMessageFlow> m_messages;
     std::unique_ptr<CMessageVarSource> m_messageVars;

@@ -15,6 +15,7 @@
 #include "gfx/soft/software_renderer.h"
 #include "platform/gl/egl_context.h"
 #include "platform/gl/gpu_renderer.h"
+#include "platform/audio/headless_audio_device.h"
 #include "platform/headless/headless_platform.h"
 #include "os/files.h"
 
@@ -69,6 +70,7 @@ int CHeadlessRunner::run()
 {
     CFolderKeeper folder;
     m_options.dumpVarsFile = absolutePath(m_options.dumpVarsFile);
+    m_options.audioOutFile = absolutePath(m_options.audioOutFile);
     for (CScreenshotRequest& shot : m_options.screenshots)
         shot.file = absolutePath(shot.file);
     if (m_options.saveDirectory)
@@ -109,8 +111,15 @@ int CHeadlessRunner::run()
     CStartup::takeDesktopGameSize(context.settings(), window->clientWidth(), window->clientHeight());
     request.clientWidth = window->clientWidth();
     request.clientHeight = window->clientHeight();
+    // Sample k of --audio-out is the output at 1000 ms + k / 44.1 ms: the
+    // device's first update comes with frame 0.
+    headless::CHeadlessAudioDevice audio;
+    if (!m_options.audioOutFile.empty() && audio.startCapture(m_options.audioOutFile)) {
+        m_errors << "velnora: cannot write " << m_options.audioOutFile << "\n";
+        return EXIT_USAGE;
+    }
     CGameSeams seams { platform.clock(), *window, platform.interProcess(), platform.urlOpener(), platform.libraries(),
-                       platform.console() };
+                       platform.console(), &audio };
     CGameSession::LOG_SINK logSink;
     if (log) {
         std::FILE* file = log.get();
@@ -169,6 +178,10 @@ int CHeadlessRunner::run()
 
     if (!m_options.dumpVarsFile.empty() && writeVariableDump(m_options.dumpVarsFile, engine.variables(), m_errors))
         return EXIT_USAGE;
+    if (audio.stopCapture()) {
+        m_errors << "velnora: cannot write " << m_options.audioOutFile << "\n";
+        return EXIT_USAGE;
+    }
     return EXIT_OK;
 }
 

@@ -72,7 +72,7 @@ constexpr COptionHelp kOptionHelp[] = {
     { "--save-dir", "DIR", "keep saves in DIR instead of the game's save folder" },
     { "--archive-key", "HEX", "40 hex digits: the index sequence of archives made with another key (or VELNORA_ARCHIVE_KEY)" },
     { "--screenshot", "FRAME:FILE", "write frame FRAME as a PNG (repeatable); FILE alone: the last frame" },
-    { "--audio-out", "FILE", "reserved for the mixed sound of a run; nothing is written yet" },
+    { "--audio-out", "FILE", "headless runs: write the mixed sound as 44100 Hz 16-bit stereo WAV" },
     { "--renderer", "gl|soft|auto", "draw on OpenGL or in software; auto (the default): OpenGL unless it is a software rasteriser" },
     { "--help", "", "print this help" },
     { "--version", "", "print the engine version and build date" },

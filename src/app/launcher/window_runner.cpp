@@ -22,6 +22,7 @@
 #include "gfx/soft/software_renderer.h"
 #include "platform/gl/gpu_renderer.h"
 #include "os/files.h"
+#include "platform/audio/sdl_audio_device.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -74,6 +75,8 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
         m_options.saveDirectory = absolutePath(*m_options.saveDirectory);
     if (!m_options.inputFile.empty())
         m_errors << "velnora: --input is for headless runs; the window takes the real input\n";
+    if (!m_options.audioOutFile.empty())
+        m_errors << "velnora: --audio-out is for headless runs; a window plays its sound\n";
 
     m_context = std::make_unique<CGameContext>();
     CStartup startup(*m_context);
@@ -198,8 +201,10 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
         return EXIT_BOOT_FAILED;
     }
 
+    host::IConsole& console = platform.console();
+    m_audio = std::make_unique<sdl::CSdlAudioDevice>([&console](std::string_view text) { console.write(text); });
     CGameSeams seams { platform.clock(), *m_gameWindow, platform.interProcess(), platform.urlOpener(),
-        platform.libraries(), platform.console() };
+        platform.libraries(), platform.console(), m_audio.get() };
     CGameSession::LOG_SINK logSink;
     if (log) {
         std::FILE* file = log.get();

@@ -32,6 +32,7 @@ class IClock;
 namespace sdl {
 class CSdlPlatform;
 class CSdlWindow;
+class CSdlAudioDevice;
 } // namespace sdl
 
 class CWindowRunner : private IWindowOwner {
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<CGameWindow> m_gameWindow;
     std::shared_ptr<CGpuRenderer> m_gpu; // none when drawing in software
     std::unique_ptr<CGameContext> m_context; // the game's own state, outlives the session
+    std::unique_ptr<sdl::CSdlAudioDevice> m_audio; // outlives the session's players
     std::unique_ptr<CGameSession> m_session;
     host::CRect m_target; // where the picture goes in the drawable
     bool m_sideCut = false;

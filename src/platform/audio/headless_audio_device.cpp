@@ -39,6 +39,16 @@ std::shared_ptr<host::IAudioBuffer> CHeadlessAudioDevice::createBuffer(const hos
     return buffer;
 }
 
+void CHeadlessAudioDevice::update(uint32_t now)
+{
+    if (!m_started) {
+        m_started = true;
+        m_lastUpdate = now;
+    }
+    advance(now - m_lastUpdate);
+    m_lastUpdate = now;
+}
+
 void CHeadlessAudioDevice::advance(uint32_t milliseconds)
 {
     m_elapsed += milliseconds;

@@ -28,6 +28,8 @@ public:
     [[nodiscard]] bool setOutputFormat(const host::SAudioFormat& format) override;
     std::shared_ptr<host::IAudioBuffer> createBuffer(const host::SAudioFormat& format, uint32_t bytes) override;
 
+    // Mixes up to `now`; the first call sets the time of output frame 0.
+    void update(uint32_t now) override;
     // Mixes the output frames that fall into the next `milliseconds`; frames
     // are counted from the total time, so small steps do not drift.
     void advance(uint32_t milliseconds);
@@ -49,6 +51,8 @@ private:
     std::vector<std::weak_ptr<CHeadlessAudioBuffer>> m_buffers;
     std::vector<int16_t> m_lastMix;
     uint64_t m_elapsed = 0;
+    bool m_started = false;
+    uint32_t m_lastUpdate = 0;
     uint64_t m_mixedFrames = 0;
     std::FILE* m_capture = nullptr;
     uint64_t m_capturedBytes = 0;

@@ -76,7 +76,7 @@ public:
     // this). The current message layer becomes the template.
     void attach(CMessageFlow& messages, CEngineStage& stage);
     CBacklogSettings& settings() { return m_settings; }
-    // Until sound exists nobody sets one and voice links do nothing.
+    // Without one, voice links do nothing.
     void setVoicePlayer(VOICE_PLAYER player) { m_voicePlayer = std::move(player); }
 
     // IPageSink (rp)

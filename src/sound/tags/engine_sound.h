@@ -1,0 +1,92 @@
+#pragma once
+// The engine's sound: a music manager and an effect manager, the current
+// and the previous (cross-fading) music channel, the effect slots named by
+// the tags' `id`, the per-frame volumes, and the saved-game records of the
+// sound tags.
+#include "tag/services.h"
+#include "script/script_block.h"
+#include "sound/sound_manager.h"
+#include "vars/var_sources.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace velnora {
+
+class ITagContext;
+
+// What a saved game needs to bring the sound back: the last looping music
+// block with whether music plays, and per effect slot its last looping
+// block (an empty block for a one-shot effect). Only the tags and the save
+// work change them: recreating the managers leaves them as they are.
+struct CSoundRecords {
+    CScriptBlock music;
+    bool musicPlaying = false;
+    std::map<std::string, CScriptBlock> effects;
+};
+
+class CEngineSound : public IEngineSound, public IVarSounds {
+public:
+    // The handler block of the sound-finish event of a slot ("" the default).
+    using FINISH_HANDLER = std::function<std::optional<CScriptBlock>(const std::string& slot)>;
+
+    // Device, clock and tweens must outlive the service.
+    CEngineSound(std::shared_ptr<const CFileFactory> files, host::IAudioDevice& device, host::IClock& clock,
+                 CTweenTable& tweens);
+    ~CEngineSound() override;
+
+    // The context the finish events run in; it must outlive the service's use.
+    void attach(ITagContext& context) { m_context = &context; }
+    void setFinishHandler(FINISH_HANDLER handler) { m_finishHandler = std::move(handler); }
+
+    // IEngineSound
+    void updateChannels() override;
+    void applyVolumes(CVelnoraVariables& variables) override;
+    void recreate() override;
+    void setPaused(bool paused) override;
+    std::optional<CSlotState> slot(const std::string& name) override;
+
+    // IVarSounds
+    std::optional<CSoundState> sound(std::string_view id) override;
+    CSoundState music() override;
+    std::vector<CSoundState> namedSounds() override;
+
+    CSoundManager& musicManager() { return *m_music; }
+    CSoundManager& effectManager() { return *m_effects; }
+    int32_t currentMusic() const { return m_currentMusic; }
+    int32_t previousMusic() const { return m_previousMusic; }
+    // The channel of an effect slot, 0 when there is none.
+    int32_t slotChannel(const std::string& name) const;
+    CSoundRecords& records() { return m_records; }
+
+    // The actions of the tags, without records or checks of skips.
+    // False when the file does not load.
+    [[nodiscard]] bool playMusic(const CScriptBlock& block, bool crossfade);
+    void stopMusic(uint32_t ms);
+    void stopEffect(const std::string& slot, uint32_t ms);
+    // False when the file does not load.
+    [[nodiscard]] bool playEffect(const CScriptBlock& block, CVelnoraVariables& variables);
+
+private:
+    void createManagers();
+    void applyGainAndPan(CSoundManager& manager, int32_t channel, const CScriptBlock& block);
+    void soundFinished(const std::string& slot);
+
+    std::shared_ptr<const CSoundLoaders> m_loaders;
+    CSoundPlayerFactory m_players;
+    CTweenTable& m_tweens;
+    CSoundManagerList m_managerList;
+    std::unique_ptr<CSoundManager> m_music;
+    std::unique_ptr<CSoundManager> m_effects;
+    int32_t m_currentMusic = 0;
+    int32_t m_previousMusic = 0;
+    std::map<std::string, int32_t> m_slots;
+    CSoundRecords m_records;
+    ITagContext* m_context = nullptr;
+    FINISH_HANDLER m_finishHandler;
+};
+
+} // namespace velnora
