@@ -10,4 +10,16 @@ namespace velnora {
 // saturate at INT32_MIN / INT32_MAX instead of being undefined.
 int32_t atoi32(std::string_view text);
 
+// The value of one hexadecimal digit (either case); -1 for any other byte.
+inline int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 } // namespace velnora

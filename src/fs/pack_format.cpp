@@ -1,5 +1,7 @@
 #include "fs/pack_format.h"
 
+#include "base/atoi.h"
+
 #include <openssl/evp.h>
 
 namespace velnora {
@@ -10,17 +12,6 @@ constexpr PACK_INDEX_KEY INDEX_SCRAMBLE = {
     0xf2, 0x44, 0x5e, 0xeb, 0x63, 0xfa, 0x62, 0x34, 0x52, 0x3f,
     0x37, 0x8c, 0xdd, 0x1c, 0x12, 0xe5, 0x9e, 0x27, 0xa9, 0xe2,
 };
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -35,8 +26,8 @@ std::optional<PACK_INDEX_KEY> parsePackIndexKey(std::string_view hex)
     if (hex.size() != key.size() * 2)
         return std::nullopt;
     for (size_t i = 0; i < key.size(); ++i) {
-        const int high = hexDigit(hex[2 * i]);
-        const int low = hexDigit(hex[2 * i + 1]);
+        const int high = hexDigitValue(hex[2 * i]);
+        const int low = hexDigitValue(hex[2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         key[i] = static_cast<uint8_t>(high << 4 | low);

@@ -1,22 +1,13 @@
 #include "vars/text_functions.h"
 
+#include "base/atoi.h"
+
 #include <cmath>
 #include <limits>
 
 namespace velnora {
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 void appendUtf8(std::string& out, uint32_t unit)
 {
@@ -121,7 +112,7 @@ std::string urlDecode(std::string_view text)
         } else if (c == '%' && pos + 2 < text.size()) {
             int value = 0;
             for (size_t k = 1; k <= 2; ++k) {
-                int digit = hexDigit(text[pos + k]);
+                int digit = hexDigitValue(text[pos + k]);
                 if (digit < 0)
                     break;
                 value = value * 16 + digit;
@@ -178,7 +169,7 @@ std::string characterReferencesToUtf8(std::string_view text)
         }
         uint32_t value = 0;
         while (pos < text.size()) {
-            int digit = hexDigit(text[pos]);
+            int digit = hexDigitValue(text[pos]);
             if (digit < 0 || digit >= base)
                 break;
             value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);

@@ -1,5 +1,7 @@
 #include "vars/expr/compute.h"
 
+#include "base/atoi.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -17,17 +19,6 @@ bool isSpace(char c)
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c)
-{
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Wrapping 32-bit arithmetic: overflow is defined as two's complement.
@@ -175,7 +166,7 @@ bool CCompute::readNumber(CCursor& cursor, size_t base)
         cursor.pos += 2;
     int64_t value = 0;
     for (; !cursor.atEnd(); ++cursor.pos) {
-        int digit = hexValue(*cursor.pos);
+        int digit = hexDigitValue(*cursor.pos);
         if (digit < 0 || digit >= radix)
             break;
         value = std::min<int64_t>(value * radix + digit, INT32_MAX);

@@ -1,5 +1,7 @@
 #include "vars/expr/variant.h"
 
+#include "base/atoi.h"
+
 #include <charconv>
 
 namespace velnora {
@@ -9,17 +11,6 @@ namespace {
 bool isSpace(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool startsHex(std::string_view text)
@@ -47,7 +38,7 @@ int32_t parseVariantInt(std::string_view text)
     uint64_t value = 0;
     bool overflow = false;
     for (; pos < text.size(); ++pos) {
-        int digit = hexDigit(text[pos]);
+        int digit = hexDigitValue(text[pos]);
         if (digit < 0 || static_cast<unsigned>(digit) >= base)
             break;
         value = value * base + static_cast<unsigned>(digit);
@@ -68,7 +59,7 @@ bool isNumericText(std::string_view text)
         return false;
     if (startsHex(text)) {
         for (char c : text.substr(2))
-            if (hexDigit(c) < 0)
+            if (hexDigitValue(c) < 0)
                 return false;
         return true;
     }
