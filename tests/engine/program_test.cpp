@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace velnora::test {
 namespace {
@@ -86,6 +89,86 @@ TEST(Program, TheDemoGameWaitsForAClick)
     CProgramRun waited = runProgram("--headless --game=" + demo + " --dump-vars=" + dir.str() + "/waited.txt");
     ASSERT_EQ(waited.status, 0) << waited.output;
     EXPECT_EQ(parseDump(dir.read("waited.txt"))["clicked"], "0");
+}
+
+// The left and right samples of a capture written by --audio-out (a 44-byte
+// header, then 16-bit stereo), as one interleaved list.
+std::vector<int16_t> captureSamples(const std::string& wav)
+{
+    std::vector<int16_t> samples;
+    for (size_t at = 44; at + 2 <= wav.size(); at += 2)
+        samples.push_back(static_cast<int16_t>(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8));
+    return samples;
+}
+
+// The loudest sample of stereo frames [fromMs, toMs) of a capture.
+int peak(const std::vector<int16_t>& samples, uint32_t fromMs, uint32_t toMs)
+{
+    int loudest = 0;
+    const size_t end = std::min(samples.size(), size_t(toMs) * 441 / 10 * 2);
+    for (size_t i = size_t(fromMs) * 441 / 10 * 2; i < end; ++i)
+        loudest = std::max(loudest, std::abs(int(samples[i])));
+    return loudest;
+}
+
+// Music from the start (its intro, then the loop body) until the closing fade,
+// a click sound on the menu button, and a voiced line that reaches the backlog.
+TEST(Program, TheDemoGameSounds)
+{
+    CTempDir dir;
+    // Frame 30 clicks the first menu button; the other run clicks beside it,
+    // which ends the menu's wait the same way but plays no click.
+    dir.write("button.txt", "30 click 400 320\n");
+    dir.write("beside.txt", "30 click 10 10\n");
+    const std::string demo = std::string(VELNORA_SOURCE_ROOT) + "/examples/demo";
+    auto run = [&](const std::string& name) {
+        CProgramRun program = runProgram("--headless --game=" + demo + " --input=" + dir.str() + "/" + name
+                                         + ".txt --audio-out=" + dir.str() + "/" + name + ".wav --dump-vars="
+                                         + dir.str() + "/" + name + ".vars");
+        EXPECT_EQ(program.status, 0) << program.output;
+        return captureSamples(dir.read(name + ".wav"));
+    };
+    const std::vector<int16_t> button = run("button");
+    const std::vector<int16_t> beside = run("beside");
+    std::map<std::string, std::string> vars = parseDump(dir.read("button.vars"));
+    EXPECT_EQ(vars["choice"], "a");
+    EXPECT_EQ(parseDump(dir.read("beside.vars"))["choice"], "none");
+
+    // The intro's two seconds, then the loop body again and again.
+    ASSERT_GT(beside.size(), size_t(12000) * 441 / 10 * 2);
+    for (uint32_t at : { 400u, 1500u, 2500u, 4500u, 6500u, 8500u, 10500u })
+        EXPECT_GT(peak(beside, at, at + 250), 4000) << "no music at " << at << " ms";
+    // The closing fade ends the music before the last wait does.
+    const uint32_t lengthMs = uint32_t(beside.size() / 2 * 10 / 441);
+    EXPECT_EQ(peak(beside, lengthMs - 300, lengthMs), 0);
+
+    // The two runs differ only while the click sounds: from the frame of the
+    // click, for the 40 ms of the sound.
+    ASSERT_EQ(button.size(), beside.size());
+    size_t first = button.size();
+    size_t last = 0;
+    for (size_t i = 0; i < button.size(); ++i) {
+        if (button[i] != beside[i]) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    ASSERT_LT(first, button.size()) << "no click sound";
+    const size_t clickFrame = size_t(30 * 1000 / 60) * 441 / 10 * 2;
+    EXPECT_GE(first, clickFrame);
+    EXPECT_LT(first, clickFrame + 2 * 735 * 2);
+    EXPECT_LT(last - first, size_t(45) * 441 / 10 * 2);
+
+    // The voiced line is in the first backlog page, between its voice tags.
+    ASSERT_TRUE(vars.count("backlog.size"));
+    bool voice = false;
+    bool end = false;
+    for (int i = 0; i < std::stoi(vars["backlog.size"]); ++i) {
+        const std::string tag = vars["backlog." + std::to_string(i)];
+        voice = voice || (tag.rfind("[voice ", 0) == 0 && tag.find("file=\"voice.wav\"") != std::string::npos);
+        end = end || (voice && tag == "[/voice]");
+    }
+    EXPECT_TRUE(voice && end) << vars["backlog.size"];
 }
 
 } // namespace

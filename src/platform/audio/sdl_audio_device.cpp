@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,10 +17,13 @@ namespace {
 
 // About 23 ms of output per callback.
 constexpr Uint16 CALLBACK_FRAMES = 1024;
-// Converter warm-up: puts of silence whose output fills the converter's
-// packet pool and work memory before the callback ever needs them.
-constexpr int WARM_UP_PUTS = 4;
 constexpr size_t OUTPUT_FRAME_BYTES = 2 * sizeof(float);
+// Source frames on each side of a converted range, so the resampler's filter
+// sees the real neighbours instead of silence at the range's edges.
+constexpr uint32_t CONTEXT_FRAMES = 16;
+// A converted range starts on a source frame that maps to a whole output
+// frame when the rates allow it within this many frames (48000 Hz: 160).
+constexpr uint32_t ALIGNMENT_MAX = 1024;
 // How often a run without output tries the default device again.
 constexpr uint32_t REOPEN_INTERVAL = 2000;
 
@@ -54,12 +59,9 @@ public:
     void update(uint32_t now);
     bool hasOutput() const { return m_device != 0; }
     void mix(float* out, size_t frames);
-    // Output frames a buffer's converter may be asked for at once.
-    size_t scratchFrames() const { return m_scratch.size() / 2; }
 
 private:
     static void SDLCALL callback(void* self, Uint8* stream, int len);
-    void restartBuffers();
 
     WARN m_warn;
     SDL_AudioDeviceID m_device = 0;
@@ -67,7 +69,6 @@ private:
     bool m_warned = false;
     // Guarded by the device lock while a device is open.
     std::vector<CSdlAudioBuffer*> m_buffers;
-    std::vector<float> m_scratch = std::vector<float>(2 * CALLBACK_FRAMES);
     bool m_started = false;
     uint32_t m_lastUpdate = 0;
     uint32_t m_silentSince = 0;
@@ -77,6 +78,10 @@ private:
 
 namespace {
 
+// A buffer keeps its bytes as written and, beside them, the same sound in the
+// output's rate and layout (16-bit stereo at 44100 Hz). Every written range is
+// converted once, on the main thread, when it is unlocked; the callback then
+// only mixes, however often a buffer loops, and never calls SDL.
 class CSdlAudioBuffer : public host::IAudioBuffer {
 public:
     CSdlAudioBuffer(std::shared_ptr<CSdlAudioDevice::CMixer> mixer, const host::SAudioFormat& format, uint32_t bytes)
@@ -84,43 +89,20 @@ public:
         , m_format(format)
         , m_bytes(bytes, format.bitsPerSample == 8 ? 0x80 : 0)
         , m_frames(bytes / format.blockAlign())
+        , m_outFrames(outputFrameOf(m_frames))
+        , m_mixed(size_t(m_outFrames) * 2, 0)
     {
-        // About one callback of output per put, so a put never floods the converter.
-        m_putFrames = static_cast<uint32_t>(
-            std::clamp<uint64_t>(uint64_t(CALLBACK_FRAMES) * format.sampleRate / CSdlAudioDevice::OUTPUT_RATE + 16, 16,
-                                 8192));
-        m_stream = newStream();
+        const uint32_t common = std::gcd(format.sampleRate, CSdlAudioDevice::OUTPUT_RATE);
+        m_alignment = format.sampleRate / common <= ALIGNMENT_MAX ? format.sampleRate / common : 1;
+        m_valid = SDL_BuildAudioCVT(&m_cvt, sourceFormat(), Uint8(format.channels), int(format.sampleRate),
+                                    AUDIO_S16SYS, 2, int(CSdlAudioDevice::OUTPUT_RATE))
+            >= 0;
         m_mixer->add(this);
     }
 
-    ~CSdlAudioBuffer() override
-    {
-        m_mixer->remove(this);
-        if (m_stream)
-            SDL_FreeAudioStream(m_stream);
-    }
+    ~CSdlAudioBuffer() override { m_mixer->remove(this); }
 
-    bool valid() const { return m_stream != nullptr; }
-
-    // A converter from this buffer's format whose memory has been grown by
-    // warm-up puts and drained (not cleared, which would give packets back);
-    // null when SDL cannot make one.
-    SDL_AudioStream* newStream() const
-    {
-        SDL_AudioStream* stream = SDL_NewAudioStream(m_format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB,
-                                                     Uint8(m_format.channels), int(m_format.sampleRate), AUDIO_F32SYS,
-                                                     2, int(CSdlAudioDevice::OUTPUT_RATE));
-        if (!stream)
-            return nullptr;
-        const std::vector<uint8_t> silence(size_t(m_putFrames) * m_format.blockAlign(),
-                                           m_format.bitsPerSample == 8 ? 0x80 : 0);
-        for (int i = 0; i < WARM_UP_PUTS; ++i)
-            (void)SDL_AudioStreamPut(stream, silence.data(), int(silence.size()));
-        std::vector<float> drain(4096);
-        while (SDL_AudioStreamGet(stream, drain.data(), int(drain.size() * sizeof(float))) > 0) {
-        }
-        return stream;
-    }
+    bool valid() const { return m_valid; }
 
     const host::SAudioFormat& format() const override { return m_format; }
     uint32_t size() const override { return static_cast<uint32_t>(m_bytes.size()); }
@@ -144,20 +126,28 @@ public:
     [[nodiscard]] bool unlock(const host::SAudioLock& lock) override
     {
         const uint8_t* begin = m_bytes.data();
-        return lock.first < begin || lock.first >= begin + m_bytes.size();
+        if (lock.first < begin || lock.first >= begin + m_bytes.size())
+            return true;
+        const uint32_t align = m_format.blockAlign();
+        const auto firstOffset = static_cast<uint32_t>(lock.first - begin);
+        // Whole frames touched by the write, so a partial frame is converted too.
+        auto frames = [align](uint32_t offset, uint32_t bytes) {
+            return (offset + bytes + align - 1) / align - offset / align;
+        };
+        convert(firstOffset / align, frames(firstOffset, lock.firstSize));
+        if (lock.second && lock.secondSize)
+            convert(0, frames(0, std::min(lock.secondSize, size())));
+        return false;
     }
 
     [[nodiscard]] bool play(bool loop) override
     {
-        SDL_AudioStream* fresh = m_playing ? nullptr : newStream();
         m_mixer->lock();
         m_looping = loop;
         if (!m_playing)
-            restart(m_cursor.load(), std::exchange(fresh, nullptr));
+            m_position = std::min(outputFrameOf(m_cursor.load()), m_outFrames - 1);
         m_playing = true;
         m_mixer->unlock();
-        if (fresh)
-            SDL_FreeAudioStream(fresh);
         return false;
     }
 
@@ -180,10 +170,9 @@ public:
     {
         if (play >= size())
             return true;
-        SDL_AudioStream* fresh = newStream();
         m_mixer->lock();
         m_cursor = play / m_format.blockAlign();
-        restart(m_cursor.load(), fresh);
+        m_position = std::min(outputFrameOf(m_cursor.load()), m_outFrames - 1);
         m_mixer->unlock();
         return false;
     }
@@ -211,86 +200,120 @@ public:
     bool isLost() const override { return false; }
     [[nodiscard]] bool restore() override { return false; }
 
-    // The converter starts again from `frame`: `fresh` (made by newStream
-    // outside the lock, so the callback finds its memory ready) replaces it,
-    // or without one it is cleared. Under the device lock, or without an
-    // open device.
-    void restart(uint32_t frame, SDL_AudioStream* fresh)
-    {
-        if (fresh) {
-            if (m_stream)
-                SDL_FreeAudioStream(m_stream);
-            m_stream = fresh;
-        } else if (m_stream) {
-            SDL_AudioStreamClear(m_stream);
-        }
-        m_feed = frame;
-        m_start = frame;
-        m_consumed = 0;
-        m_fedEnd = false;
-    }
-
     // Adds `frames` output frames into `out`; the callback's side.
-    void render(float* out, size_t frames, float* scratch)
+    void render(float* out, size_t frames)
     {
-        if (!m_playing || !m_stream)
+        if (!m_playing)
             return;
-        const int wanted = static_cast<int>(frames * OUTPUT_FRAME_BYTES);
-        const uint32_t align = m_format.blockAlign();
-        while (SDL_AudioStreamAvailable(m_stream) < wanted && !m_fedEnd) {
-            const uint32_t count = std::min(m_putFrames, m_frames - m_feed);
-            if (SDL_AudioStreamPut(m_stream, m_bytes.data() + size_t(m_feed) * align, int(count * align)) != 0) {
-                m_fedEnd = true;
-                break;
+        const float left = m_left.load() / 32768.0f;
+        const float right = m_right.load() / 32768.0f;
+        size_t done = 0;
+        while (done < frames) {
+            const size_t count = std::min<size_t>(frames - done, m_outFrames - m_position);
+            const int16_t* from = m_mixed.data() + size_t(m_position) * 2;
+            float* to = out + 2 * done;
+            for (size_t i = 0; i < count; ++i) {
+                to[2 * i] += float(from[2 * i]) * left;
+                to[2 * i + 1] += float(from[2 * i + 1]) * right;
             }
-            m_feed += count;
-            if (m_feed < m_frames)
-                continue;
-            if (m_looping) {
-                m_feed = 0;
-            } else {
-                (void)SDL_AudioStreamFlush(m_stream);
-                m_fedEnd = true;
-            }
+            done += count;
+            if (!advance(count))
+                return;
         }
-        const int got = std::max(0, SDL_AudioStreamGet(m_stream, scratch, wanted));
-        const size_t gotFrames = size_t(got) / OUTPUT_FRAME_BYTES;
-        const float left = m_left.load();
-        const float right = m_right.load();
-        for (size_t i = 0; i < gotFrames; ++i) {
-            out[2 * i] += scratch[2 * i] * left;
-            out[2 * i + 1] += scratch[2 * i + 1] * right;
-        }
-        consume(gotFrames);
-        if (m_fedEnd && gotFrames < frames)
-            end();
     }
 
     // Moves the cursor as if `frames` output frames had been heard.
     void advanceSilently(uint64_t frames)
     {
-        if (m_playing)
-            consume(frames);
-    }
-
-private:
-    void consume(uint64_t outputFrames)
-    {
-        m_consumed += outputFrames;
-        const uint64_t position = m_start + m_consumed * m_format.sampleRate / CSdlAudioDevice::OUTPUT_RATE;
-        if (m_looping) {
-            m_cursor = static_cast<uint32_t>(position % m_frames);
-        } else if (position >= m_frames) {
-            end();
-        } else {
-            m_cursor = static_cast<uint32_t>(position);
+        if (!m_playing)
+            return;
+        while (frames > 0) {
+            const uint64_t count = std::min<uint64_t>(frames, m_outFrames - m_position);
+            frames -= count;
+            if (!advance(count))
+                return;
         }
     }
 
-    void end()
+private:
+    SDL_AudioFormat sourceFormat() const { return m_format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB; }
+
+    // The first output frame at or after source frame `frame`.
+    uint32_t outputFrameOf(uint64_t frame) const
     {
-        m_playing = false;
-        m_cursor = 0;
+        return static_cast<uint32_t>((frame * CSdlAudioDevice::OUTPUT_RATE + m_format.sampleRate - 1)
+                                     / m_format.sampleRate);
+    }
+
+    // Moves the output position on by `count` (at most to the end); false
+    // when a one-shot buffer has ended.
+    bool advance(uint64_t count)
+    {
+        m_position += static_cast<uint32_t>(count);
+        if (m_position >= m_outFrames) {
+            if (!m_looping) {
+                m_playing = false;
+                m_position = 0;
+                m_cursor = 0;
+                return false;
+            }
+            m_position = 0;
+        }
+        m_cursor = static_cast<uint32_t>(std::min<uint64_t>(
+            uint64_t(m_position) * m_format.sampleRate / CSdlAudioDevice::OUTPUT_RATE, m_frames - 1));
+        return true;
+    }
+
+    // Converts source frames [first, first + count) into the output copy,
+    // without the device lock: like the bytes, the range is one the callback
+    // is not reading (the frames redone lie ahead of the cursor).
+    // The frames just before them are converted again too: when they were
+    // written, what followed them was not yet there (a ring refills half by
+    // half). Neighbours are taken around the ring, which is what a looping
+    // buffer or a ring plays next.
+    void convert(uint32_t first, uint32_t count)
+    {
+        if (count == 0 || m_frames == 0)
+            return;
+        count = std::min(count, m_frames);
+        const uint32_t redo = count + CONTEXT_FRAMES <= m_frames ? CONTEXT_FRAMES : 0;
+        // Positions are lifted by whole turns of the ring so none is negative.
+        const uint64_t lift = uint64_t(m_frames) * (1 + (CONTEXT_FRAMES + redo + m_alignment) / m_frames);
+        const uint64_t from = lift + first - redo; // first frame written again
+        const uint64_t to = lift + first + count;   // end of the written frames
+        const uint64_t chunkStart = (from - CONTEXT_FRAMES) / m_alignment * m_alignment;
+        const uint64_t chunkEnd = to + CONTEXT_FRAMES;
+        const uint32_t align = m_format.blockAlign();
+        const size_t inBytes = size_t(chunkEnd - chunkStart) * align;
+        std::vector<uint8_t> work(inBytes * size_t(std::max(m_cvt.len_mult, 1)));
+        for (uint64_t frame = chunkStart; frame < chunkEnd;) {
+            const uint64_t run = std::min<uint64_t>(chunkEnd - frame, m_frames - frame % m_frames);
+            std::memcpy(work.data() + size_t(frame - chunkStart) * align,
+                        m_bytes.data() + size_t(frame % m_frames) * align, size_t(run) * align);
+            frame += run;
+        }
+        size_t outBytes = inBytes;
+        if (m_cvt.needed) {
+            SDL_AudioCVT cvt = m_cvt;
+            cvt.buf = work.data();
+            cvt.len = static_cast<int>(inBytes);
+            if (SDL_ConvertAudio(&cvt) != 0)
+                return;
+            outBytes = size_t(std::max(cvt.len_cvt, 0));
+        }
+        const auto* converted = reinterpret_cast<const int16_t*>(work.data());
+        const size_t convertedFrames = outBytes / 4;
+        const uint64_t base = outputFrameOf(chunkStart);
+        const uint64_t outFrom = outputFrameOf(from);
+        const uint64_t outTo = outputFrameOf(to);
+        for (uint64_t frame = outFrom; frame < outTo; ++frame) {
+            const size_t at = size_t(frame - base);
+            if (at >= convertedFrames)
+                break;
+            const size_t target = size_t(frame % m_outFrames) * 2;
+            m_mixed[target] = converted[2 * at];
+            m_mixed[target + 1] = converted[2 * at + 1];
+        }
     }
 
     void applyGains()
@@ -304,8 +327,12 @@ private:
     host::SAudioFormat m_format;
     std::vector<uint8_t> m_bytes;
     uint32_t m_frames;
-    uint32_t m_putFrames = 16;
-    SDL_AudioStream* m_stream = nullptr;
+    uint32_t m_outFrames;
+    // The sound as the device plays it: 16-bit stereo at the output rate.
+    std::vector<int16_t> m_mixed;
+    uint32_t m_alignment = 1;
+    SDL_AudioCVT m_cvt {};
+    bool m_valid = false;
     int32_t m_volume = 0;
     int32_t m_pan = 0;
     std::atomic<bool> m_playing { false };
@@ -313,11 +340,9 @@ private:
     std::atomic<uint32_t> m_cursor { 0 };
     std::atomic<float> m_left { 1.0f };
     std::atomic<float> m_right { 1.0f };
-    // The callback's (or, without a device, the main thread's) own.
-    uint32_t m_feed = 0;
-    uint32_t m_start = 0;
-    uint64_t m_consumed = 0;
-    bool m_fedEnd = false;
+    // Output frame to mix next: the callback's (or, without a device, the
+    // main thread's) own, set by the main thread under the device lock.
+    uint32_t m_position = 0;
 };
 
 } // namespace
@@ -378,27 +403,10 @@ void SDLCALL CSdlAudioDevice::CMixer::callback(void* self, Uint8* stream, int le
 
 void CSdlAudioDevice::CMixer::mix(float* out, size_t frames)
 {
-    const size_t step = scratchFrames();
-    for (size_t done = 0; done < frames; done += step) {
-        const size_t count = std::min(step, frames - done);
-        for (CSdlAudioBuffer* buffer : m_buffers)
-            buffer->render(out + 2 * done, count, m_scratch.data());
-    }
+    for (CSdlAudioBuffer* buffer : m_buffers)
+        buffer->render(out, frames);
     for (size_t i = 0; i < frames * 2; ++i)
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
-}
-
-// After a device change the converters start again where each cursor is.
-void CSdlAudioDevice::CMixer::restartBuffers()
-{
-    lock();
-    for (CSdlAudioBuffer* buffer : m_buffers) {
-        uint32_t play = 0;
-        uint32_t write = 0;
-        (void)buffer->getCurrentPosition(play, write);
-        buffer->restart(play / buffer->format().blockAlign(), buffer->newStream());
-    }
-    unlock();
 }
 
 void CSdlAudioDevice::CMixer::update(uint32_t now)
@@ -415,12 +423,10 @@ void CSdlAudioDevice::CMixer::update(uint32_t now)
         SDL_CloseAudioDevice(m_device);
         m_device = 0;
         m_silentSince = now;
-        if (!open())
-            restartBuffers();
+        (void)open(); // the buffers go on where their cursors are
     } else if (!m_device && now - m_silentSince >= REOPEN_INTERVAL) {
         m_silentSince = now;
-        if (!open())
-            restartBuffers();
+        (void)open(); // the buffers go on where their cursors are
     }
     if (m_device)
         return;

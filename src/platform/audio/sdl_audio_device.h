@@ -1,13 +1,14 @@
 #pragma once
 // [X] one output device, 44100 Hz float stereo, about 20 ms per callback
-// [X] every playing buffer mixed in the callback, converted by SDL's audio streams
+// [X] every playing buffer mixed in the callback, converted by SDL's converter once, when written
 // [X] play cursors follow what the device consumed
 // [X] device removal: the default device is opened again
 // [X] no device: silent, cursors follow the clock  [ ] lost buffers (never taken back)
 //
 // The audio device of runs in a window, over SDL2's audio subsystem. The
-// callback touches no files and takes no lock of ours; converters are made
-// and warmed up on the main thread, so in steady state it does not allocate.
+// callback touches no files, takes no lock of ours, never allocates and calls
+// no SDL function: each buffer's written ranges are converted to the output
+// format on the main thread when they are unlocked, so the callback only mixes.
 // The main thread holds SDL's device lock only to add, remove, start or move
 // a buffer.
 #include "host/audio_device.h"

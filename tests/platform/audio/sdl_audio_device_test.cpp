@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -123,6 +125,65 @@ TEST(CSdlAudioDevice, MixAppliesVolumeAndPanPerChannel)
     uint32_t write = 0;
     ASSERT_FALSE(buffer->getCurrentPosition(play, write));
     EXPECT_EQ(play, 2205u * 2);
+}
+
+// A tone written in pieces, as a ring is refilled, and played looping comes
+// out whole: no step where two converted pieces meet or where the loop turns.
+TEST(CSdlAudioDevice, ConvertedPiecesJoinWithoutASeam)
+{
+    struct CCase {
+        uint32_t rate;
+        uint16_t channels;
+        uint16_t bits;
+        int pieces;
+    };
+    const CCase cases[] = {
+        { 22050, 1, 16, 1 }, { 22050, 1, 16, 2 }, { 48000, 2, 16, 2 },
+        { 48000, 2, 16, 3 }, { 32000, 1, 8, 2 },  { 44100, 2, 16, 2 },
+    };
+    CDriver driver("no-such-driver");
+    constexpr double PI = 3.14159265358979323846;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels, " << c.bits << " bits, "
+                                        << c.pieces << " pieces");
+        CSdlAudioDevice device;
+        // 200 ms holding 100 whole periods of 500 Hz at half scale.
+        const host::SAudioFormat format { c.channels, c.rate, c.bits };
+        const uint32_t frames = c.rate / 5;
+        std::vector<uint8_t> bytes;
+        for (uint32_t i = 0; i < frames; ++i) {
+            const double value = 0.5 * std::sin(2 * PI * 500 * i / c.rate);
+            for (uint16_t channel = 0; channel < c.channels; ++channel) {
+                if (c.bits == 8) {
+                    bytes.push_back(static_cast<uint8_t>(std::lround(128 + 127 * value)));
+                } else {
+                    const auto sample = static_cast<int16_t>(std::lround(32767 * value));
+                    bytes.push_back(static_cast<uint8_t>(sample & 0xFF));
+                    bytes.push_back(static_cast<uint8_t>((sample >> 8) & 0xFF));
+                }
+            }
+        }
+        auto buffer = device.createBuffer(format, uint32_t(bytes.size()));
+        ASSERT_TRUE(buffer);
+        // Uneven pieces in ring order, each ending on a frame.
+        const uint32_t align = format.blockAlign();
+        uint32_t written = 0;
+        for (int piece = 1; piece <= c.pieces; ++piece) {
+            const uint32_t end = piece == c.pieces ? frames * align : frames * piece / (c.pieces + 1) * align;
+            ASSERT_FALSE(host::writeAudioBuffer(*buffer, written, bytes.data() + written, end - written));
+            written = end;
+        }
+        ASSERT_FALSE(buffer->play(true));
+        // Three turns of the loop against the tone itself.
+        std::vector<float> out(2 * 26460);
+        device.mix(out.data(), 26460);
+        double worst = 0;
+        for (size_t i = 0; i < 26460; ++i) {
+            const double expected = 0.5 * std::sin(2 * PI * 500 * double(i) / 44100);
+            worst = std::max({ worst, std::abs(out[2 * i] - expected), std::abs(out[2 * i + 1] - expected) });
+        }
+        EXPECT_LT(worst, 0.02);
+    }
 }
 
 TEST(CSdlAudioDevice, RejectsWhatNoBufferCanHold)
