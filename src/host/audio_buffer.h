@@ -48,6 +48,10 @@ public:
     [[nodiscard]] virtual bool restore() = 0;
 };
 
+// The lock of `bytes` from `offset` in a ring of `size` bytes at `data`, as
+// IAudioBuffer::lock describes it. True on failure (nothing is set then).
+[[nodiscard]] bool lockRing(uint8_t* data, uint32_t size, uint32_t offset, uint32_t bytes, SAudioLock& lock);
+
 // Copies `bytes` into the buffer from `offset` through lock and unlock. True on failure.
 [[nodiscard]] bool writeAudioBuffer(IAudioBuffer& buffer, uint32_t offset, const void* bytes, uint32_t count);
 

@@ -15,16 +15,7 @@ CHeadlessAudioBuffer::CHeadlessAudioBuffer(const host::SAudioFormat& format, uin
 
 bool CHeadlessAudioBuffer::lock(uint32_t offset, uint32_t bytes, host::SAudioLock& lock)
 {
-    if (offset >= size() || bytes == 0 || bytes > size())
-        return true;
-    lock = {};
-    lock.first = m_bytes.data() + offset;
-    lock.firstSize = std::min(bytes, size() - offset);
-    if (lock.firstSize < bytes) {
-        lock.second = m_bytes.data();
-        lock.secondSize = bytes - lock.firstSize;
-    }
-    return false;
+    return host::lockRing(m_bytes.data(), size(), offset, bytes, lock);
 }
 
 bool CHeadlessAudioBuffer::unlock(const host::SAudioLock& lock)

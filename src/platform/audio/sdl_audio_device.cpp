@@ -111,16 +111,7 @@ public:
     // the player only writes behind the play cursor.
     [[nodiscard]] bool lock(uint32_t offset, uint32_t bytes, host::SAudioLock& lock) override
     {
-        if (offset >= size() || bytes == 0 || bytes > size())
-            return true;
-        lock = {};
-        lock.first = m_bytes.data() + offset;
-        lock.firstSize = std::min(bytes, size() - offset);
-        if (lock.firstSize < bytes) {
-            lock.second = m_bytes.data();
-            lock.secondSize = bytes - lock.firstSize;
-        }
-        return false;
+        return host::lockRing(m_bytes.data(), size(), offset, bytes, lock);
     }
 
     [[nodiscard]] bool unlock(const host::SAudioLock& lock) override
