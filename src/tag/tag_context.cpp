@@ -12,10 +12,11 @@ namespace {
 
 constexpr size_t kFormatBufferSize = 10240;
 
+// The finished text of a printf-style report in the engine encoding.
 std::string formatText(const char* format, va_list arguments)
 {
     std::vector<char> buffer(kFormatBufferSize);
-    if (std::vsnprintf(buffer.data(), buffer.size(), format, arguments) < 0)
+    if (std::vsnprintf(buffer.data(), buffer.size(), engineText(format).c_str(), arguments) < 0)
         return {};
     return std::string(buffer.data());
 }
@@ -28,9 +29,8 @@ void ITagContext::report(int32_t level, const char* format, ...)
         return;
     va_list arguments;
     va_start(arguments, format);
-    std::string text = formatText(engineText(format).c_str(), arguments);
+    reportText(level, nullptr, formatText(format, arguments));
     va_end(arguments);
-    reportText(level, nullptr, text);
 }
 
 void ITagContext::reportAt(int32_t level, const CScriptBlock& block, const char* format, ...)
@@ -39,9 +39,8 @@ void ITagContext::reportAt(int32_t level, const CScriptBlock& block, const char*
         return;
     va_list arguments;
     va_start(arguments, format);
-    std::string text = formatText(engineText(format).c_str(), arguments);
+    reportText(level, &block, formatText(format, arguments));
     va_end(arguments);
-    reportText(level, &block, text);
 }
 
 } // namespace velnora
