@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace velnora {
@@ -54,7 +53,7 @@ public:
     int version() const { return m_version; }
     bool enciphered() const { return m_enciphered; }
     const PACK_KEY& key() const { return m_key; }
-    size_t entryCount() const { return m_entries.size(); }
+    size_t entryCount() const { return m_slots.size(); }
 
     const SEntry* find(std::string_view name) const;
     // The archive that holds the bytes of `entry`: this one or a patch.
@@ -70,6 +69,11 @@ private:
     [[nodiscard]] bool readSequential(CMemory index);
     [[nodiscard]] bool readKeyed(CMemory index);
     void add(std::string_view name, uint32_t offset, uint32_t size);
+    // The entry table: one flat hash table instead of a node per entry, since
+    // a big archive has hundreds of thousands of names to mount at start-up.
+    void reserveEntries(size_t count);
+    void put(std::string_view name, const SEntry& entry);
+    void rehash(size_t bucketCount);
 
     std::string m_path;
     int m_version = 0;
@@ -77,7 +81,12 @@ private:
     bool m_enciphered = false;
     PACK_KEY m_key {};
     CMemory m_names; // the bytes the entry names are views of
-    std::unordered_map<std::string_view, SEntry> m_entries;
+    struct SSlot {
+        std::string_view name;
+        SEntry entry;
+    };
+    std::vector<SSlot> m_slots;      // in the order first added
+    std::vector<uint32_t> m_buckets; // 1 + index into m_slots, 0 when free; a power of two in size
     std::vector<std::shared_ptr<const CPackArchive>> m_patches; // their names stay alive with them
 };
 
