@@ -1,5 +1,6 @@
 #include "fs/pack_archive.h"
 
+#include "os/large_memory.h"
 #include "save/serializer/serializer.h"
 
 #include <algorithm>
@@ -144,16 +145,18 @@ std::shared_ptr<CPackArchive> CPackArchive::load(std::string path, IArchiveSourc
         return archive->readRecords(source, count, static_cast<uint32_t>(base)) ? nullptr : archive;
     if (count > archive->m_fileSize - indexStart)
         return nullptr;
-    auto bytes = std::make_shared<std::vector<uint8_t>>(count);
-    if (source.readAt(indexStart, bytes->data(), count))
+    std::shared_ptr<uint8_t> bytes = os::allocateLarge(count);
+    if (!bytes || source.readAt(indexStart, bytes.get(), count))
         return nullptr;
+    const std::span<uint8_t> index(bytes.get(), count);
     if (packIndexScrambled(archive->m_version))
-        scramblePackIndex(*bytes, indexKey);
+        scramblePackIndex(index, indexKey);
     if (packContentsEnciphered(archive->m_version)) {
         archive->m_enciphered = true;
-        archive->m_key = packContentKey(*bytes);
+        archive->m_key = packContentKey(index);
     }
-    return archive->readIndex(CMemory(std::move(bytes))) ? nullptr : archive;
+    const uint8_t* data = bytes.get();
+    return archive->readIndex(CMemory(std::move(bytes), data, 0, count)) ? nullptr : archive;
 }
 
 bool CPackArchive::readRecords(IArchiveSource& source, uint32_t count, uint32_t base)
@@ -161,13 +164,15 @@ bool CPackArchive::readRecords(IArchiveSource& source, uint32_t count, uint32_t 
     uint64_t start = uint64_t(base) + PACK_HEADER_SIZE;
     if (count > (m_fileSize - start) / PACK_RECORD_SIZE)
         return true; // a short read of any record fails the whole load
-    auto records = std::make_shared<std::vector<uint8_t>>(size_t(count) * PACK_RECORD_SIZE);
-    if (source.readAt(start, records->data(), records->size()))
+    const size_t length = size_t(count) * PACK_RECORD_SIZE;
+    std::shared_ptr<uint8_t> records = os::allocateLarge(length);
+    if (!records || source.readAt(start, records.get(), length))
         return true;
-    m_names = CMemory(records);
+    const uint8_t* data = records.get();
+    m_names = CMemory(std::move(records), data, 0, length);
     reserveEntries(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* record = records->data() + size_t(i) * PACK_RECORD_SIZE;
+        const uint8_t* record = data + size_t(i) * PACK_RECORD_SIZE;
         const char* name = reinterpret_cast<const char*>(record);
         size_t length = strnlen(name, PACK_NAME_SIZE);
         uint64_t offset = uint64_t(readLittle32(record + PACK_NAME_SIZE)) + base;

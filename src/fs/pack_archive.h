@@ -4,6 +4,7 @@
 // archive keep their own index, which their entries point at.
 #include "save/buffer/memory.h"
 #include "fs/pack_format.h"
+#include "os/large_memory.h"
 
 #include <cstdint>
 #include <memory>
@@ -85,8 +86,8 @@ private:
         std::string_view name;
         SEntry entry;
     };
-    std::vector<SSlot> m_slots;      // in the order first added
-    std::vector<uint32_t> m_buckets; // 1 + index into m_slots, 0 when free; a power of two in size
+    std::vector<SSlot, os::TLargeAllocator<SSlot>> m_slots;       // in the order first added
+    std::vector<uint32_t, os::TLargeAllocator<uint32_t>> m_buckets; // 1 + index into m_slots, 0 when free; a power of two
     std::vector<std::shared_ptr<const CPackArchive>> m_patches; // their names stay alive with them
 };
 
