@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <span>
 #include <vector>
 
@@ -151,12 +152,18 @@ std::shared_ptr<CPackArchive> CPackArchive::load(std::string path, IArchiveSourc
     const std::span<uint8_t> index(bytes.get(), count);
     if (packIndexScrambled(archive->m_version))
         scramblePackIndex(index, indexKey);
-    if (packContentsEnciphered(archive->m_version)) {
-        archive->m_enciphered = true;
-        archive->m_key = packContentKey(index);
-    }
+    // The content key hashes the whole index: on another core while the
+    // entries are read (or here, when no thread can be had).
+    std::future<PACK_KEY> key;
+    if (packContentsEnciphered(archive->m_version))
+        key = std::async(std::launch::async | std::launch::deferred, [index] { return packContentKey(index); });
     const uint8_t* data = bytes.get();
-    return archive->readIndex(CMemory(std::move(bytes), data, 0, count)) ? nullptr : archive;
+    const bool failed = archive->readIndex(CMemory(std::move(bytes), data, 0, count));
+    if (key.valid()) {
+        archive->m_enciphered = true;
+        archive->m_key = key.get(); // before the index can go with a failed archive
+    }
+    return failed ? nullptr : archive;
 }
 
 bool CPackArchive::readRecords(IArchiveSource& source, uint32_t count, uint32_t base)
@@ -262,14 +269,22 @@ void CPackArchive::reserveEntries(size_t count)
 
 void CPackArchive::rehash(size_t bucketCount)
 {
-    m_buckets.assign(bucketCount, 0);
+    const std::vector<SBucket, os::TLargeAllocator<SBucket>> old = std::move(m_buckets);
+    m_buckets.assign(bucketCount, SBucket {});
     const size_t mask = bucketCount - 1;
-    for (size_t i = 0; i < m_slots.size(); ++i) {
-        size_t at = std::hash<std::string_view> {}(m_slots[i].name) & mask;
-        while (m_buckets[at] != 0)
+    for (const SBucket& bucket : old) {
+        if (bucket.slot == 0)
+            continue;
+        size_t at = bucket.hash & mask;
+        while (m_buckets[at].slot != 0)
             at = (at + 1) & mask;
-        m_buckets[at] = static_cast<uint32_t>(i + 1);
+        m_buckets[at] = bucket;
     }
+}
+
+uint32_t CPackArchive::hashName(std::string_view name)
+{
+    return static_cast<uint32_t>(std::hash<std::string_view> {}(name));
 }
 
 // A name already present keeps its place and takes the new entry.
@@ -278,16 +293,19 @@ void CPackArchive::put(std::string_view name, const SEntry& entry)
     if ((m_slots.size() + 1) * 2 > m_buckets.size())
         rehash(std::max<size_t>(16, m_buckets.size() * 2));
     const size_t mask = m_buckets.size() - 1;
-    size_t at = std::hash<std::string_view> {}(name) & mask;
-    for (; m_buckets[at] != 0; at = (at + 1) & mask) {
-        SSlot& slot = m_slots[m_buckets[at] - 1];
+    const uint32_t hash = hashName(name);
+    size_t at = hash & mask;
+    for (; m_buckets[at].slot != 0; at = (at + 1) & mask) {
+        if (m_buckets[at].hash != hash)
+            continue;
+        SSlot& slot = m_slots[m_buckets[at].slot - 1];
         if (slot.name == name) {
             slot.entry = entry;
             return;
         }
     }
     m_slots.push_back(SSlot { name, entry });
-    m_buckets[at] = static_cast<uint32_t>(m_slots.size());
+    m_buckets[at] = SBucket { static_cast<uint32_t>(m_slots.size()), hash };
 }
 
 const CPackArchive::SEntry* CPackArchive::find(std::string_view name) const
@@ -295,8 +313,11 @@ const CPackArchive::SEntry* CPackArchive::find(std::string_view name) const
     if (m_buckets.empty())
         return nullptr;
     const size_t mask = m_buckets.size() - 1;
-    for (size_t at = std::hash<std::string_view> {}(name) & mask; m_buckets[at] != 0; at = (at + 1) & mask) {
-        const SSlot& slot = m_slots[m_buckets[at] - 1];
+    const uint32_t hash = hashName(name);
+    for (size_t at = hash & mask; m_buckets[at].slot != 0; at = (at + 1) & mask) {
+        if (m_buckets[at].hash != hash)
+            continue;
+        const SSlot& slot = m_slots[m_buckets[at].slot - 1];
         if (slot.name == name)
             return &slot.entry;
     }

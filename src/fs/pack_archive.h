@@ -75,6 +75,7 @@ private:
     void reserveEntries(size_t count);
     void put(std::string_view name, const SEntry& entry);
     void rehash(size_t bucketCount);
+    static uint32_t hashName(std::string_view name);
 
     std::string m_path;
     int m_version = 0;
@@ -87,7 +88,13 @@ private:
         SEntry entry;
     };
     std::vector<SSlot, os::TLargeAllocator<SSlot>> m_slots;       // in the order first added
-    std::vector<uint32_t, os::TLargeAllocator<uint32_t>> m_buckets; // 1 + index into m_slots, 0 when free; a power of two
+    // The bucket keeps the name's hash, so probing past other names does not
+    // touch their slots; a power of two of them, at most half used.
+    struct SBucket {
+        uint32_t slot = 0; // 1 + index into m_slots, 0 when free
+        uint32_t hash = 0;
+    };
+    std::vector<SBucket, os::TLargeAllocator<SBucket>> m_buckets;
     std::vector<std::shared_ptr<const CPackArchive>> m_patches; // their names stay alive with them
 };
 
