@@ -82,6 +82,42 @@ bool CLooseNames::mayExist(const std::string& path)
     return lookup(folder, *status, std::string(leaf)).has_value();
 }
 
+bool CLooseNames::mayExistWithPrefix(const std::string& path)
+{
+    if (path.empty() || path[0] != '/')
+        return true;
+    const size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, std::max<size_t>(slash, 1));
+    const std::string prefix = folded(std::string_view(path).substr(slash + 1));
+    if (prefix.empty())
+        return true;
+    auto status = os::fileStatus(folder);
+    if (!status || !status->directory)
+        return true;
+    // The freshness rules of lookup, for a prefix instead of a whole name.
+    std::lock_guard lock(m_mutex);
+    auto it = m_listings.find(folder);
+    bool fresh = false;
+    if (it == m_listings.end() || it->second.device != status->device || it->second.inode != status->inode
+        || it->second.modifiedNs != status->modifiedNs) {
+        if (!rebuild(folder, *status))
+            return false;
+        it = m_listings.find(folder);
+        fresh = true;
+    }
+    if (hasPrefix(it->second, prefix))
+        return true;
+    if (!it->second.racy || fresh || !rebuild(folder, *status))
+        return false;
+    return hasPrefix(m_listings.find(folder)->second, prefix);
+}
+
+bool CLooseNames::hasPrefix(const SListing& listing, const std::string& foldedPrefix)
+{
+    return std::any_of(listing.names.begin(), listing.names.end(),
+                       [&](const auto& names) { return names.first.starts_with(foldedPrefix); });
+}
+
 void CLooseNames::clear()
 {
     std::lock_guard lock(m_mutex);

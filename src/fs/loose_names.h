@@ -28,6 +28,11 @@ public:
     // letter case (the first folder of a relative path, the folder of an absolute
     // one); an archived open then costs one stat instead of a failed open.
     bool mayExist(const std::string& path);
+    // For an absolute path: false when a cached listing proves that no name in
+    // its folder starts with its leaf in any letter case, so a run of numbered
+    // names (an archive's patches) costs one stat instead of one per number.
+    // True for relative paths.
+    bool mayExistWithPrefix(const std::string& path);
     void clear();
 
 private:
@@ -41,6 +46,7 @@ private:
 
     std::optional<std::string> match(const std::string& path, int depth);
     std::optional<std::string> lookup(const std::string& dir, const os::SFileStatus& status, const std::string& leaf);
+    static bool hasPrefix(const SListing& listing, const std::string& foldedPrefix);
     static std::optional<std::string> find(const SListing& listing, const std::string& leaf);
     bool rebuild(const std::string& dir, const os::SFileStatus& status);
 

@@ -4,12 +4,12 @@
 // archive keep their own index, which their entries point at.
 #include "save/buffer/memory.h"
 #include "fs/pack_format.h"
+#include "os/large_memory.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace velnora {
@@ -54,7 +54,7 @@ public:
     int version() const { return m_version; }
     bool enciphered() const { return m_enciphered; }
     const PACK_KEY& key() const { return m_key; }
-    size_t entryCount() const { return m_entries.size(); }
+    size_t entryCount() const { return m_slots.size(); }
 
     const SEntry* find(std::string_view name) const;
     // The archive that holds the bytes of `entry`: this one or a patch.
@@ -70,6 +70,12 @@ private:
     [[nodiscard]] bool readSequential(CMemory index);
     [[nodiscard]] bool readKeyed(CMemory index);
     void add(std::string_view name, uint32_t offset, uint32_t size);
+    // The entry table: one flat hash table instead of a node per entry, since
+    // a big archive has hundreds of thousands of names to mount at start-up.
+    void reserveEntries(size_t count);
+    void put(std::string_view name, const SEntry& entry);
+    void rehash(size_t bucketCount);
+    static uint32_t hashName(std::string_view name);
 
     std::string m_path;
     int m_version = 0;
@@ -77,7 +83,18 @@ private:
     bool m_enciphered = false;
     PACK_KEY m_key {};
     CMemory m_names; // the bytes the entry names are views of
-    std::unordered_map<std::string_view, SEntry> m_entries;
+    struct SSlot {
+        std::string_view name;
+        SEntry entry;
+    };
+    std::vector<SSlot, os::TLargeAllocator<SSlot>> m_slots;       // in the order first added
+    // The bucket keeps the name's hash, so probing past other names does not
+    // touch their slots; a power of two of them, at most half used.
+    struct SBucket {
+        uint32_t slot = 0; // 1 + index into m_slots, 0 when free
+        uint32_t hash = 0;
+    };
+    std::vector<SBucket, os::TLargeAllocator<SBucket>> m_buckets;
     std::vector<std::shared_ptr<const CPackArchive>> m_patches; // their names stay alive with them
 };
 

@@ -1,6 +1,7 @@
 #include "fs/pack_file.h"
 
 #include "fs/file_context.h"
+#include "fs/host_path.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -219,7 +220,9 @@ std::shared_ptr<const CPackArchive> CPackFile::loadArchive(std::string_view path
     (void)file.close(); // the index is read whole; a failed close loses nothing
     if (!loaded)
         return nullptr;
-    if (!patch) {
+    // Patches are "<path>.000" to ".999"; most archives have none, and one
+    // look at the folder says so.
+    if (!patch && m_context->looseNames().mayExistWithPrefix(hostPath(std::string(path) + ".", m_encoding))) {
         for (int n = 0; n < PACK_PATCH_COUNT; ++n)
             loaded->merge(loadArchive(patchPath(path, n), true));
     }

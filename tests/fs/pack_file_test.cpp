@@ -53,6 +53,24 @@ TEST_F(CPackFileTest, LaterPatchesOverrideAndGapsAreSkipped)
     EXPECT_EQ(names, (std::vector<std::string> { "a", "b", "c", "new" }));
 }
 
+// An absolute pack path looks at its folder once for patches: names in
+// another letter case still count, and a patch written later is seen.
+TEST_F(CPackFileTest, PatchesOfAnAbsolutePackPathAreFoundInAnyCase)
+{
+    writeArchive("root.pfs", { { "a", "main" }, { "b", "main" } });
+    writeArchive("ROOT.PFS.004", { { "a", "patch4" } }, 0);
+    setPackPath((m_dir.path() / "root.pfs").string());
+    EXPECT_EQ(readAll("a"), "patch4");
+    EXPECT_EQ(readAll("b"), "main");
+
+    clearArchiveCaches();
+    std::filesystem::remove(m_dir.path() / "ROOT.PFS.004");
+    EXPECT_EQ(readAll("a"), "main");
+    writeArchive("root.pfs.007", { { "b", "patch7" } }, 8);
+    clearArchiveCaches();
+    EXPECT_EQ(readAll("b"), "patch7");
+}
+
 TEST_F(CPackFileTest, FolderArchivesAreMountedOnFirstUse)
 {
     writeArchive("se.pfs", { { "click.wav", "click" } });
