@@ -1,0 +1,26 @@
+// The save-file loader on untrusted bytes: the container (every kind,
+// versions 1000 to 1002), then the contents its kind holds.
+#include "save/file/save_contents.h"
+#include "save/file/save_file.h"
+
+#include <cstdint>
+
+using namespace velnora;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::optional<CSaveFile> file = decodeSaveFile(data, size);
+    if (!file)
+        return 0;
+    CSerializer reader;
+    if (openSaveData(reader, *file))
+        return 0;
+    if (file->kind == SAVE_KIND_GLOBAL) {
+        CGlobalData global;
+        (void)readGlobalData(reader, global);
+    } else if (file->kind == SAVE_KIND_SYSTEM) {
+        CSystemData system;
+        (void)readSystemData(reader, system);
+    }
+    return 0;
+}
