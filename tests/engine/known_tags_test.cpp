@@ -28,8 +28,6 @@ const std::set<std::string> kOnlyKnown = {
     "sefade", "sepan", "voice", "/voice",
     // video
     "video",
-    // saves
-    "autosave", "save", "load",
     // Lua and network
     "calllua", "httpget", "httppost", "unison",
 };

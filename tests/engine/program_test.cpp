@@ -76,14 +76,17 @@ TEST(Program, TheDemoGameWaitsForAClick)
     CTempDir dir;
     dir.write("click.txt", "60 click 10 10\n");
     const std::string demo = std::string(VELNORA_SOURCE_ROOT) + "/examples/demo";
-    CProgramRun clicked = runProgram("--headless --game=" + demo + " --input=" + dir.str()
-                                     + "/click.txt --dump-vars=" + dir.str() + "/clicked.txt");
+    // Each run saves in a folder of its own: the demo's folder is its save
+    // folder otherwise, and the first run's system data would reach the second.
+    CProgramRun clicked = runProgram("--headless --game=" + demo + " --save-dir=" + dir.str() + "/save1 --input="
+                                     + dir.str() + "/click.txt --dump-vars=" + dir.str() + "/clicked.txt");
     ASSERT_EQ(clicked.status, 0) << clicked.output;
     std::map<std::string, std::string> vars = parseDump(dir.read("clicked.txt"));
     EXPECT_EQ(vars["count"], "3");
     EXPECT_EQ(vars["greeting"], "hello from a call");
     EXPECT_EQ(vars["clicked"], "1");
-    CProgramRun waited = runProgram("--headless --game=" + demo + " --dump-vars=" + dir.str() + "/waited.txt");
+    CProgramRun waited = runProgram("--headless --game=" + demo + " --save-dir=" + dir.str()
+                                    + "/save2 --dump-vars=" + dir.str() + "/waited.txt");
     ASSERT_EQ(waited.status, 0) << waited.output;
     EXPECT_EQ(parseDump(dir.read("waited.txt"))["clicked"], "0");
 }

@@ -16,6 +16,8 @@
 #include "fs/file_factory.h"
 #include "gfx/soft/software_renderer.h"
 #include "host/console.h"
+#include "save/game/save_data.h"
+#include "save/tags/save_tags.h"
 #include "text/backlog/back_log.h"
 #include "text/backlog/backlog_tags.h"
 #include "text/message/message_flow.h"
@@ -58,6 +60,8 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     services.messages = m_messages;
     m_backlog = std::make_shared<CBackLog>();
     services.backlog = m_backlog;
+    m_save = std::make_shared<CSaveData>();
+    services.save = m_save;
     CSystemHost systemHost;
     systemHost.urls = &seams.urls;
     systemHost.libraries = &seams.libraries;
@@ -69,12 +73,14 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_messages->attach(*m_engine, m_stage->stage());
     m_backlog->attach(*m_messages, *m_stage);
     m_messages->setPageSink(m_backlog.get());
+    m_save->attach(*m_engine, { .stage = m_stage.get(), .messages = m_messages.get(), .backlog = m_backlog.get() });
     m_messageVars = std::make_unique<CMessageVarSource>(*m_messages);
     m_engine->varSources().messages = m_messageVars.get();
 
     registerStageTags(*m_engine, *m_stage);
     registerMessageTags(*m_engine, *m_messages);
     registerBacklogTags(*m_engine, *m_backlog);
+    registerSaveTags(*m_engine, *m_save);
     CNativeInputHost nativeHost;
     nativeHost.clock = &seams.clock;
     nativeHost.displayFit = [stage = m_stage] { return stage->stage().getDisplayFit(); };

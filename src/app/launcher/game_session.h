@@ -21,6 +21,7 @@ class CSoftwareRenderer;
 class CMessageFlow;
 class CMessageVarSource;
 class CBackLog;
+class CSaveData;
 class CNativeInput;
 class IGraphicsRenderer;
 class ILayer;
@@ -87,6 +88,7 @@ public:
     // Whichever renderer draws the frames.
     IGraphicsRenderer& output() { return *m_renderer; }
     CMessageFlow& messages() { return *m_messages; }
+    CSaveData& saves() { return *m_save; }
 
 private:
     std::shared_ptr<CSoftwareRenderer> m_software;
@@ -96,6 +98,7 @@ private:
     std::shared_ptr<CMessageFlow> m_messages;
     std::unique_ptr<CMessageVarSource> m_messageVars;
     std::shared_ptr<CBackLog> m_backlog;
+    std::shared_ptr<CSaveData> m_save;
     std::unique_ptr<CVelnora> m_engine;
     std::shared_ptr<CNativeInput> m_nativeInput;
 };
