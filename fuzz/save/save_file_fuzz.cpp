@@ -1,7 +1,11 @@
 // The save-file loader on untrusted bytes: the container (every kind,
-// versions 1000 to 1002), then the contents its kind holds.
+// versions 1000 to 1002), then the contents its kind holds, a slot's
+// included (read completely before anything would be applied).
+#include "input/input_base.h"
+#include "input/key_config.h"
 #include "save/file/save_contents.h"
 #include "save/file/save_file.h"
+#include "save/game/slot_state.h"
 
 #include <cstdint>
 
@@ -21,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else if (file->kind == SAVE_KIND_SYSTEM) {
         CSystemData system;
         (void)readSystemData(reader, system);
+    } else {
+        CInputBase input;
+        CSlotState slot;
+        slot.keyConfig = std::make_shared<CVelnoraKeyConfig>(input);
+        (void)readSlotState(reader, slot);
     }
     return 0;
 }
