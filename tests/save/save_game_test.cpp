@@ -1,5 +1,6 @@
 // Saving and loading whole games through the headless runner.
 #include "game_run.h"
+#include "message_game.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,37 @@ TEST(SaveGame, LoadRebuildsTheLayersPixelForPixel)
     EXPECT_EQ("1", run.var("g.loaded")) << run.log;
     EXPECT_NE(shots.read("saved.png"), shots.read("changed.png"));
     EXPECT_EQ(shots.read("saved.png"), shots.read("loaded.png")) << run.log;
+}
+
+// A message page with fonts and ruby comes back from its page record; one
+// whose last scene tag was sceout comes back hidden.
+TEST(SaveGame, LoadRebuildsTheMessagePage)
+{
+    const struct {
+        const char* name;
+        const char* page;
+    } cases[] = {
+        { "fonts and ruby", "[font color=ff0000]あいう[ruby text=はなび]花火[/ruby]\n[font color=00ff00]えお\n" },
+        { "hidden by sceout", "あいうえお\n[sceout]\n" },
+    };
+    for (const auto& test : cases) {
+        CTempDir dir, shots;
+        const std::string shot = shots.str() + "/";
+        CGameSetup setup = messageGame(std::string(test.page)
+                                       + "[wait time=300]\n[save file=page.dat]\n"
+                                         "[if estimate=\"$g.loaded == 1\"]\n[stop]\n[/if]\n"
+                                         "[wait time=300]\n[rp]\nかきくけこ\n[wait time=300]\n"
+                                         "[var name=g.loaded data=1]\n[load file=page.dat]\n");
+        setup.saveDirectoryOption = false;
+        setup.frames = 100;
+        setup.extraArguments = { "--save-dir=" + dir.str(), "--screenshot=25:" + shot + "saved.png",
+                                 "--screenshot=50:" + shot + "changed.png", "--screenshot=95:" + shot + "loaded.png" };
+        const CGameRun run = runGame(setup);
+        ASSERT_TRUE(fs::exists(shot + "loaded.png")) << test.name << run.errors << run.log;
+        EXPECT_EQ("1", run.var("g.loaded")) << test.name << run.log;
+        EXPECT_NE(shots.read("saved.png"), shots.read("changed.png")) << test.name;
+        EXPECT_EQ(shots.read("saved.png"), shots.read("loaded.png")) << test.name;
+    }
 }
 
 } // namespace
