@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace velnora::test {
@@ -89,6 +90,29 @@ TEST(Program, TheDemoGameWaitsForAClick)
                                     + "/save2 --dump-vars=" + dir.str() + "/waited.txt");
     ASSERT_EQ(waited.status, 0) << waited.output;
     EXPECT_EQ(parseDump(dir.read("waited.txt"))["clicked"], "0");
+}
+
+// The story's save menu: a right-click (after the one that stops automatic
+// mode) opens it, a link saves slot 1 with its picture, and after leaving
+// and opening it again the other link loads the slot back.
+TEST(Program, TheDemoGameSavesAndLoadsFromItsMenu)
+{
+    CTempDir dir;
+    dir.write("menu.txt", "420 rclick 400 300\n425 rclick 400 300\n460 click 265 100\n500 click 245 387\n"
+                          "530 rclick 400 300\n560 click 380 100\n");
+    const std::string demo = std::string(VELNORA_SOURCE_ROOT) + "/examples/demo";
+    CProgramRun run = runProgram("--headless --game=" + demo + " --save-dir=" + dir.str() + "/save --frames=620"
+                                 + " --input=" + dir.str() + "/menu.txt --log=" + dir.str() + "/log.txt");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string log = dir.read("log.txt");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "slot1.dat")) << log;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "slot1.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "autosave.dat"));
+    EXPECT_NE(log.find("[load file=\"slot1.dat\""), std::string::npos) << log;
+    // The load resumed right after the save, inside the menu.
+    EXPECT_NE(log.find("[load file=\"slot1.dat\" time=\"300\" type=\"1\"]\n    rclick.iet(32): [jump label=\"menu\"]"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace
