@@ -148,7 +148,7 @@ void BM_LoadBusySlotToFirstFrame(benchmark::State& state)
     CGameSession& session = game().session();
     session.saves().save(1, false, "busy.dat");
     for (auto _ : state) {
-        if (session.saves().load(false, "busy.dat"))
+        if (session.saves().load(false, "busy.dat", true))
             state.SkipWithError("the load failed");
         session.stage().stage().requestFrame();
         benchmark::DoNotOptimize(session.render());

@@ -51,8 +51,9 @@ public:
     // written when forced or changed.
     virtual void save(int32_t origin, bool forceGlobals, const std::string& fileName) = 0;
     // Loads a slot, saveg.dat or system.dat by name; true on failure, and
-    // then nothing in the running game changed.
-    [[nodiscard]] virtual bool load(bool saveGlobalsFirst, const std::string& fileName) = 0;
+    // then nothing in the running game changed. A slot's rebuilt layers are
+    // shown at once unless `showAtOnce` is false (a transition shows them).
+    [[nodiscard]] virtual bool load(bool saveGlobalsFirst, const std::string& fileName, bool showAtOnce) = 0;
     // "saveg.dat" and "system.dat", without saving first.
     virtual void loadSystemData() = 0;
     virtual void clearGameTables() = 0;

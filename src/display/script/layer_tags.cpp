@@ -167,6 +167,9 @@ void CLayerTags::lyc(const CScriptBlock& block)
         deleteLayer(id);
         if (std::shared_ptr<ILayer> image = stage.createLayer())
             stage.getRoot()->setChild(id, m_stage.newLayer(image));
+        // Recorded all the same: the end of the skip rebuilds the display
+        // from the history, pictures and all.
+        record(id, block);
         return;
     }
     std::optional<CBoundImage> bound = bindImage(block, true);

@@ -162,7 +162,7 @@ void CSaveData::save(int32_t origin, bool forceGlobals, const std::string& fileN
         writeGlobals();
 }
 
-bool CSaveData::load(bool saveGlobalsFirst, const std::string& fileName)
+bool CSaveData::load(bool saveGlobalsFirst, const std::string& fileName, bool showAtOnce)
 {
     if (!m_engine)
         return true;
@@ -199,7 +199,7 @@ bool CSaveData::load(bool saveGlobalsFirst, const std::string& fileName)
                 if (isSystemName(name))
                     variables.setString(name, value);
     } else if (!damaged) {
-        damaged = restoreSlot(reader);
+        damaged = restoreSlot(reader, showAtOnce);
     }
     if (damaged) {
         m_engine->report(ITagContext::LEVEL_ERROR, "load: %s is damaged (a value does not read)",
@@ -213,8 +213,8 @@ bool CSaveData::load(bool saveGlobalsFirst, const std::string& fileName)
 
 void CSaveData::loadSystemData()
 {
-    (void)load(false, kGlobalFile); // a missing or damaged file leaves the defaults
-    (void)load(false, kSystemFile);
+    (void)load(false, kGlobalFile, true); // a missing or damaged file leaves the defaults
+    (void)load(false, kSystemFile, true);
     // What was just read is what the files hold.
     if (m_engine)
         m_engine->variables().clearGlobalsChanged();
@@ -231,11 +231,18 @@ void CSaveData::roundTripSlotState()
 {
     if (!m_engine)
         return;
+    // The skip stopped at a wait; after the display is rebuilt the script
+    // still waits there (the position keeps its waits).
+    const ENGINE_STATUS status = m_engine->status();
     CSerializer writer(m_hints[HINT_SLOT]);
     saveSlot(writer, true);
     CSerializer reader;
-    if (reader.open(CSerializer::FORM_KEYED, writer.finish()) || restoreSlot(reader))
+    if (reader.open(CSerializer::FORM_KEYED, writer.finish()) || restoreSlot(reader)) {
         m_engine->report(ITagContext::LEVEL_ERROR, "debug skip: the display could not be rebuilt");
+        return;
+    }
+    if (status != STATUS_RUNNING)
+        m_engine->enterStatusDirectly(status);
 }
 
 void CSaveData::saveSlot(CSerializer& writer, bool withBacklog)
@@ -245,13 +252,13 @@ void CSaveData::saveSlot(CSerializer& writer, bool withBacklog)
                    withBacklog ? m_parts.backlog : nullptr);
 }
 
-bool CSaveData::restoreSlot(CSerializer& reader)
+bool CSaveData::restoreSlot(CSerializer& reader, bool showAtOnce)
 {
     CSlotState state;
     state.keyConfig = std::make_shared<CVelnoraKeyConfig>(m_engine->input());
     if (readSlotState(reader, state))
         return true;
-    applySlot(state);
+    applySlot(state, showAtOnce);
     return false;
 }
 

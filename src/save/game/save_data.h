@@ -46,7 +46,7 @@ public:
 
     // IEngineSave
     void save(int32_t origin, bool forceGlobals, const std::string& fileName) override;
-    [[nodiscard]] bool load(bool saveGlobalsFirst, const std::string& fileName) override;
+    [[nodiscard]] bool load(bool saveGlobalsFirst, const std::string& fileName, bool showAtOnce) override;
     void loadSystemData() override;
     void clearGameTables() override;
     void roundTripSlotState() override;
@@ -55,7 +55,8 @@ public:
     void saveSlot(CSerializer& writer, bool withBacklog);
     // Reads a whole slot first, then resets softly and applies it; true on
     // failure (a damaged value), and then nothing changed.
-    [[nodiscard]] bool restoreSlot(CSerializer& reader);
+    // `showAtOnce` commits the rebuilt back page (the post-load update).
+    [[nodiscard]] bool restoreSlot(CSerializer& reader, bool showAtOnce = true);
 
     // A slot name a script may use: relative, and never climbing out of the
     // save folder with "..".
@@ -77,7 +78,7 @@ private:
     void callLua(std::string& handler, const char* format, const std::string& file);
 
     CSlotState captureSlot();
-    void applySlot(CSlotState& state);
+    void applySlot(CSlotState& state, bool showAtOnce);
     void repairPosition(CCaret& caret);
     void replayRecords(const CSlotState& state);
 

@@ -124,6 +124,16 @@ CSlotState CSaveData::captureSlot()
                 s.layered.push_back(name);
         }
     }
+    if (CBackLog* backlog = m_parts.backlog) {
+        const CBacklogSettings& settings = backlog->settings();
+        s.backlogLayer = settings.layer;
+        s.backlogWriteDefault = settings.writeDefault;
+        s.backlogIncludeFonts = settings.includeFonts;
+        s.backlogAllowed = settings.allowed;
+        s.backlogHiddenLayers = settings.hiddenLayers;
+    }
+    if (m_parts.messages)
+        s.backlogIcons = m_parts.messages->backlogIcons();
     if (m_parts.stage)
         s.layerHistory = m_parts.stage->history();
     return s;
@@ -159,7 +169,7 @@ void CSaveData::repairPosition(CCaret& caret)
                      caret.file.c_str(), caret.index);
 }
 
-void CSaveData::applySlot(CSlotState& s)
+void CSaveData::applySlot(CSlotState& s, bool showAtOnce)
 {
     CVelnora& engine = *m_engine;
     engine.softReset();
@@ -226,6 +236,16 @@ void CSaveData::applySlot(CSlotState& s)
         for (const auto& [name, glyph] : s.glyphs)
             if (CMessageFlow::CLayerRecord* record = messages->findRecord(name))
                 record->glyph = glyph;
+        for (const auto& [name, icon] : s.backlogIcons)
+            messages->setBacklogIcon(name, icon);
+    }
+    if (CBackLog* backlog = m_parts.backlog) {
+        CBacklogSettings& settings = backlog->settings();
+        settings.layer = s.backlogLayer;
+        settings.writeDefault = s.backlogWriteDefault;
+        settings.includeFonts = s.backlogIncludeFonts;
+        settings.allowed = s.backlogAllowed;
+        settings.hiddenLayers = s.backlogHiddenLayers;
     }
     if (s.keyConfig)
         copyBySerializing(*s.keyConfig, engine.keyConfiguration());
@@ -240,6 +260,10 @@ void CSaveData::applySlot(CSlotState& s)
 
     engine.lockStatus(true);
     replayRecords(s);
+    // Post-load update: the replayed layers are on the back page; show them
+    // unless a transition of the load will.
+    if (showAtOnce && m_parts.stage)
+        m_parts.stage->stage().commitFlip();
     engine.lockStatus(false);
 }
 

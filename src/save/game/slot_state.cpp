@@ -26,8 +26,10 @@ enum KEY : uint32_t {
     KEY_TWEENS_OUT = 14,
     KEY_HIDE_ALLOWED = 15,
     KEY_HIDE_LAYERS = 16,
+    KEY_BACKLOG_ALLOWED = 17,
     KEY_GLYPHS = 18,
     KEY_AUTO_INDICATORS = 19,
+    KEY_BACKLOG_ICONS = 20,
     KEY_PAGES = 24,
     KEY_PAGE_FONTS = 25,
     KEY_LAYER_HISTORY = 26,
@@ -39,14 +41,18 @@ enum KEY : uint32_t {
     KEY_MACRO_FILES = 36,
     KEY_LUA_CLICK_WAIT_IN = 38,
     KEY_DEBUG_LEVEL = 39,
+    KEY_BACKLOG_HIDDEN_LAYERS = 37,
     KEY_ENGINE_EVENTS = 40, // to 49
     KEY_LUA_CLICK_WAIT_OUT = 50,
     KEY_RCLICK_FILE = 51,
+    KEY_BACKLOG_WRITE_DEFAULT = 52,
     KEY_PUSHED_KEYS = 56,
     KEY_STOP_BY_CLICK = 57,
     KEY_STOP_BY_STOP = 58,
     KEY_TWEENS_SHOW = 59,
     KEY_TWEENS_HIDE = 60,
+    KEY_BACKLOG_INCLUDE_FONTS = 61,
+    KEY_BACKLOG_LAYER = 62,
     KEY_DEFAULT_FONT = 63,
     KEY_LAYERED = 64,
     KEY_KEY_CONFIG = 65,
@@ -136,6 +142,12 @@ template <class IO, class STATE> void visitState(IO& io, STATE& s)
     io.value(KEY_TWEENS_HIDE, s.textTweens[3]);
     io.value(KEY_HIDE_ALLOWED, s.hideAllowed);
     io.value(KEY_HIDE_LAYERS, s.hideLayers);
+    io.value(KEY_BACKLOG_LAYER, s.backlogLayer);
+    io.value(KEY_BACKLOG_WRITE_DEFAULT, s.backlogWriteDefault);
+    io.value(KEY_BACKLOG_INCLUDE_FONTS, s.backlogIncludeFonts);
+    io.value(KEY_BACKLOG_ALLOWED, s.backlogAllowed);
+    io.value(KEY_BACKLOG_HIDDEN_LAYERS, s.backlogHiddenLayers);
+    io.value(KEY_BACKLOG_ICONS, s.backlogIcons);
     io.value(KEY_GLYPHS, s.glyphs);
     io.value(KEY_AUTO_HIDE, s.autoHideTimeout);
     io.value(KEY_PUSHED_KEYS, s.pushedKeys);

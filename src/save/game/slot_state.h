@@ -62,6 +62,12 @@ struct CSlotState {
     std::array<TWEENS, 4> textTweens; // in, out, show, hide
     bool hideAllowed = false;
     std::vector<std::string> hideLayers;
+    std::string backlogLayer = "backlog";
+    bool backlogWriteDefault = true;
+    bool backlogIncludeFonts = true;
+    bool backlogAllowed = false;
+    std::vector<std::string> backlogHiddenLayers;
+    std::map<std::string, std::string> backlogIcons; // message layer -> icon layer
     std::map<std::string, CGlyphInfo> glyphs;
     int32_t autoHideTimeout = 0;
 

@@ -11,7 +11,7 @@ void registerSaveTags(ITagContext& engine, IEngineSave& save)
     // An explicit save: the slot (none without a name) and always the globals.
     registry.add("save", [&save](CScriptBlock& block, bool) { save.save(1, true, block.param("file")); });
     registry.add("load", [&engine, &save](CScriptBlock& block, bool) {
-        if (save.load(true, block.param("file")))
+        if (save.load(true, block.param("file"), !block.has("type")))
             return;
         // The replayed scene is on the back page; the load's own trans
         // parameters show it.
