@@ -180,25 +180,29 @@ TEST(SaveGame, AutosaveWritesAtClickWaitsAndAtExit)
 // pixel from the records replayed by a load.
 TEST(SaveGame, LoadRebuildsTheLayersPixelForPixel)
 {
-    CTempDir dir, shots;
-    const std::string script = "[lyc id=bg width=64 height=48 color=203040]\n"
-                               "[lyc id=bg.box width=8 height=8 color=ff0000]\n"
-                               "[lyprop id=bg.box left=10]\n[lyprop id=bg.box top=12]\n"
-                               "[lyc id=a width=4 height=4 color=00ff00]\n[lyprop id=a left=30 top=30]\n"
-                               "[flip]\n[wait time=100]\n[save file=scene.dat]\n"
-                               "[if estimate=\"$g.loaded == 1\"]\n[stop]\n[/if]\n"
-                               "[wait time=300]\n[lydel id=a]\n[lyprop id=bg.box left=40]\n"
-                               "[lyc id=c width=10 height=10 color=ffffff]\n[flip]\n[wait time=200]\n"
-                               "[var name=g.loaded data=1]\n[load file=scene.dat type=0]\n";
-    const std::string shot = shots.str() + "/";
-    const CGameRun run = play(dir.path(), { { "main.iet", script } }, 2, "WIDTH=64\nHEIGHT=48\n", {},
-                              { "--screenshot=10:" + shot + "saved.png", "--screenshot=30:" + shot + "changed.png",
-                                "--screenshot=50:" + shot + "loaded.png" },
-                              60);
-    ASSERT_TRUE(fs::exists(shot + "loaded.png")) << run.errors << run.log;
-    EXPECT_EQ("1", run.var("g.loaded")) << run.log;
-    EXPECT_NE(shots.read("saved.png"), shots.read("changed.png"));
-    EXPECT_EQ(shots.read("saved.png"), shots.read("loaded.png")) << run.log;
+    // Without a type the rebuilt page shows at once; with one, its transition shows it.
+    for (const char* type : { "", " type=0", " type=1 time=100" }) {
+        CTempDir dir, shots;
+        const std::string script = "[lyc id=bg width=64 height=48 color=203040]\n"
+                                   "[lyc id=bg.box width=8 height=8 color=ff0000]\n"
+                                   "[lyprop id=bg.box left=10]\n[lyprop id=bg.box top=12]\n"
+                                   "[lyc id=a width=4 height=4 color=00ff00]\n[lyprop id=a left=30 top=30]\n"
+                                   "[flip]\n[wait time=100]\n[save file=scene.dat]\n"
+                                   "[if estimate=\"$g.loaded == 1\"]\n[stop]\n[/if]\n"
+                                   "[wait time=300]\n[lydel id=a]\n[lyprop id=bg.box left=40]\n"
+                                   "[lyc id=c width=10 height=10 color=ffffff]\n[flip]\n[wait time=200]\n"
+                                   "[var name=g.loaded data=1]\n[load file=scene.dat"
+            + std::string(type) + "]\n";
+        const std::string shot = shots.str() + "/";
+        const CGameRun run = play(dir.path(), { { "main.iet", script } }, 2, "WIDTH=64\nHEIGHT=48\n", {},
+                                  { "--screenshot=10:" + shot + "saved.png", "--screenshot=30:" + shot + "changed.png",
+                                    "--screenshot=50:" + shot + "loaded.png" },
+                                  60);
+        ASSERT_TRUE(fs::exists(shot + "loaded.png")) << type << run.errors << run.log;
+        EXPECT_EQ("1", run.var("g.loaded")) << type << run.log;
+        EXPECT_NE(shots.read("saved.png"), shots.read("changed.png")) << type;
+        EXPECT_EQ(shots.read("saved.png"), shots.read("loaded.png")) << type << run.log;
+    }
 }
 
 // A message page with fonts and ruby comes back from its page record; one
