@@ -202,6 +202,10 @@ void CSaveData::applySlot(CSlotState& s, bool showAtOnce)
     st.hide.allowed = s.hideAllowed;
     st.hide.layers = s.hideLayers;
     st.cursor.autoHideTimeout = static_cast<uint32_t>(std::max(0, s.autoHideTimeout));
+    // The status variables follow the modes the slot brought back.
+    engine.variables().setInt("s.status.automode", s.autoOn ? 1 : 0);
+    engine.variables().setInt("s.status.commandskip", s.commandSkip ? 1 : 0);
+    engine.variables().setInt("s.status.controlskip", s.controlSkip ? 1 : 0);
 
     CEventBlocks& events = engine.events();
     events.pushedKeys(false) = s.pushedKeys;
@@ -310,7 +314,8 @@ void CSaveData::replayRecords(const CSlotState& s)
             }
         }
         // What replaying changed in the records is put back as it was saved.
-        for (auto& [name, record] : messages->records()) {
+        for (auto& [layerName, record] : messages->records()) {
+            const std::string& name = layerName;
             auto pick = [&name](const CSlotState::BLOCK_MAP& map) -> std::optional<CScriptBlock> {
                 auto it = map.find(name);
                 return it == map.end() ? std::nullopt : std::optional<CScriptBlock>(it->second);
