@@ -61,6 +61,8 @@ struct CLuaHandlers {
     std::string clickWaitIn;
     std::string clickWaitOut;
     std::string debugSkipOut;
+    std::string save;
+    std::string load;
 };
 
 struct CEngineState {

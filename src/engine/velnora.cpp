@@ -65,11 +65,9 @@ void CVelnora::registerTags(CSystemHost systemHost)
     registerSystemTags(*this, std::move(systemHost));
 }
 
-bool CVelnora::boot(bool reboot)
+void CVelnora::resetScenarioState(const std::string& bootFile)
 {
     const CDynamicVariables& settings = m_settings;
-    std::string bootFile = settings.getString("ini.Boot");
-
     m_services.messages->hideGlyph();
     setAutoMode(false);
     m_touch.setHoldEnabled(false);
@@ -89,10 +87,20 @@ bool CVelnora::boot(bool reboot)
     m_events.clear();
     m_services.sound->recreate();
     m_services.stage->rebuildLayerTree();
+}
 
+bool CVelnora::boot(bool reboot)
+{
+    const CDynamicVariables& settings = m_settings;
+    std::string bootFile = settings.getString("ini.Boot");
+    resetScenarioState(bootFile);
+
+    // Volumes, then the saved system data, then the installation: an old
+    // system.dat keeps the player's volumes but not another version's paths.
     if (!reboot && !m_booted) {
-        writeBootVariables(m_variables, settings, kReportedOsVersion, m_window.hasTouchDevice());
+        writeDefaultVolumes(m_variables);
         m_services.save->loadSystemData();
+        writeBootVariables(m_variables, settings, kReportedOsVersion, m_window.hasTouchDevice());
     }
     m_booted = true;
     m_services.sound->applyVolumes(m_variables);
@@ -101,6 +109,25 @@ bool CVelnora::boot(bool reboot)
         return true;
     m_caret.file = bootFile;
     return false;
+}
+
+void CVelnora::softReset()
+{
+    resetScenarioState(m_settings.getString("ini.Boot"));
+    m_services.sound->applyVolumes(m_variables);
+    m_services.save->clearGameTables();
+}
+
+void CVelnora::lockStatus(bool locked)
+{
+    if (locked) {
+        if (m_status != STATUS_LOCKED)
+            m_previousStatus = m_status;
+        m_status = STATUS_LOCKED;
+    } else if (m_status == STATUS_LOCKED) {
+        m_previousStatus = STATUS_RUNNING;
+        m_status = STATUS_RUNNING;
+    }
 }
 
 } // namespace velnora

@@ -66,6 +66,12 @@ public:
 
     // (Re)initialises the engine and loads the boot script; true on failure.
     [[nodiscard]] bool boot(bool reboot);
+    // Loading a slot starts here: the scenario state returns to what boot
+    // gives it, the system state (variables, read marks, scripts) stays and
+    // no boot file is loaded.
+    void softReset();
+    // Status 13 while a loaded slot is replayed; unlocking runs on (status 0).
+    void lockStatus(bool locked);
     void update(uint32_t now);
     // The frame of a window drag: no input, Lua, mode keys or interpreter.
     void updateInModalLoop(uint32_t now);
@@ -118,6 +124,7 @@ public:
     void setDebugSkipTarget(int32_t index) { m_state.debugSkipTarget = index; }
     bool isDebugSkipping() const override { return m_modes.isDebugSkipping(); }
     void setReadMarking(bool on) override { m_state.readMarking = on; }
+    void setAutoSaveMode(int32_t mode) override { m_state.autoSaveMode = mode; }
 
     // Log (velnora_report.cpp).
     bool isReportEnabled(int32_t level) const override { return m_log.isEnabled(level); }
@@ -146,12 +153,16 @@ public:
     CEventBlocks& events() { return m_events; }
     CEngineState& state() { return m_state; }
     CEngineLog& log() { return m_log; }
+    CVelnoraKeyConfig& keyConfiguration() { return *m_keyConfig; }
     const CEngineServices& services() const { return m_services; }
 
 private:
     enum FLOW { FLOW_CONTINUE, FLOW_STOP, FLOW_END_FRAME };
 
     void registerTags(CSystemHost systemHost);
+    // Boot's steps up to the new layer tree (everything but the first-boot
+    // data and the boot file).
+    void resetScenarioState(const std::string& bootFile);
     void registerControlTags();
     void waitTag(const CScriptBlock& block);
     void registerSubsystemTags();

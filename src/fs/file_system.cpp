@@ -1,6 +1,7 @@
 #include "fs/file_system.h"
 
 #include "fs/host_path.h"
+#include "os/durable_file.h"
 #include "os/files.h"
 
 #include <algorithm>
@@ -21,6 +22,17 @@ std::string existingHostPath(CLooseNames& names, std::string_view path, ENCODING
     return host;
 }
 
+// Creates every missing folder of the game name `name` ('\\' separated).
+void makeFolders(const std::string& name, ENCODING encoding)
+{
+    for (size_t i = 0; i < name.size();) {
+        size_t length = charLength(name, i, encoding);
+        if (length == 1 && name[i] == '\\' && i > 0)
+            (void)os::makeDirectory(hostPath(std::string_view(name).substr(0, i), encoding)); // existing folders are fine
+        i += std::max<size_t>(length, 1);
+    }
+}
+
 } // namespace
 
 bool createPathFile(std::string_view path, std::FILE** stream, ENCODING encoding)
@@ -29,12 +41,7 @@ bool createPathFile(std::string_view path, std::FILE** stream, ENCODING encoding
         *stream = nullptr;
     std::string name(path);
     std::replace(name.begin(), name.end(), '/', '\\');
-    for (size_t i = 0; i < name.size();) {
-        size_t length = charLength(name, i, encoding);
-        if (length == 1 && name[i] == '\\' && i > 0)
-            (void)os::makeDirectory(hostPath(std::string_view(name).substr(0, i), encoding)); // existing folders are fine
-        i += std::max<size_t>(length, 1);
-    }
+    makeFolders(name, encoding);
     std::FILE* file = os::openFile(hostPath(name, encoding), "wb");
     if (!file)
         return true;
@@ -43,6 +50,14 @@ bool createPathFile(std::string_view path, std::FILE** stream, ENCODING encoding
     else
         std::fclose(file);
     return false;
+}
+
+bool writeFileDurably(std::string_view path, const void* bytes, size_t size, ENCODING encoding)
+{
+    std::string name(path);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    makeFolders(name, encoding);
+    return os::replaceFileDurably(hostPath(name, encoding), bytes, size);
 }
 
 bool removeFile(CLooseNames& names, std::string_view path, ENCODING encoding)

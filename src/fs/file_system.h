@@ -5,6 +5,7 @@
 #include "base/encoding.h"
 #include "fs/loose_names.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -15,6 +16,11 @@ namespace velnora {
 // Creates every missing folder of `path`, then the file itself for writing
 // ("wb"). The stream goes to `stream` when given (the caller closes it).
 [[nodiscard]] bool createPathFile(std::string_view path, std::FILE** stream = nullptr, ENCODING encoding = engineEncoding());
+// Creates every missing folder of `path`, then replaces the file whole:
+// written beside it, flushed, renamed over it, the folder flushed. A crash
+// leaves the old file or the new one. True on failure (old file untouched).
+[[nodiscard]] bool writeFileDurably(std::string_view path, const void* bytes, size_t size,
+                                    ENCODING encoding = engineEncoding());
 [[nodiscard]] bool removeFile(CLooseNames& names, std::string_view path, ENCODING encoding = engineEncoding());
 [[nodiscard]] bool setCurrentDirectory(CLooseNames& names, std::string_view path, ENCODING encoding = engineEncoding());
 // Last-write time in seconds since 1970; 0 when the file cannot be found.

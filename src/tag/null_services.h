@@ -17,6 +17,7 @@ public:
 class CNullSave : public IEngineSave {
 public:
     void save(int32_t, bool, const std::string&) override { }
+    bool load(bool, const std::string&, bool) override { return true; }
     void loadSystemData() override { }
     void clearGameTables() override { }
     void roundTripSlotState() override { }

@@ -34,13 +34,26 @@ public:
     virtual std::optional<CLuaResult> logFilter(const std::string& line) = 0;
     // Calls a registered handler by name with the bridge object.
     virtual CLuaResult callHandler(const std::string& name) = 0;
+    // The same with a table whose field `file` holds `file` (onSave, onLoad).
+    // Until the bridge passes the table, the handler is called without it.
+    virtual CLuaResult callFileHandler(const std::string& name, const std::string& file)
+    {
+        (void)file;
+        return callHandler(name);
+    }
 };
 
 class IEngineSave {
 public:
     virtual ~IEngineSave() = default;
-    // origin 0 = the engine, 1 = the window's exit save.
+    // origin 0 = an automatic save, 1 = an explicit one (the save tag, the
+    // window's exit save). An empty name writes no slot; the globals are
+    // written when forced or changed.
     virtual void save(int32_t origin, bool forceGlobals, const std::string& fileName) = 0;
+    // Loads a slot, saveg.dat or system.dat by name; true on failure, and
+    // then nothing in the running game changed. A slot's rebuilt layers are
+    // shown at once unless `showAtOnce` is false (a transition shows them).
+    [[nodiscard]] virtual bool load(bool saveGlobalsFirst, const std::string& fileName, bool showAtOnce) = 0;
     // "saveg.dat" and "system.dat", without saving first.
     virtual void loadSystemData() = 0;
     virtual void clearGameTables() = 0;

@@ -55,6 +55,8 @@ public:
     virtual bool isDebugSkipping() const = 0;
     // Whether message text marks blocks as read.
     virtual void setReadMarking(bool on) = 0;
+    // 0 none, 1 autosave.dat at exit, 2 also at every click wait.
+    virtual void setAutoSaveMode(int32_t mode) = 0;
 
     // Not a failure: false when the script position moved (or a Lua filter
     // asked to stop), so the caller must not go on as if nothing happened.

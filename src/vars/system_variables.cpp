@@ -20,6 +20,10 @@ void writeBootVariables(CVelnoraVariables& variables, const CDynamicVariables& s
     for (const char* flag : {"s.status.automode", "s.status.commandskip", "s.status.controlskip",
                              "s.status.alreadyread", "s.status.avoid", "s.status.windowbutton"})
         variables.setInt(flag, 0);
+}
+
+void writeDefaultVolumes(CVelnoraVariables& variables)
+{
     for (const char* setting : {"s.bgmvol", "s.sevol", "s.videovol", "s.automodewait"})
         variables.setInt(setting, 1000);
 }

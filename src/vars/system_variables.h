@@ -12,10 +12,14 @@ inline constexpr int32_t kEngineVersion = 2664;
 inline constexpr int32_t kMinimumSupportVersion = 1103;
 inline constexpr int32_t kSaveDataVersion = 1002;
 
-// Adds the quote "'" and writes the boot-time "s." variables: versions,
-// folders from the settings, build stamp, OS version ("major.minor"), touch,
-// status flags, and the defaults of the volumes and the auto-mode wait that
-// the system save data may replace afterwards.
+// The defaults of the volumes and the auto-mode wait, written before the
+// system save data, which may replace them.
+void writeDefaultVolumes(CVelnoraVariables& variables);
+
+// Adds the quote "'" and writes the installation's "s." variables: versions,
+// folders from the settings, build stamp, OS version ("major.minor"), touch
+// and the status flags. Written after the system save data, so an old
+// system.dat never stands in for the installation that runs now.
 void writeBootVariables(CVelnoraVariables& variables, const CDynamicVariables& settings,
                         std::string_view osVersion, bool touch);
 

@@ -25,8 +25,6 @@ const std::set<std::string> kOnlyRegistered = {};
 const std::set<std::string> kOnlyKnown = {
     // video
     "video",
-    // saves
-    "autosave", "save", "load",
     // Lua and network
     "calllua", "httpget", "httppost", "unison",
 };

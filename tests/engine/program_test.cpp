@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,14 +80,17 @@ TEST(Program, TheDemoGameWaitsForAClick)
     CTempDir dir;
     dir.write("click.txt", "60 click 10 10\n");
     const std::string demo = std::string(VELNORA_SOURCE_ROOT) + "/examples/demo";
-    CProgramRun clicked = runProgram("--headless --game=" + demo + " --input=" + dir.str()
-                                     + "/click.txt --dump-vars=" + dir.str() + "/clicked.txt");
+    // Each run saves in a folder of its own: the demo's folder is its save
+    // folder otherwise, and the first run's system data would reach the second.
+    CProgramRun clicked = runProgram("--headless --game=" + demo + " --save-dir=" + dir.str() + "/save1 --input="
+                                     + dir.str() + "/click.txt --dump-vars=" + dir.str() + "/clicked.txt");
     ASSERT_EQ(clicked.status, 0) << clicked.output;
     std::map<std::string, std::string> vars = parseDump(dir.read("clicked.txt"));
     EXPECT_EQ(vars["count"], "3");
     EXPECT_EQ(vars["greeting"], "hello from a call");
     EXPECT_EQ(vars["clicked"], "1");
-    CProgramRun waited = runProgram("--headless --game=" + demo + " --dump-vars=" + dir.str() + "/waited.txt");
+    CProgramRun waited = runProgram("--headless --game=" + demo + " --save-dir=" + dir.str()
+                                    + "/save2 --dump-vars=" + dir.str() + "/waited.txt");
     ASSERT_EQ(waited.status, 0) << waited.output;
     EXPECT_EQ(parseDump(dir.read("waited.txt"))["clicked"], "0");
 }
@@ -169,6 +173,29 @@ TEST(Program, TheDemoGameSounds)
         end = end || (voice && tag == "[/voice]");
     }
     EXPECT_TRUE(voice && end) << vars["backlog.size"];
+}
+
+// The story's save menu: a right-click (after the one that stops automatic
+// mode) opens it, a link saves slot 1 with its picture, and after leaving
+// and opening it again the other link loads the slot back.
+TEST(Program, TheDemoGameSavesAndLoadsFromItsMenu)
+{
+    CTempDir dir;
+    dir.write("menu.txt", "420 rclick 400 300\n425 rclick 400 300\n460 click 265 100\n500 click 245 387\n"
+                          "530 rclick 400 300\n560 click 380 100\n");
+    const std::string demo = std::string(VELNORA_SOURCE_ROOT) + "/examples/demo";
+    CProgramRun run = runProgram("--headless --game=" + demo + " --save-dir=" + dir.str() + "/save --frames=620"
+                                 + " --input=" + dir.str() + "/menu.txt --log=" + dir.str() + "/log.txt");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string log = dir.read("log.txt");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "slot1.dat")) << log;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "slot1.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "save" / "autosave.dat"));
+    EXPECT_NE(log.find("[load file=\"slot1.dat\""), std::string::npos) << log;
+    // The load resumed right after the save, inside the menu.
+    EXPECT_NE(log.find("[load file=\"slot1.dat\" time=\"300\" type=\"1\"]\n    rclick.iet(32): [jump label=\"menu\"]"),
+              std::string::npos)
+        << log;
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "platform/audio/headless_audio_device.h"
 #include "sound/tags/engine_sound.h"
 #include "sound/tags/sound_tags.h"
+#include "save/game/save_data.h"
+#include "save/tags/save_tags.h"
 #include "text/backlog/back_log.h"
 #include "text/backlog/backlog_tags.h"
 #include "text/message/message_flow.h"
@@ -73,6 +75,8 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_sound = std::make_shared<CEngineSound>(std::make_shared<CVelnoraPackFileFactory>(context.files()), *m_audio,
                                              seams.clock, context.tweens());
     services.sound = m_sound;
+    m_save = std::make_shared<CSaveData>();
+    services.save = m_save;
     CSystemHost systemHost;
     systemHost.urls = &seams.urls;
     systemHost.libraries = &seams.libraries;
@@ -84,6 +88,7 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_messages->attach(*m_engine, m_stage->stage());
     m_backlog->attach(*m_messages, *m_stage);
     m_messages->setPageSink(m_backlog.get());
+    m_save->attach(*m_engine, { .stage = m_stage.get(), .messages = m_messages.get(), .backlog = m_backlog.get() });
     m_messageVars = std::make_unique<CMessageVarSource>(*m_messages);
     m_engine->varSources().messages = m_messageVars.get();
     m_engine->varSources().sounds = m_sound.get();
@@ -97,6 +102,7 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     registerStageTags(*m_engine, *m_stage);
     registerMessageTags(*m_engine, *m_messages);
     registerBacklogTags(*m_engine, *m_backlog);
+    registerSaveTags(*m_engine, *m_save);
     CNativeInputHost nativeHost;
     nativeHost.clock = &seams.clock;
     nativeHost.displayFit = [stage = m_stage] { return stage->stage().getDisplayFit(); };

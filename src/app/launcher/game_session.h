@@ -22,6 +22,7 @@ class CSoftwareRenderer;
 class CMessageFlow;
 class CMessageVarSource;
 class CBackLog;
+class CSaveData;
 class CNativeInput;
 class CEngineSound;
 class CSoundTags;
@@ -95,6 +96,7 @@ public:
     IGraphicsRenderer& output() { return *m_renderer; }
     CMessageFlow& messages() { return *m_messages; }
     CEngineSound& sound() { return *m_sound; }
+    CSaveData& saves() { return *m_save; }
 
 private:
     std::shared_ptr<CSoftwareRenderer> m_software;
@@ -108,6 +110,7 @@ private:
     std::shared_ptr<CMessageFlow> m_messages;
     std::unique_ptr<CMessageVarSource> m_messageVars;
     std::shared_ptr<CBackLog> m_backlog;
+    std::shared_ptr<CSaveData> m_save;
     std::unique_ptr<CVelnora> m_engine;
     std::shared_ptr<CNativeInput> m_nativeInput;
 };

@@ -1,5 +1,7 @@
 #include "display/script/engine_stage.h"
 
+#include <algorithm>
+
 #include "display/script/layer_history.h"
 #include "display/script/layer_tags.h"
 #include "display/script/var_layers.h"
@@ -101,12 +103,24 @@ void CEngineStage::replayHistory()
 {
     if (!m_engine)
         return;
-    const std::vector<CLayerHistory::CEntry> entries = m_history->entries();
+    // Paths in ascending byte order, each path's list in its order; every
+    // layer is made (lyc, anime, video) before any tag changes one, so a
+    // parent made after its child in the script still exists first.
+    std::vector<CLayerHistory::CEntry> entries = m_history->entries();
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const CLayerHistory::CEntry& a, const CLayerHistory::CEntry& b) { return a.path < b.path; });
+    auto makesLayer = [](const CScriptBlock& tag) {
+        return tag.name() == "lyc" || tag.name() == "anime" || tag.name() == "video";
+    };
     m_replaying = true;
-    for (const CLayerHistory::CEntry& entry : entries) {
-        CScriptBlock block = entry.tag;
-        if (const CTagRegistry::HANDLER* handler = m_engine->registry().find(block.name()))
-            (*handler)(block, true);
+    for (bool makers : { true, false }) {
+        for (const CLayerHistory::CEntry& entry : entries) {
+            if (makesLayer(entry.tag) != makers)
+                continue;
+            CScriptBlock block = entry.tag;
+            if (const CTagRegistry::HANDLER* handler = m_engine->registry().find(block.name()))
+                (*handler)(block, true);
+        }
     }
     m_replaying = false;
 }

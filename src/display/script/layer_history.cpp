@@ -22,6 +22,29 @@ void CLayerHistory::record(const std::string& path, const CScriptBlock& tag)
     m_entries.push_back({ path, tag });
 }
 
+void CLayerHistory::merge(const std::string& path, const CScriptBlock& tag,
+                          std::initializer_list<std::string_view> keys)
+{
+    auto matches = [&](const CEntry& entry) {
+        if (entry.path != path || entry.tag.name() != tag.name())
+            return false;
+        for (std::string_view key : keys) {
+            const std::string name(key);
+            if (!entry.tag.has(name) || !tag.has(name) || entry.tag.param(name) != tag.param(name))
+                return false;
+        }
+        return true;
+    };
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        if (matches(*entry)) {
+            for (const auto& [key, value] : tag.params())
+                entry->tag.set(key, value);
+            return;
+        }
+    }
+    record(path, tag);
+}
+
 void CLayerHistory::remove(const std::string& path)
 {
     std::erase_if(m_entries, [&](const CEntry& entry) { return isWithin(entry.path, path); });

@@ -2,6 +2,7 @@
 // The layer tags that built the current layers, in the order they ran, so
 // that loading a save can rebuild the tree by running them again. Entries
 // are keyed by the layer path they addressed.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@ public:
     };
 
     void record(const std::string& path, const CScriptBlock& tag);
+    // The newest entry of `path` with the tag's name whose `keys` parameters
+    // all equal the tag's (a key missing on either side does not match)
+    // takes every parameter of the tag; without one the tag is recorded.
+    void merge(const std::string& path, const CScriptBlock& tag, std::initializer_list<std::string_view> keys);
     // The entries of `path` and of every path below it ("path." prefix).
     void remove(const std::string& path);
     // Moves those entries to the same places under `to`.

@@ -64,7 +64,15 @@ void CLayerTags::error(const CScriptBlock& block, const char* message)
 
 void CLayerTags::record(const std::string& id, const CScriptBlock& block)
 {
-    if (!m_stage.isReplaying())
+    if (m_stage.isReplaying())
+        return;
+    // Property and event changes fold into the entry they change, so a save
+    // holds one of each however often a script repeated them.
+    if (block.name() == "lyprop")
+        m_stage.history().merge(id, block, {});
+    else if (block.name() == "lyevent")
+        m_stage.history().merge(id, block, { "mode", "type" });
+    else
         m_stage.history().record(id, block);
 }
 
@@ -160,6 +168,9 @@ void CLayerTags::lyc(const CScriptBlock& block)
         deleteLayer(id);
         if (std::shared_ptr<ILayer> image = stage.createLayer())
             stage.getRoot()->setChild(id, m_stage.newLayer(image));
+        // Recorded all the same: the end of the skip rebuilds the display
+        // from the history, pictures and all.
+        record(id, block);
         return;
     }
     std::optional<CBoundImage> bound = bindImage(block, true);

@@ -77,7 +77,9 @@ public:
     bool isReplaying() const override { return m_stage.isReplaying(); }
     void recordHistory(const std::string& id, const std::string& tagName, const PARAMS& params) override
     {
-        m_stage.history().record(id, CScriptBlock(tagName, params, m_block.line()));
+        // A tween's end value (a synthetic lyprop) or the endless tween itself
+        // replaces the newest entry of its name.
+        m_stage.history().merge(id, CScriptBlock(tagName, params, m_block.line()), {});
     }
     void removeTweenHistory(const std::string& id) override
     {

@@ -14,7 +14,14 @@ public:
     void save(CSerializer& serializer) const override;
     void load(CSerializer& serializer) override;
 
-    bool operator==(const CGlyphInfo&) const = default;
+    // Spelled out: a defaulted one would compare the interface base, which
+    // has no comparison (clang rejects it).
+    bool operator==(const CGlyphInfo& other) const
+    {
+        return homing == other.homing && enabled == other.enabled && pageEnabled == other.pageEnabled
+            && layer == other.layer && pageLayer == other.pageLayer && position == other.position
+            && pagePosition == other.pagePosition;
+    }
 
     bool homing = false;
     bool enabled = false;

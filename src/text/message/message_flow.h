@@ -110,6 +110,7 @@ public:
     IPageSink* pageSink() const { return m_pageSink; }
     // The backlog icon of a message layer (empty name: none).
     void setBacklogIcon(const std::string& messageLayer, std::string iconLayer);
+    const std::map<std::string, std::string>& backlogIcons() const { return m_backlogIcons; }
 
     // The tags; `direct` is set while recorded blocks are replayed.
     void printTag(CScriptBlock& block, bool direct);

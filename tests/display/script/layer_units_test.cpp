@@ -120,5 +120,53 @@ TEST(LayerHistory, RemoveAndRenameReachDescendantsOnlyAndSurviveSerialization)
     EXPECT_EQ(loaded.entries()[0].path, "ab");
 }
 
+TEST(LayerHistory, MergeRules)
+{
+    using P = CScriptBlock::PARAMS;
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, CScriptBlock>> before;
+        CScriptBlock tag;
+        std::initializer_list<std::string_view> keys;
+        std::vector<std::string> expected; // rendered entries afterwards
+    } cases[] = {
+        { "no keys: the newest of the name takes the values",
+          { { "a", CScriptBlock("lyc", P { { "id", "a" } }, 1) },
+            { "a", CScriptBlock("lyprop", P { { "id", "a" }, { "left", "1" } }, 2) } },
+          CScriptBlock("lyprop", P { { "id", "a" }, { "top", "2" } }, 3), {},
+          { "[lyc id=\"a\"]", "[lyprop id=\"a\" left=\"1\" top=\"2\"]" } },
+        { "another path is never merged",
+          { { "b", CScriptBlock("lyprop", P { { "id", "b" }, { "left", "1" } }, 1) } },
+          CScriptBlock("lyprop", P { { "id", "a" }, { "left", "5" } }, 2), {},
+          { "[lyprop id=\"b\" left=\"1\"]", "[lyprop id=\"a\" left=\"5\"]" } },
+        { "key parameters equal: merged",
+          { { "a", CScriptBlock("lyevent", P { { "id", "a" }, { "type", "click" }, { "mode", "init" } }, 1) } },
+          CScriptBlock("lyevent", P { { "id", "a" }, { "type", "click" }, { "mode", "init" }, { "label", "x" } }, 2),
+          { "mode", "type" },
+          { "[lyevent id=\"a\" label=\"x\" mode=\"init\" type=\"click\"]" } },
+        { "a key parameter differs: appended",
+          { { "a", CScriptBlock("lyevent", P { { "id", "a" }, { "type", "click" }, { "mode", "init" } }, 1) } },
+          CScriptBlock("lyevent", P { { "id", "a" }, { "type", "click" }, { "mode", "disable" } }, 2),
+          { "mode", "type" },
+          { "[lyevent id=\"a\" mode=\"init\" type=\"click\"]",
+            "[lyevent id=\"a\" mode=\"disable\" type=\"click\"]" } },
+        { "a key parameter missing on one side: appended",
+          { { "a", CScriptBlock("lyevent", P { { "id", "a" }, { "mode", "init" } }, 1) } },
+          CScriptBlock("lyevent", P { { "id", "a" }, { "mode", "init" }, { "type", "click" } }, 2),
+          { "mode", "type" },
+          { "[lyevent id=\"a\" mode=\"init\"]", "[lyevent id=\"a\" mode=\"init\" type=\"click\"]" } },
+    };
+    for (const auto& test : cases) {
+        CLayerHistory history;
+        for (const auto& [path, tag] : test.before)
+            history.record(path, tag);
+        history.merge(test.tag.param("id"), test.tag, test.keys);
+        std::vector<std::string> rendered;
+        for (const CLayerHistory::CEntry& entry : history.entries())
+            rendered.push_back(entry.tag.render());
+        EXPECT_EQ(test.expected, rendered) << test.name;
+    }
+}
+
 } // namespace
 } // namespace velnora

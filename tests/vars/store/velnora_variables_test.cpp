@@ -171,6 +171,7 @@ TEST(VelnoraVariables, BootVariables)
     settings.setString(SETTING_GAME_DATA_PATH, "/games/x");
     settings.setString(SETTING_SAVE_DATA_PATH, "/saves/x");
     CVelnoraVariables vars;
+    writeDefaultVolumes(vars);
     writeBootVariables(vars, settings, "6.1", true);
     EXPECT_EQ(vars.getInt("s.engineversion"), 2664);
     EXPECT_EQ(vars.getString("s.savepath"), "/saves/x");

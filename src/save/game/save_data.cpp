@@ -1,0 +1,265 @@
+#include "save/game/save_data.h"
+
+#include "base/dynamic_variables.h"
+#include "base/encoding.h"
+#include "engine/velnora.h"
+#include "fs/file_system.h"
+#include "fs/host_path.h"
+#include "os/files.h"
+
+#include <cstdio>
+
+namespace velnora {
+
+namespace {
+
+// A forged saveg.dat must not make the read marks allocate without bound; no
+// script has this many blocks.
+constexpr int32_t kMaxReadMarkIndex = 1 << 24;
+
+std::optional<std::vector<uint8_t>> readPlainFile(const std::string& hostName)
+{
+    std::FILE* file = os::openFile(hostName, "rb");
+    if (!file)
+        return std::nullopt;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+void CSaveData::attach(CVelnora& engine, CParts parts)
+{
+    m_engine = &engine;
+    m_parts = parts;
+}
+
+bool CSaveData::isSaveFolderName(std::string_view name)
+{
+    if (name.empty() || name.front() == '/' || name.front() == '\\')
+        return false;
+    if (name.size() >= 2 && name[1] == ':') // a drive letter
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        if (name.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+size_t CSaveData::capacityHint(SAVE_KIND kind) const
+{
+    switch (kind) {
+    case SAVE_KIND_GLOBAL:
+        return m_hints[HINT_GLOBAL];
+    case SAVE_KIND_SYSTEM:
+        return m_hints[HINT_SYSTEM];
+    default:
+        return m_hints[HINT_SLOT];
+    }
+}
+
+bool CSaveData::noSave() const
+{
+    return m_engine->settings().getBool("ini.NoSave");
+}
+
+std::string CSaveData::pathOf(const std::string& name) const
+{
+    return m_engine->settings().getString(SETTING_SAVE_DATA_PATH) + "\\" + name;
+}
+
+bool CSaveData::write(CSerializer& writer, SAVE_KIND kind, const std::string& fileName)
+{
+    if (noSave())
+        return false;
+    const CMemory data = writer.finish();
+    size_t& hint = m_hints[kind == SAVE_KIND_GLOBAL ? HINT_GLOBAL : kind == SAVE_KIND_SYSTEM ? HINT_SYSTEM : HINT_SLOT];
+    while (hint < data.size())
+        hint *= 2;
+    const std::vector<uint8_t> bytes = encodeSaveFile(kind, data.data(), data.size());
+    if (bytes.empty() || writeFileDurably(pathOf(fileName), bytes.data(), bytes.size())) {
+        // The old file, if any, is still whole.
+        m_engine->report(ITagContext::LEVEL_ERROR, "save: cannot write %s", pathOf(fileName).c_str());
+        return true;
+    }
+    return false;
+}
+
+std::optional<CSaveFile> CSaveData::read(const std::string& fileName)
+{
+    const std::string path = pathOf(fileName);
+    std::optional<std::vector<uint8_t>> bytes = readPlainFile(hostPath(path, engineEncoding()));
+    if (!bytes)
+        return std::nullopt;
+    std::string reason;
+    std::optional<CSaveFile> file = decodeSaveFile(bytes->data(), bytes->size(), &reason);
+    if (!file)
+        m_engine->report(ITagContext::LEVEL_ERROR, "load: %s is damaged (%s)", path.c_str(), reason.c_str());
+    return file;
+}
+
+void CSaveData::callLua(std::string& handler, const char* format, const std::string& file)
+{
+    if (handler.empty())
+        return;
+    CLuaResult result = m_engine->services().lua->callFileHandler(handler, file);
+    if (result.error) {
+        m_engine->report(ITagContext::LEVEL_ERROR, format, handler.c_str(), result.error->c_str());
+        handler.clear();
+    }
+}
+
+void CSaveData::writeGlobals()
+{
+    CVelnoraVariables& variables = m_engine->variables();
+    CGlobalData global;
+    global.readMarks = m_engine->interpreter().readMarks().toMap();
+    CSystemData system;
+    for (const auto& [name, value] : variables.map()) {
+        if (isGlobalName(name))
+            global.variables[name] = value.getString();
+        else if (isSystemName(name))
+            system.variables[name] = value.getString();
+    }
+    CSerializer globalWriter(m_hints[HINT_GLOBAL]);
+    writeGlobalData(globalWriter, global);
+    (void)write(globalWriter, SAVE_KIND_GLOBAL, kGlobalFile); // reported; the next change tries again
+    variables.clearGlobalsChanged();
+    CSerializer systemWriter(m_hints[HINT_SYSTEM]);
+    writeSystemData(systemWriter, system);
+    (void)write(systemWriter, SAVE_KIND_SYSTEM, kSystemFile);
+}
+
+void CSaveData::save(int32_t origin, bool forceGlobals, const std::string& fileName)
+{
+    if (!m_engine)
+        return;
+    if (!fileName.empty()) {
+        callLua(m_engine->state().lua.save, "[Lua] onSave %s: %s", fileName);
+        if (!isSaveFolderName(fileName)) {
+            m_engine->report(ITagContext::LEVEL_ERROR, "save: %s is outside the save folder", fileName.c_str());
+        } else {
+            CSerializer writer(m_hints[HINT_SLOT]);
+            saveSlot(writer, origin == 1);
+            (void)write(writer, SAVE_KIND_SLOT, fileName); // reported
+        }
+    }
+    if (forceGlobals || m_engine->variables().globalsChanged())
+        writeGlobals();
+}
+
+bool CSaveData::load(bool saveGlobalsFirst, const std::string& fileName, bool showAtOnce)
+{
+    if (!m_engine)
+        return true;
+    if (saveGlobalsFirst)
+        save(0, true, "");
+    if (fileName.empty())
+        return true;
+    if (!isSaveFolderName(fileName)) {
+        m_engine->report(ITagContext::LEVEL_ERROR, "load: %s is outside the save folder", fileName.c_str());
+        return true;
+    }
+    std::optional<CSaveFile> file = read(fileName);
+    if (!file)
+        return true;
+    CSerializer reader;
+    bool damaged = openSaveData(reader, *file);
+    CVelnoraVariables& variables = m_engine->variables();
+    if (!damaged && file->kind == SAVE_KIND_GLOBAL) {
+        CGlobalData global;
+        damaged = readGlobalData(reader, global);
+        if (!damaged) {
+            for (auto& [script, indexes] : global.readMarks)
+                std::erase_if(indexes, [](int32_t index) { return index > kMaxReadMarkIndex; });
+            m_engine->interpreter().readMarks().fromMap(global.readMarks);
+            for (const auto& [name, value] : global.variables)
+                if (isGlobalName(name))
+                    variables.setString(name, value);
+        }
+    } else if (!damaged && file->kind == SAVE_KIND_SYSTEM) {
+        CSystemData system;
+        damaged = readSystemData(reader, system);
+        if (!damaged)
+            for (const auto& [name, value] : system.variables)
+                if (isSystemName(name))
+                    variables.setString(name, value);
+    } else if (!damaged) {
+        damaged = restoreSlot(reader, showAtOnce);
+    }
+    if (damaged) {
+        m_engine->report(ITagContext::LEVEL_ERROR, "load: %s is damaged (a value does not read)",
+                         pathOf(fileName).c_str());
+        return true;
+    }
+    m_loadedVersion = file->version;
+    callLua(m_engine->state().lua.load, "[Lua] onLoad %s: %s", fileName);
+    return false;
+}
+
+void CSaveData::loadSystemData()
+{
+    (void)load(false, kGlobalFile, true); // a missing or damaged file leaves the defaults
+    (void)load(false, kSystemFile, true);
+    // What was just read is what the files hold.
+    if (m_engine)
+        m_engine->variables().clearGlobalsChanged();
+}
+
+void CSaveData::clearGameTables()
+{
+    // The layer and text records live with their subsystems, which clear
+    // them when boot rebuilds the layer tree and resets the message flow.
+    // Sound's music and effect records will be cleared here.
+}
+
+void CSaveData::roundTripSlotState()
+{
+    if (!m_engine)
+        return;
+    // The skip stopped at a wait; after the display is rebuilt the script
+    // still waits there (the position keeps its waits).
+    const ENGINE_STATUS status = m_engine->status();
+    CSerializer writer(m_hints[HINT_SLOT]);
+    saveSlot(writer, true);
+    CSerializer reader;
+    if (reader.open(CSerializer::FORM_KEYED, writer.finish()) || restoreSlot(reader)) {
+        m_engine->report(ITagContext::LEVEL_ERROR, "debug skip: the display could not be rebuilt");
+        return;
+    }
+    if (status != STATUS_RUNNING)
+        m_engine->enterStatusDirectly(status);
+}
+
+void CSaveData::saveSlot(CSerializer& writer, bool withBacklog)
+{
+    const CSlotState state = captureSlot();
+    writeSlotState(writer, state, m_engine->keyConfiguration(), m_engine->variables(),
+                   withBacklog ? m_parts.backlog : nullptr);
+}
+
+bool CSaveData::restoreSlot(CSerializer& reader, bool showAtOnce)
+{
+    CSlotState state;
+    state.keyConfig = std::make_shared<CVelnoraKeyConfig>(m_engine->input());
+    if (readSlotState(reader, state))
+        return true;
+    applySlot(state, showAtOnce);
+    return false;
+}
+
+} // namespace velnora

@@ -1,0 +1,91 @@
+#pragma once
+// CSaveData: the save manager. It writes the player's progress as slot files,
+// saveg.dat (globals and already-read text) and system.dat (system
+// variables) in the save folder, and reads them back. Every file is replaced
+// whole (temporary file, flush, rename, folder flush), so a crash never
+// leaves half a save; a damaged file is refused with a log line at level 1
+// and changes nothing. Loading a slot resets the scenario softly, repairs
+// script positions that moved and rebuilds the scene from the records the
+// layer and text tags kept (slot_restore.cpp).
+#include "save/file/save_contents.h"
+#include "save/file/save_file.h"
+#include "save/game/slot_state.h"
+#include "tag/services.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velnora {
+
+class CVelnora;
+class CEngineStage;
+class CMessageFlow;
+class CBackLog;
+
+class CSaveData : public IEngineSave {
+public:
+    // What a slot holds besides the engine; each must outlive this.
+    struct CParts {
+        CEngineStage* stage = nullptr;
+        CMessageFlow* messages = nullptr;
+        CBackLog* backlog = nullptr;
+    };
+
+    static constexpr const char* kGlobalFile = "saveg.dat";
+    static constexpr const char* kSystemFile = "system.dat";
+
+    CSaveData() = default;
+    CSaveData(const CSaveData&) = delete;
+    CSaveData& operator=(const CSaveData&) = delete;
+
+    // Once, after the engine is built and before it boots.
+    void attach(CVelnora& engine, CParts parts);
+
+    // IEngineSave
+    void save(int32_t origin, bool forceGlobals, const std::string& fileName) override;
+    [[nodiscard]] bool load(bool saveGlobalsFirst, const std::string& fileName, bool showAtOnce) override;
+    void loadSystemData() override;
+    void clearGameTables() override;
+    void roundTripSlotState() override;
+
+    // The slot keys of the running game (with the backlog when asked).
+    void saveSlot(CSerializer& writer, bool withBacklog);
+    // Reads a whole slot first, then resets softly and applies it; true on
+    // failure (a damaged value), and then nothing changed.
+    // `showAtOnce` commits the rebuilt back page (the post-load update).
+    [[nodiscard]] bool restoreSlot(CSerializer& reader, bool showAtOnce = true);
+
+    // A slot name a script may use: relative, and never climbing out of the
+    // save folder with "..".
+    static bool isSaveFolderName(std::string_view name);
+    // The buffer the next serializer of that kind starts with.
+    size_t capacityHint(SAVE_KIND kind) const;
+    int32_t loadedVersion() const { return m_loadedVersion; }
+
+private:
+    enum HINT { HINT_SLOT, HINT_GLOBAL, HINT_SYSTEM };
+
+    bool noSave() const;
+    std::string pathOf(const std::string& name) const;
+    // Finishes, compresses and replaces the file; true on failure (reported).
+    bool write(CSerializer& writer, SAVE_KIND kind, const std::string& fileName);
+    // The decoded file; nullopt when it is missing (silently) or damaged (reported).
+    std::optional<CSaveFile> read(const std::string& fileName);
+    void writeGlobals();
+    void callLua(std::string& handler, const char* format, const std::string& file);
+
+    CSlotState captureSlot();
+    void applySlot(CSlotState& state, bool showAtOnce);
+    void repairPosition(CCaret& caret);
+    void replayRecords(const CSlotState& state);
+
+    CVelnora* m_engine = nullptr;
+    CParts m_parts;
+    std::array<size_t, 3> m_hints { 20480, 2048, 10240 };
+    int32_t m_loadedVersion = 0;
+};
+
+} // namespace velnora

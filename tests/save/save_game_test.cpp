@@ -1,0 +1,240 @@
+// Saving and loading whole games through the headless runner.
+#include "game_run.h"
+#include "message_game.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace velnora::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// A game run whose save folder is `save` (kept between runs).
+CGameRun play(const fs::path& save, std::map<std::string, std::string> files, int debugLevel = 2,
+              std::string extraIni = {}, std::string input = {}, std::vector<std::string> extra = {},
+              int64_t frames = 30)
+{
+    if (!files.count("system.ini"))
+        files["system.ini"] = systemIni(1, debugLevel) + extraIni;
+    CGameSetup setup;
+    setup.files = std::move(files);
+    setup.frames = frames;
+    setup.input = std::move(input);
+    setup.saveDirectoryOption = false;
+    setup.extraArguments = { "--save-dir=" + save.string() };
+    setup.extraArguments.insert(setup.extraArguments.end(), extra.begin(), extra.end());
+    return runGame(setup);
+}
+
+TEST(SaveGame, LoadRevertsGameVariablesAndKeepsGlobals)
+{
+    CTempDir dir;
+    const CGameRun run = play(dir.path(), { { "main.iet", "[var name=a data=1]\n[var name=g.b data=1]\n"
+                                                          "[save file=slots/one.dat]\n"
+                                                          "[if estimate=\"$g.loaded == 1\"]\n"
+                                                          "[var name=resumed data=\"$a\"]\n[exit]\n[/if]\n"
+                                                          "[var name=a data=2]\n[var name=g.b data=2]\n"
+                                                          "[var name=g.loaded data=1]\n[load file=slots/one.dat]\n"
+                                                          "[var name=notReached data=1]\n" } });
+    EXPECT_EQ("1", run.var("resumed")) << run.log;
+    EXPECT_EQ("1", run.var("a"));
+    EXPECT_EQ("2", run.var("g.b"));
+    EXPECT_FALSE(run.has("notReached"));
+    EXPECT_TRUE(fs::exists(dir.path() / "slots" / "one.dat"));
+    EXPECT_TRUE(fs::exists(dir.path() / "saveg.dat"));
+    EXPECT_TRUE(fs::exists(dir.path() / "system.dat"));
+}
+
+TEST(SaveGame, ASaveWithoutFileWritesTheGlobalsOnly)
+{
+    CTempDir dir;
+    const CGameRun run = play(dir.path(), { { "main.iet", "[var name=g.x data=1]\n[save]\n[exit]\n" } });
+    EXPECT_TRUE(fs::exists(dir.path() / "saveg.dat")) << run.log;
+    EXPECT_TRUE(fs::exists(dir.path() / "system.dat"));
+    EXPECT_EQ(2, std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
+}
+
+TEST(SaveGame, SystemDataKeepsThePlayersSettingsButNotTheOldInstallation)
+{
+    CTempDir dir;
+    (void)play(dir.path(), { { "main.iet", "[var name=s.bgmvol data=300]\n[var name=s.engineversion data=1]\n"
+                                           "[var name=s.savepath data=/elsewhere]\n[var name=g.kept data=yes]\n"
+                                           "[save]\n[exit]\n" } });
+    const CGameRun second = play(dir.path(), { { "main.iet", "[exit]\n" } });
+    EXPECT_EQ("300", second.var("s.bgmvol")) << second.log;
+    EXPECT_EQ("2664", second.var("s.engineversion"));
+    EXPECT_EQ(dir.str(), second.var("s.savepath"));
+    EXPECT_EQ("yes", second.var("g.kept"));
+}
+
+TEST(SaveGame, AFailedLoadLeavesTheScenarioUntouched)
+{
+    const struct {
+        const char* name;
+        std::string file;    // written into the save folder first, when not empty
+        const char* message; // expected in the log
+    } cases[] = {
+        { "missing.dat", "", "" },
+        { "short.dat", "BOW"s, "short.dat is damaged" },
+        { "magic.dat", "XYZS\xea\x03\0\0\0\0\0\0"s, "magic.dat is damaged" },
+        { "version.dat", "BOWS\x10\x27\0\0"s, "version.dat is damaged" },
+        { "stream.dat", "BOWS\xea\x03\0\0\x10\0\0\0\x78\xda\x01"s, "stream.dat is damaged" },
+        { "../outside.dat", "", "outside the save folder" },
+        { "/tmp/absolute.dat", "", "outside the save folder" },
+    };
+    for (const auto& test : cases) {
+        CTempDir dir;
+        if (!test.file.empty())
+            dir.write(test.name, test.file);
+        const CGameRun run = play(dir.path(), { { "main.iet", std::string("[var name=a data=1]\n[load file=") + test.name
+                                                                  + "]\n[var name=after data=\"$a\"]\n[exit]\n" } });
+        EXPECT_EQ("1", run.var("after")) << test.name << "\n" << run.log;
+        if (*test.message) {
+            EXPECT_NE(std::string::npos, run.log.find(test.message)) << test.name << "\n" << run.log;
+        }
+    }
+}
+
+TEST(SaveGame, ASlotNameOutsideTheSaveFolderIsRefused)
+{
+    CTempDir dir;
+    const CGameRun run = play(dir.path() / "save", { { "main.iet", "[save file=../escape.dat]\n[exit]\n" } });
+    EXPECT_FALSE(fs::exists(dir.path() / "escape.dat"));
+    EXPECT_NE(std::string::npos, run.log.find("outside the save folder")) << run.log;
+}
+
+TEST(SaveGame, NoSaveWritesNothingWhileLoadingStillWorks)
+{
+    CTempDir first, second;
+    (void)play(first.path(), { { "main.iet", "[var name=a data=7]\n[save file=one.dat]\n"
+                                             "[var name=loaded data=\"$a\"]\n[exit]\n" } });
+    fs::copy_file(first.path() / "one.dat", second.path() / "one.dat");
+    // The load lands on the same block here, found by the self-repair.
+    const CGameRun run = play(second.path(),
+                              { { "main.iet", "[autosave allow=2]\n[save file=two.dat]\n[var name=a data=1]\n"
+                                              "[load file=one.dat]\n[var name=loaded data=\"$a\"]\n[exit]\n" } },
+                              2, "NO_SAVE=1\n");
+    EXPECT_EQ("7", run.var("loaded")) << run.log;
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(second.path()), fs::directory_iterator()));
+}
+
+// The position after the save is found again when a line was inserted
+// before it, or reported when its block is gone.
+TEST(SaveGame, LoadRepairsAPositionThatMoved)
+{
+    const std::string before = "[if estimate=\"$g.phase == 1\"]\n[load file=s.dat]\n[/if]\n[var name=x data=1]\n";
+    const std::string after = "[var name=resumed data=1]\n[exit]\n";
+    CTempDir dir;
+    const CGameRun first
+        = play(dir.path(), { { "main.iet", before + "[save file=s.dat]\n[var name=g.phase data=1]\n" + after } });
+    ASSERT_TRUE(fs::exists(dir.path() / "s.dat")) << first.log;
+    // The position after the save is block 4 (the condition takes two blocks).
+    const CGameRun moved = play(dir.path(), { { "main.iet", before + "[var name=inserted data=1]\n"
+                                                                     "[save file=s.dat]\n[var name=g.phase data=1]\n"
+                                                                     + after } });
+    EXPECT_EQ("1", moved.var("resumed")) << moved.log;
+    EXPECT_FALSE(moved.has("inserted"));
+    EXPECT_NE(std::string::npos, moved.log.find("ロードデータを自己修復しました file:main.iet index:4->5")) << moved.log;
+
+    const CGameRun gone = play(dir.path(), { { "main.iet", before + "[exit]\n" } });
+    EXPECT_NE(std::string::npos, gone.log.find("ロードデータの自己修復に失敗しました file:main.iet index:4")) << gone.log;
+}
+
+TEST(SaveGame, AutosaveWritesAtClickWaitsAndAtExit)
+{
+    const struct {
+        const char* allow;
+        const char* input;
+        bool written;
+    } cases[] = {
+        { "0", "5 close\n", false }, // no autosave.dat, not even at exit
+        { "1", "", false },           // only at exit...
+        { "1", "5 close\n", true },   // ...which writes it
+        { "2", "", true },            // at the click wait
+    };
+    for (const auto& test : cases) {
+        CTempDir dir;
+        const CGameRun run = play(dir.path(), { { "main.iet", std::string("[autosave allow=") + test.allow
+                                                                  + "]\n[var name=x data=1]\n@\n[exit]\n" } },
+                                  2, {}, test.input);
+        EXPECT_EQ(test.written, fs::exists(dir.path() / "autosave.dat")) << test.allow << test.input << run.log;
+        // The exit save always writes the globals; a click wait only when they changed.
+        EXPECT_EQ(*test.input != 0, fs::exists(dir.path() / "saveg.dat")) << test.allow << test.input;
+    }
+    // The click wait's automatic save resumes after the wait.
+    const std::string script = "[if estimate=\"$g.round == 1\"]\n[load file=autosave.dat]\n[/if]\n"
+                               "[var name=g.round data=1]\n[autosave allow=2]\n[var name=x data=\"$x + 1\"]\n@\n"
+                               "[var name=after data=\"$x\"]\n[exit]\n";
+    CTempDir dir;
+    const CGameRun first = play(dir.path(), { { "main.iet", script } });
+    EXPECT_FALSE(first.has("after"));
+    const CGameRun second = play(dir.path(), { { "main.iet", script } });
+    EXPECT_EQ("1", second.var("after")) << second.log;
+}
+
+// The scene built by layer tags, saved and changed, comes back pixel for
+// pixel from the records replayed by a load.
+TEST(SaveGame, LoadRebuildsTheLayersPixelForPixel)
+{
+    // Without a type the rebuilt page shows at once; with one, its transition shows it.
+    for (const char* type : { "", " type=0", " type=1 time=100" }) {
+        CTempDir dir, shots;
+        const std::string script = "[lyc id=bg width=64 height=48 color=203040]\n"
+                                   "[lyc id=bg.box width=8 height=8 color=ff0000]\n"
+                                   "[lyprop id=bg.box left=10]\n[lyprop id=bg.box top=12]\n"
+                                   "[lyc id=a width=4 height=4 color=00ff00]\n[lyprop id=a left=30 top=30]\n"
+                                   "[flip]\n[wait time=100]\n[save file=scene.dat]\n"
+                                   "[if estimate=\"$g.loaded == 1\"]\n[stop]\n[/if]\n"
+                                   "[wait time=300]\n[lydel id=a]\n[lyprop id=bg.box left=40]\n"
+                                   "[lyc id=c width=10 height=10 color=ffffff]\n[flip]\n[wait time=200]\n"
+                                   "[var name=g.loaded data=1]\n[load file=scene.dat"
+            + std::string(type) + "]\n";
+        const std::string shot = shots.str() + "/";
+        const CGameRun run = play(dir.path(), { { "main.iet", script } }, 2, "WIDTH=64\nHEIGHT=48\n", {},
+                                  { "--screenshot=10:" + shot + "saved.png", "--screenshot=30:" + shot + "changed.png",
+                                    "--screenshot=50:" + shot + "loaded.png" },
+                                  60);
+        ASSERT_TRUE(fs::exists(shot + "loaded.png")) << type << run.errors << run.log;
+        EXPECT_EQ("1", run.var("g.loaded")) << type << run.log;
+        EXPECT_NE(shots.read("saved.png"), shots.read("changed.png")) << type;
+        EXPECT_EQ(shots.read("saved.png"), shots.read("loaded.png")) << type << run.log;
+    }
+}
+
+// A message page with fonts and ruby comes back from its page record; one
+// whose last scene tag was sceout comes back hidden.
+TEST(SaveGame, LoadRebuildsTheMessagePage)
+{
+    const struct {
+        const char* name;
+        const char* page;
+    } cases[] = {
+        { "fonts and ruby", "[font color=ff0000]あいう[ruby text=はなび]花火[/ruby]\n[font color=00ff00]えお\n" },
+        { "hidden by sceout", "あいうえお\n[sceout]\n" },
+    };
+    for (const auto& test : cases) {
+        CTempDir dir, shots;
+        const std::string shot = shots.str() + "/";
+        CGameSetup setup = messageGame(std::string(test.page)
+                                       + "[wait time=300]\n[save file=page.dat]\n"
+                                         "[if estimate=\"$g.loaded == 1\"]\n[stop]\n[/if]\n"
+                                         "[wait time=300]\n[rp]\nかきくけこ\n[wait time=300]\n"
+                                         "[var name=g.loaded data=1]\n[load file=page.dat]\n");
+        setup.saveDirectoryOption = false;
+        setup.frames = 100;
+        setup.extraArguments = { "--save-dir=" + dir.str(), "--screenshot=25:" + shot + "saved.png",
+                                 "--screenshot=50:" + shot + "changed.png", "--screenshot=95:" + shot + "loaded.png" };
+        const CGameRun run = runGame(setup);
+        ASSERT_TRUE(fs::exists(shot + "loaded.png")) << test.name << run.errors << run.log;
+        EXPECT_EQ("1", run.var("g.loaded")) << test.name << run.log;
+        EXPECT_NE(shots.read("saved.png"), shots.read("changed.png")) << test.name;
+        EXPECT_EQ(shots.read("saved.png"), shots.read("loaded.png")) << test.name;
+    }
+}
+
+} // namespace
+} // namespace velnora::test
