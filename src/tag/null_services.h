@@ -59,6 +59,10 @@ public:
     void recreate() override { }
     void setPaused(bool) override { }
     std::optional<CSlotState> slot(const std::string&) override { return std::nullopt; }
+    CSoundRecords& records() override { return m_records; }
+
+private:
+    CSoundRecords m_records;
 };
 
 class CNullBacklog : public IEngineBacklog {

@@ -6,6 +6,7 @@
 #include "script/script_block.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,6 +103,16 @@ public:
     virtual void setAvoidOverlay(const std::string& image) = 0;
 };
 
+// What a saved game needs to bring the sound back: the last looping music
+// block with whether music plays, and per effect slot its last looping
+// block (an empty block for a one-shot effect). Only the tags and the save
+// manager change them: recreating the sound leaves them as they are.
+struct CSoundRecords {
+    CScriptBlock music;
+    bool musicPlaying = false;
+    std::map<std::string, CScriptBlock> effects;
+};
+
 class IEngineSound {
 public:
     struct CSlotState {
@@ -116,6 +127,9 @@ public:
     virtual void setPaused(bool paused) = 0;
     // The SE slot, nullopt when there is none of that name.
     virtual std::optional<CSlotState> slot(const std::string& name) = 0;
+    // The saved-game records the sound tags keep; the save manager writes,
+    // clears and replays them.
+    virtual CSoundRecords& records() = 0;
 };
 
 class IEngineBacklog {

@@ -236,5 +236,70 @@ TEST(SaveGame, LoadRebuildsTheMessagePage)
     }
 }
 
+// A constant 16-bit stereo tone of `frames` frames at 44100 Hz.
+std::string toneWave(int16_t value, uint32_t frames)
+{
+    auto le16 = [](uint32_t v) { return std::string { static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF) }; };
+    auto le32 = [&le16](uint32_t v) { return le16(v) + le16(v >> 16); };
+    std::string pcm;
+    for (uint32_t i = 0; i < frames * 2; ++i)
+        pcm += le16(static_cast<uint16_t>(value));
+    return "RIFF" + le32(uint32_t(36 + pcm.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(2) + le32(44100)
+        + le32(44100 * 4) + le16(4) + le16(16) + "data" + le32(uint32_t(pcm.size())) + pcm;
+}
+
+// Loading stops what plays and starts the sound the slot recorded: the
+// looping music when it played (with its later gain), each looping effect,
+// never a one-shot effect or music that was stopped before the save.
+TEST(SaveGame, LoadPlaysTheSavedMusicAndLoopingEffectsAgain)
+{
+    const struct {
+        const char* name;
+        const char* beforeSave;
+        const char* afterSave; // before the load
+        const char* musicPlaying;
+        const char* musicGain;
+        const char* rainPlaying;
+    } cases[] = {
+        { "music and a looping effect", "[splay file=bgm.wav][sfade gain=300][seplay id=rain file=rain.wav loop=1]",
+          "[sstop][sestop id=rain]", "1", "300", "1" },
+        { "music stopped before the save", "[splay file=bgm.wav][sstop]", "[splay file=bgm.wav]", "0", "", "0" },
+    };
+    for (const auto& test : cases) {
+        CTempDir dir;
+        CGameSetup setup;
+        setup.files = { { "system.ini", systemIni(1, 2) },
+                        { "bgm.wav", toneWave(1000, 4410) },
+                        { "rain.wav", toneWave(200, 4410) },
+                        { "once.wav", toneWave(50, 88200) },
+                        { "main.iet", std::string(test.beforeSave)
+                                          + "[seplay id=once file=once.wav]\n[save file=sound.dat]\n"
+                                            "[if estimate=\"$g.loaded == 1\"]\n[wait time=100]\n"
+                                            "[var name=music system=get_sound_info]\n"
+                                            "[var name=rain system=get_sound_info id=rain]\n"
+                                            "[var name=once system=get_sound_info id=once]\n[stop]\n[/if]\n"
+                                          + test.afterSave + "\n[wait time=100]\n[var name=g.loaded data=1]\n"
+                                          + "[load file=sound.dat]\n" } };
+        setup.frames = 40;
+        setup.audioOut = true;
+        setup.saveDirectoryOption = false;
+        setup.extraArguments = { "--save-dir=" + dir.str() };
+        const CGameRun run = runGame(setup);
+        EXPECT_EQ("1", run.var("g.loaded")) << test.name << run.log;
+        EXPECT_EQ(test.musicPlaying, run.var("music.playing")) << test.name << run.log;
+        if (*test.musicGain) {
+            EXPECT_EQ(test.musicGain, run.var("music.gain")) << test.name;
+        }
+        EXPECT_EQ(test.rainPlaying, run.var("rain.playing")) << test.name;
+        EXPECT_EQ("0", run.var("once.playing")) << test.name;
+        // The last sample is the sum of what plays at the end: the music at
+        // its saved gain and the rain, without the one-shot effect.
+        ASSERT_GE(run.audio.size(), 48u) << test.name;
+        const size_t last = run.audio.size() - 4;
+        const int16_t left = static_cast<int16_t>(uint8_t(run.audio[last]) | uint8_t(run.audio[last + 1]) << 8);
+        EXPECT_EQ(*test.musicPlaying == '1' ? 300 + 200 : 0, left) << test.name;
+    }
+}
+
 } // namespace
 } // namespace velnora::test

@@ -223,8 +223,10 @@ void CSaveData::loadSystemData()
 void CSaveData::clearGameTables()
 {
     // The layer and text records live with their subsystems, which clear
-    // them when boot rebuilds the layer tree and resets the message flow.
-    // Sound's music and effect records will be cleared here.
+    // them when boot rebuilds the layer tree and resets the message flow;
+    // the sound keeps its records across the recreation of its channels.
+    if (m_parts.sound)
+        m_parts.sound->records() = CSoundRecords();
 }
 
 void CSaveData::roundTripSlotState()

@@ -32,6 +32,7 @@ public:
         CEngineStage* stage = nullptr;
         CMessageFlow* messages = nullptr;
         CBackLog* backlog = nullptr;
+        IEngineSound* sound = nullptr;
     };
 
     static constexpr const char* kGlobalFile = "saveg.dat";

@@ -8,7 +8,10 @@
 #include "text/backlog/back_log.h"
 #include "text/message/message_flow.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <set>
+#include <string_view>
 
 namespace velnora {
 
@@ -136,6 +139,12 @@ CSlotState CSaveData::captureSlot()
         s.backlogIcons = m_parts.messages->backlogIcons();
     if (m_parts.stage)
         s.layerHistory = m_parts.stage->history();
+    if (m_parts.sound) {
+        const CSoundRecords& records = m_parts.sound->records();
+        s.effectRecords = records.effects;
+        s.musicPlaying = records.musicPlaying;
+        s.musicRecord = records.music;
+    }
     return s;
 }
 
@@ -334,7 +343,20 @@ void CSaveData::replayRecords(const CSlotState& s)
         stage->history() = s.layerHistory;
         stage->replayHistory();
     }
-    // Sound's music record, then its effect records, replay here.
+    if (IEngineSound* sound = m_parts.sound) {
+        // Replayed blocks do not record themselves, so the records are the
+        // saved ones before they run. Only blocks the sound tags recorded are
+        // run: a slot file is outside data, and these records never hold others.
+        sound->records() = CSoundRecords { s.musicRecord, s.musicPlaying, s.effectRecords };
+        auto runNamed = [&run](const CScriptBlock& block, std::initializer_list<std::string_view> names) {
+            if (std::find(names.begin(), names.end(), block.name()) != names.end())
+                run(block);
+        };
+        if (s.musicPlaying)
+            runNamed(s.musicRecord, { "splay", "sfadein", "sxfade" });
+        for (const auto& [slot, block] : s.effectRecords)
+            runNamed(block, { "seplay", "sefadein" });
+    }
 }
 
 } // namespace velnora

@@ -33,6 +33,8 @@ enum KEY : uint32_t {
     KEY_PAGES = 24,
     KEY_PAGE_FONTS = 25,
     KEY_LAYER_HISTORY = 26,
+    KEY_MUSIC_PLAYING = 28,
+    KEY_MUSIC_RECORD = 29,
     KEY_VARIABLES = 30,
     KEY_BACKLOG = 31,
     KEY_DIRECTION_CHANGE = 33,
@@ -46,6 +48,7 @@ enum KEY : uint32_t {
     KEY_LUA_CLICK_WAIT_OUT = 50,
     KEY_RCLICK_FILE = 51,
     KEY_BACKLOG_WRITE_DEFAULT = 52,
+    KEY_EFFECT_RECORDS = 53,
     KEY_PUSHED_KEYS = 56,
     KEY_STOP_BY_CLICK = 57,
     KEY_STOP_BY_STOP = 58,
@@ -168,6 +171,9 @@ template <class IO, class STATE> void visitState(IO& io, STATE& s)
     io.value(KEY_CURRENT_INDENT, s.currentIndent);
     io.value(KEY_PENDING_INDENT, s.pendingIndent);
     io.value(KEY_LAYER_HISTORY, s.layerHistory);
+    io.value(KEY_EFFECT_RECORDS, s.effectRecords);
+    io.value(KEY_MUSIC_PLAYING, s.musicPlaying);
+    io.value(KEY_MUSIC_RECORD, s.musicRecord);
 }
 
 } // namespace

@@ -88,7 +88,9 @@ struct CSlotState {
     BLOCK_MAP currentIndent;
     BLOCK_MAP pendingIndent;
     CLayerHistory layerHistory;
-    // Sound's music and effect records (keys 53, 28, 29) plug in here.
+    std::map<std::string, CScriptBlock> effectRecords; // effect slot -> its last looping block
+    bool musicPlaying = false;
+    CScriptBlock musicRecord;
 
     std::vector<std::string> layered;
 

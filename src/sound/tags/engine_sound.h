@@ -3,9 +3,9 @@
 // and the previous (cross-fading) music channel, the effect slots named by
 // the tags' `id`, the per-frame volumes, and the saved-game records of the
 // sound tags.
-#include "tag/services.h"
 #include "script/script_block.h"
 #include "sound/sound_manager.h"
+#include "tag/services.h"
 #include "vars/var_sources.h"
 
 #include <functional>
@@ -17,16 +17,6 @@
 namespace velnora {
 
 class ITagContext;
-
-// What a saved game needs to bring the sound back: the last looping music
-// block with whether music plays, and per effect slot its last looping
-// block (an empty block for a one-shot effect). Only the tags and the save
-// work change them: recreating the managers leaves them as they are.
-struct CSoundRecords {
-    CScriptBlock music;
-    bool musicPlaying = false;
-    std::map<std::string, CScriptBlock> effects;
-};
 
 class CEngineSound : public IEngineSound, public IVarSounds {
 public:
@@ -60,7 +50,7 @@ public:
     int32_t previousMusic() const { return m_previousMusic; }
     // The channel of an effect slot, 0 when there is none.
     int32_t slotChannel(const std::string& name) const;
-    CSoundRecords& records() { return m_records; }
+    CSoundRecords& records() override { return m_records; }
 
     // The actions of the tags, without records or checks of skips.
     // False when the file does not load.
