@@ -127,14 +127,8 @@ CSlotState CSaveData::captureSlot()
                 s.layered.push_back(name);
         }
     }
-    if (CBackLog* backlog = m_parts.backlog) {
-        const CBacklogSettings& settings = backlog->settings();
-        s.backlogLayer = settings.layer;
-        s.backlogWriteDefault = settings.writeDefault;
-        s.backlogIncludeFonts = settings.includeFonts;
-        s.backlogAllowed = settings.allowed;
-        s.backlogHiddenLayers = settings.hiddenLayers;
-    }
+    if (CBackLog* backlog = m_parts.backlog)
+        s.backlogSettings = backlog->settings();
     if (m_parts.messages)
         s.backlogIcons = m_parts.messages->backlogIcons();
     if (m_parts.stage)
@@ -252,14 +246,8 @@ void CSaveData::applySlot(CSlotState& s, bool showAtOnce)
         for (const auto& [name, icon] : s.backlogIcons)
             messages->setBacklogIcon(name, icon);
     }
-    if (CBackLog* backlog = m_parts.backlog) {
-        CBacklogSettings& settings = backlog->settings();
-        settings.layer = s.backlogLayer;
-        settings.writeDefault = s.backlogWriteDefault;
-        settings.includeFonts = s.backlogIncludeFonts;
-        settings.allowed = s.backlogAllowed;
-        settings.hiddenLayers = s.backlogHiddenLayers;
-    }
+    if (CBackLog* backlog = m_parts.backlog)
+        backlog->settings() = s.backlogSettings;
     if (s.keyConfig)
         copyBySerializing(*s.keyConfig, engine.keyConfiguration());
     if (s.variables)

@@ -145,11 +145,11 @@ template <class IO, class STATE> void visitState(IO& io, STATE& s)
     io.value(KEY_TWEENS_HIDE, s.textTweens[3]);
     io.value(KEY_HIDE_ALLOWED, s.hideAllowed);
     io.value(KEY_HIDE_LAYERS, s.hideLayers);
-    io.value(KEY_BACKLOG_LAYER, s.backlogLayer);
-    io.value(KEY_BACKLOG_WRITE_DEFAULT, s.backlogWriteDefault);
-    io.value(KEY_BACKLOG_INCLUDE_FONTS, s.backlogIncludeFonts);
-    io.value(KEY_BACKLOG_ALLOWED, s.backlogAllowed);
-    io.value(KEY_BACKLOG_HIDDEN_LAYERS, s.backlogHiddenLayers);
+    io.value(KEY_BACKLOG_LAYER, s.backlogSettings.layer);
+    io.value(KEY_BACKLOG_WRITE_DEFAULT, s.backlogSettings.writeDefault);
+    io.value(KEY_BACKLOG_INCLUDE_FONTS, s.backlogSettings.includeFonts);
+    io.value(KEY_BACKLOG_ALLOWED, s.backlogSettings.allowed);
+    io.value(KEY_BACKLOG_HIDDEN_LAYERS, s.backlogSettings.hiddenLayers);
     io.value(KEY_BACKLOG_ICONS, s.backlogIcons);
     io.value(KEY_GLYPHS, s.glyphs);
     io.value(KEY_AUTO_HIDE, s.autoHideTimeout);

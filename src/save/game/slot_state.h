@@ -7,6 +7,7 @@
 #include "engine/caret.h"
 #include "save/file/save_contents.h"
 #include "script/script_block.h"
+#include "text/backlog/back_log.h"
 #include "text/backlog/tween_info_record.h"
 #include "text/font_property.h"
 #include "text/message/glyph_info.h"
@@ -62,11 +63,7 @@ struct CSlotState {
     std::array<TWEENS, 4> textTweens; // in, out, show, hide
     bool hideAllowed = false;
     std::vector<std::string> hideLayers;
-    std::string backlogLayer = "backlog";
-    bool backlogWriteDefault = true;
-    bool backlogIncludeFonts = true;
-    bool backlogAllowed = false;
-    std::vector<std::string> backlogHiddenLayers;
+    CBacklogSettings backlogSettings;
     std::map<std::string, std::string> backlogIcons; // message layer -> icon layer
     std::map<std::string, CGlyphInfo> glyphs;
     int32_t autoHideTimeout = 0;
