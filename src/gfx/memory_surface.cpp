@@ -8,6 +8,7 @@ namespace velnora {
 
 bool CSurface::create(int32_t width, int32_t height, int32_t format, uint32_t flags)
 {
+    ++m_writes;
     m_pixels = {};
     m_width = m_height = 0;
     if (format < FORMAT_A8 || format > FORMAT_A8R8G8B8 || width <= 0 || height <= 0 || width > kMaxSide
@@ -34,6 +35,14 @@ uint8_t* CSurface::getRow(int32_t y)
 {
     if (m_pixels.empty() || y < 0 || y >= m_height)
         return nullptr;
+    ++m_writes;
+    return m_pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(getPitch());
+}
+
+const uint8_t* CSurface::readRow(int32_t y) const
+{
+    if (m_pixels.empty() || y < 0 || y >= m_height)
+        return nullptr;
     return m_pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(getPitch());
 }
 
@@ -51,6 +60,7 @@ int64_t CSurface::getPixel(TPointI point) const
 
 void CSurface::fill(uint32_t value)
 {
+    ++m_writes;
     if (m_pixels.empty())
         return;
     if (m_format == FORMAT_A8) {
@@ -65,6 +75,7 @@ void CSurface::fill(uint32_t value)
 
 void CSurface::clear()
 {
+    ++m_writes;
     std::fill(m_pixels.begin(), m_pixels.end(), 0);
 }
 

@@ -28,6 +28,8 @@ public:
     void fill(uint32_t value) override;
     void clear() override;
     void extendEdges() override { }
+    const uint8_t* readRow(int32_t y) const override;
+    std::optional<uint64_t> getWriteCount() const override { return m_writes; }
 
     using ISurface::getRow;
 
@@ -40,6 +42,7 @@ private:
     int32_t m_height = 0;
     int32_t m_format = FORMAT_A8R8G8B8;
     uint32_t m_createFlags = 0;
+    uint64_t m_writes = 0;
 };
 
 } // namespace velnora

@@ -4,12 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "geometry/point.h"
 
 namespace velnora {
 
-class ISurface {
+class ISurface : public std::enable_shared_from_this<ISurface> {
 public:
     enum FORMAT : int32_t {
         FORMAT_A8 = 0,       // one 8-bit channel: masks, rule images, glyphs
@@ -44,7 +45,15 @@ public:
     // reads no garbage; nothing to do when storage equals the logical size.
     virtual void extendEdges() = 0;
 
-    const uint8_t* getRow(int32_t y) const { return const_cast<ISurface*>(this)->getRow(y); }
+    // Row y for reading only. Surfaces that count their writes (or keep a
+    // copy elsewhere) answer without counting one.
+    virtual const uint8_t* readRow(int32_t y) const { return const_cast<ISurface*>(this)->getRow(y); }
+    // How many times the pixels may have been written: every writable row
+    // handed out, fill, clear and create count. Nullopt when the surface
+    // does not count (its pixels can change unseen).
+    virtual std::optional<uint64_t> getWriteCount() const { return std::nullopt; }
+
+    const uint8_t* getRow(int32_t y) const { return readRow(y); }
 };
 
 inline constexpr int32_t bytesPerPixel(int32_t format)

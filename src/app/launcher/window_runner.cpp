@@ -1,6 +1,7 @@
 #include "app/launcher/window_runner.h"
 
 #include <cstdio>
+#include <utility>
 #include <cstring>
 #include <ostream>
 
@@ -324,7 +325,12 @@ void CWindowRunner::present()
     // the GPU renderer presented at the end of its frame
     if (m_gpu)
         return;
-    ISurface& picture = m_session->renderer().backBuffer();
+    // a frame left out drew nothing: the window shows its picture already,
+    // unless it lost it (exposed, resized, restored)
+    if (m_session->renderer().wasFrameUnchanged() && !m_pictureLost)
+        return;
+    m_pictureLost = false;
+    const ISurface& picture = std::as_const(m_session->renderer()).backBuffer();
     const host::CPictureView view { picture.getRow(0), picture.getWidth(), picture.getHeight(), picture.getPitch() };
     m_window->presentPicture(view, m_target);
 }
@@ -397,6 +403,7 @@ void CWindowRunner::refitDisplay()
 
 void CWindowRunner::redraw()
 {
+    m_pictureLost = true;
     if (m_session)
         m_session->stage().stage().requestFrame();
 }

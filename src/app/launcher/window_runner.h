@@ -92,6 +92,7 @@ private:
     host::CRect m_target; // where the picture goes in the drawable
     bool m_sideCut = false;
     bool m_inFrame = false;
+    bool m_pictureLost = true; // the window needs the picture again
     uint32_t m_lastFrame = 0;
     int64_t m_framesRun = 0;
     int64_t m_framesRendered = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gfx/graphics_renderer.h"
@@ -25,16 +26,16 @@ public:
     CSoftwareRenderer() = default;
 
     [[nodiscard]] bool initialize(host::IHostWindow* window) override;
-    bool beginFrame() override { return false; }
+    bool beginFrame() override;
     void endFrame() override;
     void clear() override;
     int32_t getWidth() const override { return m_backBuffer.getWidth(); }
     int32_t getHeight() const override { return m_backBuffer.getHeight(); }
     ISurface* getRenderTarget() const override { return m_target; }
-    void setRenderTarget(ISurface* target) override { m_target = target; }
+    void setRenderTarget(ISurface* target) override;
     void captureScreen(ISurface& surface) override;
     int32_t getClearPending() const override { return m_clearPending; }
-    void setClearPending(int32_t value) override { m_clearPending = value; }
+    void setClearPending(int32_t value) override;
     std::shared_ptr<ILayer> createLayer() override;
     std::shared_ptr<ISurface> createSurface() override;
     void drawLayer(const ISurface& surface, const ISurface* mask, const CLayerDrawState& state) override;
@@ -51,8 +52,32 @@ public:
     void setSimdLevel(soft::SIMD_LEVEL level) { m_simdLevel = std::min(level, soft::detectSimdLevel()); }
     soft::SIMD_LEVEL getSimdLevel() const { return m_simdLevel; }
     const ISurface& backBuffer() const { return m_backBuffer; }
+    // Whether the last frame was left out because it would have drawn the
+    // picture that the back buffer already holds (nothing was presented).
+    bool wasFrameUnchanged() const { return m_frameUnchanged; }
 
 private:
+    // One operation of a frame, kept until the frame ends. The surfaces are
+    // held weakly with their write counts, so the next frame can tell that
+    // it would read the very same pixels.
+    struct CCommand {
+        enum KIND { DRAW, CLEAR, TARGET, CLEAR_PENDING } kind = DRAW;
+        const ISurface* surface = nullptr; // DRAW: the layer; TARGET: the new target (null: back buffer)
+        const ISurface* mask = nullptr;
+        std::weak_ptr<const ISurface> surfaceRef;
+        std::weak_ptr<const ISurface> maskRef;
+        std::optional<uint64_t> surfaceWrites;
+        std::optional<uint64_t> maskWrites;
+        CLayerDrawState state;
+        int32_t value = 0; // CLEAR_PENDING
+    };
+    bool isSameFrame() const;
+    void runCommands();
+    void noteWrites();
+    void executeDraw(const ISurface& surface, const ISurface* mask, const CLayerDrawState& state);
+    // A drawing call outside a frame: the next frame cannot be left out.
+    void drawnOutsideFrame() { m_fixedPoint = false; m_last.clear(); }
+
     ISurface& currentTarget() { return m_target ? *m_target : m_backBuffer; }
     void drawFirst(ISurface& target, const soft::CLayerRaster& raster, int32_t layerMode, int32_t alpha,
                    bool readSource);
@@ -71,6 +96,20 @@ private:
     std::vector<soft::CPixel> m_row;
     CSurface m_transitionMask;
     soft::SIMD_LEVEL m_simdLevel = soft::detectSimdLevel();
+
+    // Between beginFrame and endFrame the operations are kept, not run: a
+    // frame whose operations, surfaces and their write counts equal the last
+    // run frame's, once that frame changed no pixel of any target, would draw
+    // exactly what is there.
+    bool m_recording = false;
+    std::vector<CCommand> m_commands;
+    std::vector<CCommand> m_last;
+    ISurface* m_frameTarget = nullptr; // the target and pending clear when the frame began
+    int32_t m_frameClearPending = 0;
+    std::optional<uint64_t> m_backBufferWrites; // after the last run frame
+    bool m_fixedPoint = false;
+    bool m_frameUnchanged = false;
+    std::vector<std::vector<uint8_t>> m_snapshots;
 };
 
 } // namespace velnora

@@ -50,7 +50,9 @@ public:
     void markTextureChanged();
     // Row y for reading only, read back from the GPU when behind; the
     // texture is not marked for upload as getRow would.
-    const uint8_t* readRow(int32_t y) const;
+    const uint8_t* readRow(int32_t y) const override;
+    // The GPU writes without a count.
+    std::optional<uint64_t> getWriteCount() const override { return std::nullopt; }
 
 private:
     bool makeTexture(uint32_t& name, const uint8_t* pixels) const;
