@@ -1,6 +1,8 @@
 // Saving and loading whole games through the headless runner.
 #include "game_run.h"
 #include "message_game.h"
+#include "save/file/save_file.h"
+#include "save/game/slot_state.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -298,6 +300,33 @@ TEST(SaveGame, LoadPlaysTheSavedMusicAndLoopingEffectsAgain)
         const size_t last = run.audio.size() - 4;
         const int16_t left = static_cast<int16_t>(uint8_t(run.audio[last]) | uint8_t(run.audio[last + 1]) << 8);
         EXPECT_EQ(*test.musicPlaying == '1' ? 300 + 200 : 0, left) << test.name;
+    }
+}
+
+} // namespace
+} // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+// Keys 19 and 20 map each message layer to an icon record (enabled, layer).
+TEST(SaveGame, IconLayersAreStoredAsIconRecords)
+{
+    CTempDir dir;
+    const CGameRun run
+        = play(dir.path(), { { "main.iet", "[automode layer=indicator]\n[backlog layer=icon]\n[save file=icons.dat]\n" } });
+    const std::string bytes = dir.read("icons.dat");
+    ASSERT_FALSE(bytes.empty()) << run.errors << run.log;
+    std::optional<CSaveFile> file = decodeSaveFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(file);
+    CSerializer reader;
+    ASSERT_FALSE(reader.open(file->form, CMemory(std::make_shared<const std::vector<uint8_t>>(file->data))));
+    CSlotState state;
+    ASSERT_FALSE(readSlotState(reader, state));
+    for (const auto& [icons, layer] : { std::pair { &state.autoIndicators, "indicator" }, { &state.backlogIcons, "icon" } }) {
+        ASSERT_EQ(1u, icons->size()) << layer;
+        EXPECT_TRUE(icons->begin()->second.enabled) << layer;
+        EXPECT_EQ(layer, icons->begin()->second.layer);
     }
 }
 

@@ -65,7 +65,7 @@ CSlotState CSaveData::captureSlot()
     CSlotState s;
     s.autoAllowed = st.autoMode.allowed;
     s.autoOn = st.autoMode.on;
-    s.autoIndicators = st.autoMode.indicators;
+    s.autoIndicators = CIconInfo::fromNames(st.autoMode.indicators);
     s.skipEnabled = st.skip.enabled;
     s.commandSkip = st.skip.command;
     s.controlSkip = st.skip.control;
@@ -130,7 +130,7 @@ CSlotState CSaveData::captureSlot()
     if (CBackLog* backlog = m_parts.backlog)
         s.backlogSettings = backlog->settings();
     if (m_parts.messages)
-        s.backlogIcons = m_parts.messages->backlogIcons();
+        s.backlogIcons = CIconInfo::fromNames(m_parts.messages->backlogIcons());
     if (m_parts.stage)
         s.layerHistory = m_parts.stage->history();
     if (m_parts.sound) {
@@ -181,7 +181,7 @@ void CSaveData::applySlot(CSlotState& s, bool showAtOnce)
     CInterpreter& interpreter = engine.interpreter();
     st.autoMode.allowed = s.autoAllowed;
     st.autoMode.on = s.autoOn;
-    st.autoMode.indicators = s.autoIndicators;
+    st.autoMode.indicators = CIconInfo::toNames(s.autoIndicators);
     st.skip.enabled = s.skipEnabled;
     st.skip.command = s.commandSkip;
     st.skip.control = s.controlSkip;
@@ -243,7 +243,7 @@ void CSaveData::applySlot(CSlotState& s, bool showAtOnce)
         for (const auto& [name, glyph] : s.glyphs)
             if (CMessageFlow::CLayerRecord* record = messages->findRecord(name))
                 record->glyph = glyph;
-        for (const auto& [name, icon] : s.backlogIcons)
+        for (const auto& [name, icon] : CIconInfo::toNames(s.backlogIcons))
             messages->setBacklogIcon(name, icon);
     }
     if (CBackLog* backlog = m_parts.backlog)

@@ -5,6 +5,7 @@
 // same order, which nested objects require.
 #include "display/script/layer_history.h"
 #include "engine/caret.h"
+#include "save/game/icon_info.h"
 #include "save/file/save_contents.h"
 #include "script/script_block.h"
 #include "text/backlog/back_log.h"
@@ -34,7 +35,7 @@ struct CSlotState {
     // The engine's modes and position.
     bool autoAllowed = false;
     bool autoOn = false;
-    std::map<std::string, std::string> autoIndicators;
+    CIconInfo::MAP autoIndicators;
     bool skipEnabled = true;
     bool commandSkip = false;
     bool controlSkip = false;
@@ -64,7 +65,7 @@ struct CSlotState {
     bool hideAllowed = false;
     std::vector<std::string> hideLayers;
     CBacklogSettings backlogSettings;
-    std::map<std::string, std::string> backlogIcons; // message layer -> icon layer
+    CIconInfo::MAP backlogIcons;
     std::map<std::string, CGlyphInfo> glyphs;
     int32_t autoHideTimeout = 0;
 
