@@ -14,15 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CSerializer reader;
     const auto form = (data[0] & 1) ? CSerializer::FORM_SEQUENTIAL : CSerializer::FORM_KEYED;
     (void)reader.open(form, CMemory::copyOf(std::span<const uint8_t>(data + 1, size - 1)));
-    CLayerHistory history;
-    history.load(reader);
+    CLayerHistory::PATH_MAP paths;
+    (void)reader.read(26, paths);
+    CLayerHistory history = CLayerHistory::fromPathMap(paths);
     if (!history.entries().empty()) {
         const std::string path = history.entries().front().path;
         history.rename(path, path + ".moved");
         history.remove(path + ".moved");
     }
     CSerializer writer;
-    history.save(writer);
+    writer.write(26, history.toPathMap());
     writer.finish();
     return 0;
 }

@@ -2,15 +2,7 @@
 
 #include <algorithm>
 
-#include "save/serializer/serializer.h"
-
 namespace velnora {
-
-namespace {
-
-enum KEY : uint32_t { KEY_PATHS = 1, KEY_NAMES = 2, KEY_PARAMS = 3, KEY_LINES = 4, KEY_SOURCES = 5 };
-
-} // namespace
 
 bool CLayerHistory::isWithin(std::string_view path, std::string_view base)
 {
@@ -67,43 +59,23 @@ void CLayerHistory::rename(const std::string& from, const std::string& to)
     }
 }
 
-void CLayerHistory::save(CSerializer& serializer) const
+CLayerHistory::PATH_MAP CLayerHistory::toPathMap() const
 {
-    std::vector<std::string> paths, names, sources;
-    std::vector<int32_t> lines;
-    std::vector<CScriptBlock::PARAMS> params;
-    for (const CEntry& entry : m_entries) {
-        paths.push_back(entry.path);
-        names.push_back(entry.tag.name());
-        sources.push_back(entry.tag.sourceName());
-        lines.push_back(entry.tag.line());
-        params.push_back(entry.tag.params());
-    }
-    serializer.write(KEY_PATHS, paths);
-    serializer.write(KEY_NAMES, names);
-    serializer.write(KEY_PARAMS, params);
-    serializer.write(KEY_LINES, lines);
-    serializer.write(KEY_SOURCES, sources);
+    PATH_MAP paths;
+    for (const CEntry& entry : m_entries)
+        paths[entry.path].push_back(entry.tag);
+    return paths;
 }
 
-void CLayerHistory::load(CSerializer& serializer)
+// The order between paths is lost, which replay does not use: it takes the
+// paths in byte order anyway.
+CLayerHistory CLayerHistory::fromPathMap(const PATH_MAP& paths)
 {
-    m_entries.clear();
-    std::vector<std::string> paths, names, sources;
-    std::vector<int32_t> lines;
-    std::vector<CScriptBlock::PARAMS> params;
-    if (!serializer.read(KEY_PATHS, paths) || !serializer.read(KEY_NAMES, names) || !serializer.read(KEY_PARAMS, params))
-        return;
-    serializer.read(KEY_LINES, lines);
-    serializer.read(KEY_SOURCES, sources);
-    // Damaged data: only the entries every list has.
-    const size_t count = std::min({ paths.size(), names.size(), params.size() });
-    for (size_t i = 0; i < count; ++i) {
-        CScriptBlock tag(names[i], params[i], i < lines.size() ? lines[i] : 0);
-        if (i < sources.size())
-            tag.setSourceName(sources[i]);
-        m_entries.push_back({ paths[i], std::move(tag) });
-    }
+    CLayerHistory history;
+    for (const auto& [path, tags] : paths)
+        for (const CScriptBlock& tag : tags)
+            history.m_entries.push_back({ path, tag });
+    return history;
 }
 
 } // namespace velnora

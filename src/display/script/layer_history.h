@@ -3,21 +3,23 @@
 // that loading a save can rebuild the tree by running them again. Entries
 // are keyed by the layer path they addressed.
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "save/serializer/serializable.h"
 #include "script/script_block.h"
 
 namespace velnora {
 
-class CLayerHistory : public ISerializable {
+class CLayerHistory {
 public:
     struct CEntry {
         std::string path;
         CScriptBlock tag;
     };
+    // The saved form: each path's blocks in their order, paths in byte order.
+    using PATH_MAP = std::map<std::string, std::vector<CScriptBlock>>;
 
     void record(const std::string& path, const CScriptBlock& tag);
     // The newest entry of `path` with the tag's name whose `keys` parameters
@@ -34,8 +36,8 @@ public:
 
     const std::vector<CEntry>& entries() const { return m_entries; }
 
-    void save(CSerializer& serializer) const override;
-    void load(CSerializer& serializer) override;
+    PATH_MAP toPathMap() const;
+    static CLayerHistory fromPathMap(const PATH_MAP& paths);
 
     // `path` is `base` or lies below it.
     static bool isWithin(std::string_view path, std::string_view base);

@@ -132,7 +132,7 @@ CSlotState CSaveData::captureSlot()
     if (m_parts.messages)
         s.backlogIcons = CIconInfo::fromNames(m_parts.messages->backlogIcons());
     if (m_parts.stage)
-        s.layerHistory = m_parts.stage->history();
+        s.layerHistory = m_parts.stage->history().toPathMap();
     if (m_parts.sound) {
         const CSoundRecords& records = m_parts.sound->records();
         s.effectRecords = records.effects;
@@ -328,7 +328,7 @@ void CSaveData::replayRecords(const CSlotState& s)
         engine.variables().setString("s.current_message_layer", s.messageLayer);
     }
     if (CEngineStage* stage = m_parts.stage) {
-        stage->history() = s.layerHistory;
+        stage->history() = CLayerHistory::fromPathMap(s.layerHistory);
         stage->replayHistory();
     }
     if (IEngineSound* sound = m_parts.sound) {

@@ -85,7 +85,7 @@ struct CSlotState {
     BLOCK_MAP pendingProhibit;
     BLOCK_MAP currentIndent;
     BLOCK_MAP pendingIndent;
-    CLayerHistory layerHistory;
+    CLayerHistory::PATH_MAP layerHistory; // key 26: per layer path, its blocks
     std::map<std::string, CScriptBlock> effectRecords; // effect slot -> its last looping block
     bool musicPlaying = false;
     CScriptBlock musicRecord;

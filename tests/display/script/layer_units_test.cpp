@@ -106,14 +106,18 @@ TEST(LayerHistory, RemoveAndRenameReachDescendantsOnlyAndSurviveSerialization)
     EXPECT_EQ(history.entries()[1].tag.param("id"), "z.b");
     EXPECT_EQ(history.entries()[2].path, "ab");
 
+    // Saved as each path's list, the paths in byte order.
     CSerializer writer;
-    history.save(writer);
+    writer.write(26, history.toPathMap());
     CSerializer reader;
     ASSERT_FALSE(reader.open(CSerializer::FORM_KEYED, writer.finish()));
-    CLayerHistory loaded;
-    loaded.load(reader);
+    CLayerHistory::PATH_MAP paths;
+    ASSERT_TRUE(reader.read(26, paths));
+    CLayerHistory loaded = CLayerHistory::fromPathMap(paths);
     ASSERT_EQ(loaded.entries().size(), 3u);
-    EXPECT_EQ(loaded.entries()[0].tag.name(), "lyc");
+    EXPECT_EQ(loaded.entries()[0].path, "ab");
+    EXPECT_EQ(loaded.entries()[1].path, "z");
+    EXPECT_EQ(loaded.entries()[2].tag.line(), 2);
 
     loaded.remove("z");
     ASSERT_EQ(loaded.entries().size(), 1u);
