@@ -250,8 +250,12 @@ int restoreFontCache(lua_State* L)
 {
     CLua& bridge = bridgeOf(L);
     std::optional<std::string> name = toText(L, ARG);
-    if (!name || !bridge.engine() || bridge.engine()->loadFontCache(*name))
+    if (!name || !bridge.engine()) {
         bridge.logMessage(LOG_ERROR, "loadFontCacheの引数が不正です");
+        return 0;
+    }
+    // A cache that is missing or unreadable leaves the glyphs as they were.
+    (void)bridge.engine()->loadFontCache(*name);
     return 0;
 }
 

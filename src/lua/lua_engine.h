@@ -52,7 +52,8 @@ public:
     // onClickWaitOut, onSave, onLoad, onInputEvent, onDebugSkipOut); null for others.
     virtual std::string* handlerName(const std::string& key) = 0;
 
-    // Services of the layers above; true on failure.
+    // Services of the layers above; true on failure. No font cache is
+    // kept yet, so loading one finds nothing.
     [[nodiscard]] virtual bool loadFontCache(const std::string& name) { (void)name; return true; }
     [[nodiscard]] virtual bool bindSurface(const std::string& name, bool async)
     {

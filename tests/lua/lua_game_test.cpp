@@ -187,6 +187,24 @@ TEST(LuaGame, OnSaveAndOnLoadReceiveTheFileName)
     EXPECT_EQ("one.dat", run.var("g.loaded"));
 }
 
+TEST(LuaGame, HandlerNamesTravelWithTheSlot)
+{
+    // The handler set before the save comes back with the load although it
+    // was removed in between; the Lua state itself is not saved.
+    const CGameRun run = play("ticks = 0\n"
+                              "function tick(o) ticks = ticks + 1 end\n"
+                              "function setup(o) o:setEventHandler({onEnterFrame='tick', onInputEvent='tick'}) end\n"
+                              "function clear(o) o:setEventHandler({onEnterFrame=''}) end\n"
+                              "function mark(o) ticks = 0 end\n"
+                              "function report(o) o:tag({'var', name='ticks', data=ticks}) end",
+                              "[calllua function=setup]\n[save file=one.dat]\n[if estimate=\"$g.done == 1\"]\n"
+                              "[calllua function=mark]\n[wait time=200]\n[calllua function=report]\n[exit]\n[/if]\n"
+                              "[calllua function=clear]\n[var name=g.done data=1]\n[load file=one.dat]\n",
+                              {}, 60);
+    EXPECT_NE("", run.var("ticks")) << run.log;
+    EXPECT_NE("0", run.var("ticks")) << run.log;
+}
+
 TEST(LuaGame, WrongArgumentsWriteTheirMessagesAndReturnNil)
 {
     const struct {
