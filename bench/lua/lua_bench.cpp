@@ -27,7 +27,6 @@ public:
     ITagContext& context() override { return m_engine; }
     void dispatch(CScriptBlock& block) override { m_engine.dispatch(block, false); }
     void enqueue(CScriptBlock block) override { m_engine.interpreter().caret().pending.push_back(std::move(block)); }
-    void setStatus(ENGINE_STATUS status) override { m_engine.setStatus(status); }
     CWaitReason waitReason() override { return {}; }
     std::vector<CScriptFrame> scriptStack() override { return {}; }
     void setScriptPosition(const std::optional<std::string>&, std::optional<int32_t>) override { }

@@ -24,7 +24,8 @@ int setScriptStatus(lua_State* L)
         bridge.logMessage(LOG_ERROR, "setScriptStatusの引数が不正です");
         return 0;
     }
-    bridge.engine()->setStatus(static_cast<ENGINE_STATUS>(static_cast<int32_t>(*status)));
+    // Directly: no entry action runs (no handler, no automatic save).
+    bridge.engine()->context().enterStatusDirectly(static_cast<ENGINE_STATUS>(static_cast<int32_t>(*status)));
     return 0;
 }
 

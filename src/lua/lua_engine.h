@@ -39,7 +39,6 @@ public:
     virtual void dispatch(CScriptBlock& block) = 0;
     // Appends to the queue that runs before the next scenario tag.
     virtual void enqueue(CScriptBlock block) = 0;
-    virtual void setStatus(ENGINE_STATUS status) = 0;
     virtual CWaitReason waitReason() = 0;
     // The call stack, oldest first, and the current position last.
     virtual std::vector<CScriptFrame> scriptStack() = 0;

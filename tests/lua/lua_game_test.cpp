@@ -187,6 +187,26 @@ TEST(LuaGame, OnSaveAndOnLoadReceiveTheFileName)
     EXPECT_EQ("one.dat", run.var("g.loaded"));
 }
 
+TEST(LuaGame, ScriptsReadAndMoveTheScriptPosition)
+{
+    const CGameRun run = play("function f(o)\n"
+                              "  local before = o:getScriptStatus()\n"
+                              "  o:setScriptStatus(4)\n"
+                              "  local during = o:getScriptStatus()\n"
+                              "  o:setScriptStatus(0)\n"
+                              "  o:tag({'var', name='statuses', data=before .. ',' .. during})\n"
+                              "  local block = o:getScriptBlock({file='main.iet', index=1})\n"
+                              "  o:tag({'var', name='block', data=block.command .. ':' .. block.line .. ':' .. block.parameter['function']})\n"
+                              "  local stack = o:getScriptStack()\n"
+                              "  o:setScriptStack({index=stack[#stack].index + 1, ignored=true})\n"
+                              "end",
+                              "[calllua function=f]\n[var name=skipped data=1]\n[var name=kept data=1]\n[exit]\n");
+    EXPECT_EQ("0,4", run.var("statuses")) << run.log;
+    EXPECT_EQ("calllua:14:f", run.var("block")) << "the line after the 13 lines of the Lua section";
+    EXPECT_FALSE(run.has("skipped"));
+    EXPECT_EQ("1", run.var("kept"));
+}
+
 TEST(LuaGame, HandlerNamesTravelWithTheSlot)
 {
     // The handler set before the save comes back with the load although it

@@ -37,11 +37,6 @@ void CLuaEngineHost::enqueue(CScriptBlock block)
     m_engine.interpreter().caret().pending.push_back(std::move(block));
 }
 
-void CLuaEngineHost::setStatus(ENGINE_STATUS status)
-{
-    m_engine.setStatus(status);
-}
-
 ILuaEngine::CWaitReason CLuaEngineHost::waitReason()
 {
     const CCaret& caret = m_engine.interpreter().caret();

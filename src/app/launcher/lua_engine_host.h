@@ -20,7 +20,6 @@ public:
     ITagContext& context() override;
     void dispatch(CScriptBlock& block) override;
     void enqueue(CScriptBlock block) override;
-    void setStatus(ENGINE_STATUS status) override;
     CWaitReason waitReason() override;
     std::vector<CScriptFrame> scriptStack() override;
     void setScriptPosition(const std::optional<std::string>& file, std::optional<int32_t> index) override;
