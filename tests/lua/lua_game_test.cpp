@@ -265,11 +265,14 @@ TEST(LuaGame, BadLuaNeverStopsTheGame)
 {
     const CGameRun run = play("function loop(o) return loop(o) + 1 end\n"
                               "function yielding(o) coroutine.yield() end\n"
-                              "function setup(o) o:setTagFilter({var=function(o, p) coroutine.yield() end}) end",
+                              "function setup(o) o:setTagFilter({var=function(o, p) coroutine.yield() end}) end\n"
+                              "function nested(o) o:tag({'calllua', ['function']='nested'}) end",
                               "[lua]\nthis is not lua\n[/lua]\n[calllua function=loop]\n[calllua function=yielding]\n"
+                              "[calllua function=nested]\n"
                               "[calllua function=setup]\n[var name=after data=1]\n[exit]\n");
     EXPECT_EQ("1", run.var("after")) << run.log;
     EXPECT_NE(run.log.find("stack overflow"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("C stack overflow"), std::string::npos) << "Lua through tags through Lua";
     EXPECT_NE(run.log.find("[Lua] TagFilter var: "), std::string::npos);
     EXPECT_EQ(0, run.exitCode);
 }
