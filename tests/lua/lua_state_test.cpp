@@ -65,6 +65,8 @@ TEST(LuaState, PlutoNamesThePathToWhatItCannotPersist)
         { "{[1] = io.stdout}", "attempt to persist a userdata value at root[1]" },
         { "{f = (function() local up = 1 return function() return up end end)()}",
           "attempt to persist a Lua function with upvalues at root.f" },
+        { "(function() local v = {} local t = v for i = 1, 5000 do t.n = {} t = t.n end return v end)()",
+          "attempt to persist a value nested too deeply at root.n.n.n" },
     };
     for (const auto& c : cases) {
         CLua lua;
