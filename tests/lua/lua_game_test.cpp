@@ -207,6 +207,35 @@ TEST(LuaGame, ScriptsReadAndMoveTheScriptPosition)
     EXPECT_EQ("1", run.var("kept"));
 }
 
+TEST(LuaGame, FilesEncodingsAndKeys)
+{
+    const CGameRun run = play("function f(o)\n"
+                              "  o:tag({'var', name='text', data=o:file('data.txt')})\n"
+                              "  o:tag({'var', name='exists', data=tostring(o:isFileExists('data.txt')) .. ','\n"
+                              "    .. tostring(o:isFileExists('none.txt'))})\n"
+                              "  o:tag({'var', name='sjisBytes', data=#o:convertEncoding({source='\\227\\129\\130', to='sjis'})})\n"
+                              "  o:tag({'var', name='back', data=o:convertEncoding({source='\\130\\160', from='sjis', to='utf8'})})\n"
+                              "  o:setMagicPath({alias='extra', folder='sub'})\n"
+                              "  o:tag({'var', name='magic', data=o:file(':extra/inner.txt')})\n"
+                              "  o:overrideKey({key=65, status=2})\n"
+                              "  o:tag({'var', name='keyA', data=tostring(o:isDown(65)) .. ',' .. tostring(o:isDown(66))})\n"
+                              "  o:overrideKey({})\n"
+                              "  o:tag({'var', name='cleared', data=tostring(o:isDown(65))})\n"
+                              "  local r = o:random()\n"
+                              "  o:tag({'var', name='random', data=tostring(r >= 0 and r <= 65535)})\n"
+                              "end",
+                              "[calllua function=f]\n[exit]\n", {}, 30, 1,
+                              { { "data.txt", "hello" }, { "sub/inner.txt", "inside" } });
+    EXPECT_EQ("hello", run.var("text")) << run.log;
+    EXPECT_EQ("true,false", run.var("exists"));
+    EXPECT_EQ("2", run.var("sjisBytes"));
+    EXPECT_EQ("\xe3\x81\x82", run.var("back"));
+    EXPECT_EQ("inside", run.var("magic"));
+    EXPECT_EQ("true,false", run.var("keyA"));
+    EXPECT_EQ("false", run.var("cleared"));
+    EXPECT_EQ("true", run.var("random"));
+}
+
 TEST(LuaGame, HandlerNamesTravelWithTheSlot)
 {
     // The handler set before the save comes back with the load although it
@@ -259,6 +288,10 @@ TEST(LuaGame, IncludedFilesPlaceTheirMessagesAndTagsAtTheirLines)
                               { { "lib.lua", "local o = CLua()\n\no:var(nil)\no:tag({'var', name='fromLib', data=o:var('2*3')})\n" } });
     EXPECT_EQ("6", run.var("fromLib")) << run.log;
     EXPECT_NE(run.log.find("lib.lua(3): varの引数が不正です"), std::string::npos) << run.log;
+    // With tracing, the tag the file made is placed at its Lua line.
+    const CGameRun traced = play("function f(o) o:include('lib.lua') end", "[calllua function=f]\n[exit]\n", {}, 30, 3,
+                                 { { "lib.lua", "local o = CLua()\n\n\no:tag({'var', name='fromLib', data=1})\n" } });
+    EXPECT_NE(traced.log.find("lib.lua(4): [var data=\"1\" name=\"fromLib\"]"), std::string::npos) << traced.log;
 }
 
 TEST(LuaGame, BadLuaNeverStopsTheGame)
