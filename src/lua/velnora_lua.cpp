@@ -52,8 +52,18 @@ int32_t resultNumber(lua_State* L, int index)
 CLua::CLua(size_t memoryLimit)
     : m_state(memoryLimit)
 {
-    if (state())
-        registerApi();
+    // Protected: with a tiny memory ceiling registering could fail, and an
+    // unprotected error would end the process.
+    if (state() && lua_cpcall(state(), registerApiProtected, this) != 0) {
+        m_lastMessage = lua::errorText(state(), -1);
+        lua_pop(state(), 1);
+    }
+}
+
+int CLua::registerApiProtected(lua_State* L)
+{
+    static_cast<CLua*>(lua_touserdata(L, 1))->registerApi();
+    return 0;
 }
 
 CLua::~CLua() = default;
@@ -159,7 +169,7 @@ CLuaResult CLua::protectedCall(int arguments)
 bool CLua::call(const std::string& name, const PARAMS& params)
 {
     lua_State* L = state();
-    if (!L || !lua_checkstack(L, 4) || !pushFunction(name)) {
+    if (!L || !lua_checkstack(L, 8) || !pushFunction(name)) {
         m_lastMessage = engineText("指定されたfunctionが見つかりません");
         return true;
     }
@@ -206,7 +216,7 @@ std::optional<CLuaResult> CLua::tagFilter(const CScriptBlock& block)
 {
     // Tags the bridge made carry negative lines and are never filtered.
     lua_State* L = state();
-    if (m_filters[FILTER_TAG] == LUA_NOREF || block.line() < 0)
+    if (m_filters[FILTER_TAG] == LUA_NOREF || block.line() < 0 || !lua_checkstack(L, 8))
         return std::nullopt;
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_filters[FILTER_TAG]);
     lua::getField(L, -1, block.name());
@@ -222,7 +232,7 @@ std::optional<CLuaResult> CLua::tagFilter(const CScriptBlock& block)
 std::optional<CLuaResult> CLua::eventFilter(const CScriptBlock& block)
 {
     lua_State* L = state();
-    if (m_filters[FILTER_EVENT] == LUA_NOREF)
+    if (m_filters[FILTER_EVENT] == LUA_NOREF || !lua_checkstack(L, 8))
         return std::nullopt;
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_filters[FILTER_EVENT]);
     lua::push(L, block.name());
@@ -233,7 +243,7 @@ std::optional<CLuaResult> CLua::eventFilter(const CScriptBlock& block)
 std::optional<CLuaResult> CLua::logFilter(const std::string& line)
 {
     lua_State* L = state();
-    if (m_filters[FILTER_LOG] == LUA_NOREF)
+    if (m_filters[FILTER_LOG] == LUA_NOREF || !lua_checkstack(L, 8))
         return std::nullopt;
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_filters[FILTER_LOG]);
     lua::push(L, line);

@@ -84,6 +84,7 @@ private:
     void recover(int status);
     std::string sourcePosition();
     void registerApi();
+    static int registerApiProtected(lua_State* L);
 
     CLuaState m_state;
     ILuaEngine* m_engine = nullptr;

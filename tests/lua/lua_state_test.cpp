@@ -125,6 +125,17 @@ TEST(LuaState, TheMemoryCeilingStopsARunawayScript)
     EXPECT_LE(lua.luaState().memoryUsed(), 16u << 20);
 }
 
+TEST(LuaState, ACeilingTooLowForTheLibrariesFailsCallsButNothingElse)
+{
+    for (size_t limit : { size_t(4) << 10, size_t(64) << 10, size_t(160) << 10 }) {
+        CLua lua(limit);
+        EXPECT_TRUE(lua.run("x = 1") || lua.run("local t = {} for i = 1, 1e6 do t[i] = i end")) << limit;
+        EXPECT_TRUE(lua.call("nothing", { { "function", "nothing" } }));
+        EXPECT_FALSE(lua.tagFilter(CScriptBlock("var", {}, 1)).has_value());
+        EXPECT_FALSE(lua.logFilter("line").has_value());
+    }
+}
+
 TEST(LuaState, TheBridgeObjectAndTheLibraries)
 {
     CLua lua;
