@@ -63,6 +63,7 @@ struct CLuaHandlers {
     std::string debugSkipOut;
     std::string save;
     std::string load;
+    std::string input; // kept and saved; no engine event calls it
 };
 
 struct CEngineState {

@@ -43,12 +43,12 @@ void CVelnora::setStatus(STATUS status)
     switch (status) {
     case STATUS_RUNNING:
         if (m_previousStatus == STATUS_CLICK_WAIT)
-            callLuaHandler(m_state.lua.clickWaitOut, "[Lua] onClickWaitOut %s: %s", false);
+            callLuaHandler(m_state.lua.clickWaitOut, "[Lua] onClickWaitOut %s: %s", true);
         m_caret.clearWaits();
         m_services.messages->hideGlyph();
         break;
     case STATUS_CLICK_WAIT:
-        callLuaHandler(m_state.lua.clickWaitIn, "[Lua] onClickWaitIn %s: %s", false);
+        callLuaHandler(m_state.lua.clickWaitIn, "[Lua] onClickWaitIn %s: %s", true);
         if (!isSkipping())
             m_services.save->save(0, false, autoSaveName);
         break;

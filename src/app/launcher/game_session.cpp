@@ -1,6 +1,7 @@
 #include "app/launcher/game_session.h"
 
 #include "app/launcher/game_context.h"
+#include "app/launcher/lua_engine_host.h"
 
 #include "app/native_input/message_layer_target.h"
 #include "app/native_input/native_input.h"
@@ -17,6 +18,7 @@
 #include "gfx/soft/software_renderer.h"
 #include "display/script/layer_tags.h"
 #include "host/console.h"
+#include "lua/velnora_lua.h"
 #include "platform/audio/headless_audio_device.h"
 #include "sound/tags/engine_sound.h"
 #include "sound/tags/sound_tags.h"
@@ -33,7 +35,6 @@ namespace velnora {
 CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const CLauncherOptions& options,
     LOG_SINK logSink, CSessionRenderer renderer)
 {
-    (void)options;
     const CDynamicVariables& settings = context.settings();
     const int32_t width = std::max(1, static_cast<int32_t>(settings.getInt("ini.Width")));
     const int32_t height = std::max(1, static_cast<int32_t>(settings.getInt("ini.Height")));
@@ -77,6 +78,9 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     services.sound = m_sound;
     m_save = std::make_shared<CSaveData>();
     services.save = m_save;
+    // Lua runs before the engine boots: scenario files carry Lua sections.
+    m_lua = std::make_shared<CLua>(static_cast<size_t>(options.luaMemoryMegabytes) << 20);
+    services.lua = m_lua;
     CSystemHost systemHost;
     systemHost.urls = &seams.urls;
     systemHost.libraries = &seams.libraries;
@@ -85,6 +89,9 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, context.settings(), context.files(), services,
                                           std::move(systemHost));
     m_stage->attach(*m_engine);
+    m_luaHost = std::make_unique<CLuaEngineHost>(*m_engine, *m_stage, seams.urls);
+    m_lua->attach(*m_luaHost, context.files());
+    m_lua->registerTags();
     m_messages->attach(*m_engine, m_stage->stage());
     m_backlog->attach(*m_messages, *m_stage);
     m_messages->setPageSink(m_backlog.get());
@@ -127,7 +134,9 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
 CGameSession::~CGameSession()
 {
     // The engine's tags and tweens refer to the stage: the engine goes first.
+    // Lua's view of the engine goes with it.
     m_engine.reset();
+    m_luaHost.reset();
 }
 
 bool CGameSession::boot()

@@ -23,6 +23,8 @@ class CMessageFlow;
 class CMessageVarSource;
 class CBackLog;
 class CSaveData;
+class CLua;
+class CLuaEngineHost;
 class CNativeInput;
 class CEngineSound;
 class CSoundTags;
@@ -97,6 +99,7 @@ public:
     CMessageFlow& messages() { return *m_messages; }
     CEngineSound& sound() { return *m_sound; }
     CSaveData& saves() { return *m_save; }
+    CLua& lua() { return *m_lua; }
 
 private:
     std::shared_ptr<CSoftwareRenderer> m_software;
@@ -111,7 +114,9 @@ private:
     std::unique_ptr<CMessageVarSource> m_messageVars;
     std::shared_ptr<CBackLog> m_backlog;
     std::shared_ptr<CSaveData> m_save;
+    std::shared_ptr<CLua> m_lua;
     std::unique_ptr<CVelnora> m_engine;
+    std::unique_ptr<CLuaEngineHost> m_luaHost;
     std::shared_ptr<CNativeInput> m_nativeInput;
 };
 

@@ -74,6 +74,7 @@ constexpr COptionHelp kOptionHelp[] = {
     { "--screenshot", "FRAME:FILE", "write frame FRAME as a PNG (repeatable); FILE alone: the last frame" },
     { "--audio-out", "FILE", "headless runs: write the mixed sound as 44100 Hz 16-bit stereo WAV" },
     { "--renderer", "gl|soft|auto", "draw on OpenGL or in software; auto (the default): OpenGL unless it is a software rasteriser" },
+    { "--lua-memory", "MIB", "the most memory Lua scripts may use (1024 by default, 0: no limit)" },
     { "--help", "", "print this help" },
     { "--version", "", "print the engine version and build date" },
 };
@@ -118,6 +119,15 @@ bool parseOption(std::string_view argument, CLauncherOptions& options, std::stri
             error = "--frames needs a number of frames, 0 or more";
             return false;
         }
+        return true;
+    }
+    if (name == "--lua-memory") {
+        std::optional<int64_t> megabytes = parseCount(value);
+        if (!megabytes || *megabytes > (int64_t(1) << 40)) {
+            error = "--lua-memory needs a number of MiB, 0 or more";
+            return false;
+        }
+        options.luaMemoryMegabytes = *megabytes;
         return true;
     }
     if (name == "--screenshot") {

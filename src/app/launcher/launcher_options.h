@@ -33,6 +33,8 @@ struct CLauncherOptions {
     std::string audioOutFile;
     std::string renderer; // "gl", "soft", or empty for the default (auto in a window)
     std::string engineArguments; // for the command-line parser
+    // The Lua state's memory ceiling in MiB; 0 means none.
+    int64_t luaMemoryMegabytes = 1024;
     bool help = false;
     bool version = false;
 };

@@ -100,7 +100,7 @@ CSlotState CSaveData::captureSlot()
     s.windowButton = events.block(CEventBlocks::WINDOW_BUTTON);
     s.directionChange = events.block(CEventBlocks::DIRECTION_CHANGE);
     s.luaHandlers = { st.lua.enterFrame, st.lua.clickWaitIn, st.lua.clickWaitOut, st.lua.save, st.lua.load,
-                      std::string(), st.lua.debugSkipOut };
+                      st.lua.input, st.lua.debugSkipOut };
 
     if (CMessageFlow* messages = m_parts.messages) {
         s.messageLayer = messages->currentName();
@@ -223,6 +223,7 @@ void CSaveData::applySlot(CSlotState& s, bool showAtOnce)
     st.lua.clickWaitOut = s.luaHandlers[2];
     st.lua.save = s.luaHandlers[3];
     st.lua.load = s.luaHandlers[4];
+    st.lua.input = s.luaHandlers[5];
     st.lua.debugSkipOut = s.luaHandlers[6];
 
     if (CMessageFlow* messages = m_parts.messages) {

@@ -1,0 +1,42 @@
+#pragma once
+// The Lua bridge's view of a running game: the engine's script position and
+// handler names, the stage's surface cache and the desktop opener.
+#include "lua/lua_engine.h"
+
+namespace velnora {
+
+class CVelnora;
+class CEngineStage;
+
+namespace host {
+class IUrlOpener;
+} // namespace host
+
+class CLuaEngineHost final : public ILuaEngine {
+public:
+    // All three must outlive this.
+    CLuaEngineHost(CVelnora& engine, CEngineStage& stage, host::IUrlOpener& urls);
+
+    ITagContext& context() override;
+    void dispatch(CScriptBlock& block) override;
+    void enqueue(CScriptBlock block) override;
+    CWaitReason waitReason() override;
+    std::vector<CScriptFrame> scriptStack() override;
+    void setScriptPosition(const std::optional<std::string>& file, std::optional<int32_t> index) override;
+    const CScriptData* script(const std::string& file) override;
+    void setDebugSkipTarget(int32_t index) override;
+    std::string* handlerName(const std::string& key) override;
+
+    [[nodiscard]] bool bindSurface(const std::string& name, bool async) override;
+    void unbindSurface(const std::string& name) override;
+    void clearSurfaceLoadQueue() override;
+    bool isLoadingSurface(const std::string& name) override;
+    [[nodiscard]] bool openDocument(const std::string& file, const std::string& option, bool block) override;
+
+private:
+    CVelnora& m_engine;
+    CEngineStage& m_stage;
+    host::IUrlOpener& m_urls;
+};
+
+} // namespace velnora

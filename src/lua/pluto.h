@@ -1,0 +1,19 @@
+#pragma once
+// `pluto`: persistence of Lua values to text and back.
+//   pluto.persist(permanents, value)  -> text
+//   pluto.unpersist(permanents, text) -> value
+// nil, booleans, numbers, strings and tables (shared references and cycles
+// kept, metatables too) and Lua functions without upvalues (as string.dump
+// gives them). `permanents` maps values to keys when persisting and keys to
+// values when unpersisting: what it names is written as its key. Anything
+// else (C functions not in the permanents, userdata, threads, functions with
+// upvalues) raises a Lua error naming the path to the value.
+#include <lua.hpp>
+
+namespace velnora {
+
+// Opens the module: registers the global table `pluto` (the name comes as
+// argument 1, as luaL_openlibs passes it) and returns it.
+int openPluto(lua_State* L);
+
+} // namespace velnora

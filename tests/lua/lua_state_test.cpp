@@ -1,0 +1,167 @@
+// The Lua state on its own: persistence, halts, the memory ceiling and the
+// bridge object, with no engine attached.
+#include "lua/velnora_lua.h"
+
+#include <gtest/gtest.h>
+
+namespace velnora {
+namespace {
+
+// Runs Lua code; the error text, or "" when it ran.
+std::string runLua(CLua& lua, const std::string& code)
+{
+    return lua.run(code) ? lua.lastMessage() : std::string();
+}
+
+TEST(LuaState, PlutoRoundTripsKeepTheShapeOfValues)
+{
+    // Each case builds `v`, and `check(w)` tests the value that came back.
+    const struct {
+        const char* name;
+        const char* build;
+        const char* check;
+    } cases[] = {
+        { "scalars", "v = {1.5, 'text', true, false, n = -3, ['with\\0zero'] = 'x\\0y'}",
+          "return w[1] == 1.5 and w[2] == 'text' and w[3] == true and w[4] == false and w.n == -3 "
+          "and w['with\\0zero'] == 'x\\0y'" },
+        { "nil and a plain string", "v = 'just text'", "return w == 'just text'" },
+        { "a cycle", "v = {}; v.self = v", "return w.self == w" },
+        { "shared tables", "local s = {7}; v = {a = s, b = s, c = {s}}",
+          "return w.a == w.b and w.c[1] == w.a and w.a[1] == 7" },
+        { "tables as keys", "local k = {}; v = {[k] = k}", "local k = next(w); return w[k] == k" },
+        { "metatables", "local mt = {__index = function(t, k) return k .. '!' end}; v = setmetatable({}, mt)",
+          "return w.hi == nil or w.hi == 'hi!'" },
+        { "a metatable shared with a field", "local mt = {}; v = {m = mt, t = setmetatable({}, mt)}",
+          "return getmetatable(w.t) == w.m" },
+        { "a function without upvalues", "v = {f = function(a, b) return a * b end}", "return w.f(6, 7) == 42" },
+        { "deep nesting", "v = {}; local t = v; for i = 1, 200 do t.next = {}; t = t.next end; t.last = true",
+          "local t = w; for i = 1, 200 do t = t.next end; return t.last == true" },
+    };
+    for (const auto& c : cases) {
+        CLua lua;
+        const std::string code = std::string(c.build) + "\nlocal text = pluto.persist({}, v)\n"
+                                 "w = pluto.unpersist({}, text)\nlocal function check() " + c.check + " end\n"
+                                 "assert(check(), 'value differs')";
+        EXPECT_EQ("", runLua(lua, code)) << c.name;
+    }
+}
+
+TEST(LuaState, PlutoHonoursThePermanentsBothWays)
+{
+    CLua lua;
+    EXPECT_EQ("", runLua(lua, "local text = pluto.persist({[print] = 'p', [string] = 's'}, {print, s = string})\n"
+                              "local w = pluto.unpersist({p = print, s = string}, text)\n"
+                              "assert(w[1] == print and w.s == string)"));
+}
+
+TEST(LuaState, PlutoNamesThePathToWhatItCannotPersist)
+{
+    const struct {
+        const char* value;
+        const char* message;
+    } cases[] = {
+        { "{a = {b = print}}", "attempt to persist a C function at root.a.b" },
+        { "{co = coroutine.create(function() end)}", "attempt to persist a thread at root.co" },
+        { "{[1] = io.stdout}", "attempt to persist a userdata value at root[1]" },
+        { "{f = (function() local up = 1 return function() return up end end)()}",
+          "attempt to persist a Lua function with upvalues at root.f" },
+        { "(function() local v = {} local t = v for i = 1, 5000 do t.n = {} t = t.n end return v end)()",
+          "attempt to persist a value nested too deeply at root.n.n.n" },
+    };
+    for (const auto& c : cases) {
+        CLua lua;
+        const std::string error = runLua(lua, std::string("pluto.persist({}, ") + c.value + ")");
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.value << ": " << error;
+    }
+}
+
+TEST(LuaState, PlutoRejectsDamagedTextWithAnError)
+{
+    CLua lua;
+    EXPECT_EQ("", runLua(lua, "good = pluto.persist({}, {1, 2, {x = 'y'}, f = function() end})"));
+    // Every truncation and a few foreign texts fail as Lua errors, never more.
+    EXPECT_EQ("", runLua(lua, "for i = 0, #good - 1 do\n"
+                              "  assert(not pcall(pluto.unpersist, {}, good:sub(1, i)), 'prefix ' .. i)\n"
+                              "end\n"
+                              "for _, bad in ipairs({'', 'VPL1', 'VPL1X', 'VPL1R\\1\\0\\0\\0', 'VPL1P' .. 'N',\n"
+                              "                      'VPL1LS\\0\\0\\0return 1', good .. 'N'}) do\n"
+                              "  assert(not pcall(pluto.unpersist, {}, bad), bad)\n"
+                              "end"));
+}
+
+TEST(LuaState, HaltsCallTheHandlerAndStopWhenCleared)
+{
+    CLua lua;
+    EXPECT_EQ("", runLua(lua, "hits = {}\n"
+                              "function __halt__(chunk, line) hits[#hits + 1] = chunk .. ':' .. line end\n"
+                              "code = 'local a = 1\\nlocal b = 2\\nreturn a + b'\n"
+                              "debug.sethalt('=probe', 2)\n"
+                              "assert(loadstring(code, '=probe')() == 3)\n"
+                              "assert(#hits == 1 and hits[1] == '=probe:2', tostring(hits[1]))\n"
+                              "local halts = debug.gethalts()\n"
+                              "assert(#halts == 1 and halts[1][1] == '=probe' and halts[1][2] == 2)\n"
+                              "local seen = false\n"
+                              "for _, name in ipairs(debug.getchunknames()) do seen = seen or name == '=probe' end\n"
+                              "assert(seen, 'chunk not listed')\n"
+                              "debug.clearhalt('=probe', 2)\n"
+                              "loadstring(code, '=probe')()\n"
+                              "assert(#hits == 1 and #debug.gethalts() == 0)\n"
+                              "assert(debug.gethook() == nil, 'the hook stays off without halts')"));
+}
+
+TEST(LuaState, AHaltWithoutHandlerRaisesAnError)
+{
+    CLua lua;
+    const std::string error = runLua(lua, "debug.sethalt('=probe', 1)\nloadstring('local x = 1', '=probe')()");
+    EXPECT_NE(error.find("halt handler not found: _G.__halt__"), std::string::npos) << error;
+}
+
+TEST(LuaState, TheMemoryCeilingStopsARunawayScript)
+{
+    CLua lua(16u << 20);
+    const std::string error = runLua(lua, "local t = {} for i = 1, 1e9 do t[i] = ('x'):rep(64) .. i end");
+    EXPECT_NE(error.find("not enough memory"), std::string::npos) << error;
+    EXPECT_EQ("", runLua(lua, "collectgarbage() x = 1 + 1 assert(x == 2)"));
+    EXPECT_LE(lua.luaState().memoryUsed(), 16u << 20);
+}
+
+TEST(LuaState, ACeilingTooLowForTheLibrariesFailsCallsButNothingElse)
+{
+    for (size_t limit : { size_t(4) << 10, size_t(64) << 10, size_t(160) << 10 }) {
+        CLua lua(limit);
+        EXPECT_TRUE(lua.run("x = 1") || lua.run("local t = {} for i = 1, 1e6 do t[i] = i end")) << limit;
+        EXPECT_TRUE(lua.call("nothing", { { "function", "nothing" } }));
+        EXPECT_FALSE(lua.tagFilter(CScriptBlock("var", {}, 1)).has_value());
+        EXPECT_FALSE(lua.logFilter("line").has_value());
+    }
+}
+
+TEST(LuaState, TheBridgeObjectAndTheLibraries)
+{
+    CLua lua;
+    EXPECT_EQ("", runLua(lua, "assert(tostring(CLua()) == 'Engine Object')\n"
+                              "assert(getmetatable(CLua()) == getmetatable(CLua()))\n"
+                              "assert(type(CLua().var) == 'function')\n"
+                              "for _, lib in ipairs({'string', 'table', 'math', 'io', 'os', 'debug', 'package', 'pluto'}) do\n"
+                              "  assert(type(_G[lib]) == 'table', lib)\n"
+                              "end\n"
+                              "assert(type(package.loaded['socket.core']) == 'table', 'socket.core')\n"
+                              "assert(type(require('socket').gettime) == 'function', 'socket')"));
+}
+
+TEST(LuaState, CallWalksDottedPathsAndRunForServerReportsTheLastMessage)
+{
+    CLua lua;
+    EXPECT_EQ("", runLua(lua, "a = {b = {c = function(o, p) got = p.x; return 5 end}}"));
+    EXPECT_FALSE(lua.call("a.b.c", { { "x", "1" } }));
+    EXPECT_EQ(5, lua.lastResult());
+    EXPECT_TRUE(lua.call("a.b.missing", {}));
+    EXPECT_EQ("指定されたfunctionが見つかりません", lua.lastMessage());
+    EXPECT_TRUE(lua.call("a.b.c.d", {}));
+    EXPECT_EQ("answer", lua.runForServer("function reply(o) o:setHttpResponse('answer') end", "reply"));
+    EXPECT_EQ("", lua.runForServer("function quiet(o) end", "quiet"));
+    EXPECT_NE(lua.runForServer("this is not lua", "quiet").find("'=' expected"), std::string::npos);
+}
+
+} // namespace
+} // namespace velnora
