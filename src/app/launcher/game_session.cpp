@@ -27,6 +27,7 @@
 #include "text/message/message_flow.h"
 #include "text/message/message_tags.h"
 #include "text/message/message_var_source.h"
+#include "video/tags/video_tags.h"
 
 namespace velnora {
 
@@ -75,6 +76,8 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_sound = std::make_shared<CEngineSound>(std::make_shared<CVelnoraPackFileFactory>(context.files()), *m_audio,
                                              seams.clock, context.tweens());
     services.sound = m_sound;
+    m_video = std::make_shared<CEngineVideo>(nullptr);
+    services.video = m_video;
     m_save = std::make_shared<CSaveData>();
     services.save = m_save;
     CSystemHost systemHost;
@@ -115,6 +118,8 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     registerUiTags(*m_engine, *m_stage);
     m_soundTags = registerSoundTags(*m_engine, *m_sound,
                                     [messages = m_messages.get()](const CScriptBlock& block) { messages->record(block); });
+    m_videoTags = registerVideoTags(*m_engine, *m_stage, std::make_shared<CVelnoraPackFileFactory>(context.files()),
+                                    m_video);
     m_backlog->setVoicePlayer([tags = m_soundTags.get()](const CScriptBlock& block) { tags->replayVoice(block); });
 
     if (!logSink) {

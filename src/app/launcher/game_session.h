@@ -26,6 +26,8 @@ class CSaveData;
 class CNativeInput;
 class CEngineSound;
 class CSoundTags;
+class CEngineVideo;
+class CVideoTags;
 class IGraphicsRenderer;
 class ILayer;
 
@@ -106,6 +108,8 @@ private:
     host::IAudioDevice* m_audio = nullptr;
     std::shared_ptr<CEngineSound> m_sound;
     std::shared_ptr<CSoundTags> m_soundTags;
+    std::shared_ptr<CEngineVideo> m_video;
+    std::shared_ptr<CVideoTags> m_videoTags;
     std::shared_ptr<CDebuggerChannel> m_debugger;
     std::shared_ptr<CMessageFlow> m_messages;
     std::unique_ptr<CMessageVarSource> m_messageVars;
