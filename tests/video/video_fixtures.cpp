@@ -3,11 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <jpeglib.h>
 #include <ogg/ogg.h>
 #include <png.h>
 #include <theora/theoraenc.h>
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <numbers>
 
 namespace velnora::test {
 
@@ -27,6 +32,82 @@ void appendLittle32(std::string& out, uint32_t value)
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
+
+// A Vorbis stream muxed beside the pictures.
+struct CToneStream {
+    vorbis_info info {};
+    vorbis_comment comment {};
+    vorbis_dsp_state dsp {};
+    vorbis_block block {};
+    ogg_stream_state stream {};
+    float amplitude = 0.0f;
+    int64_t sample = 0;
+
+    explicit CToneStream(float level) : amplitude(level)
+    {
+        vorbis_info_init(&info);
+        vorbis_encode_init_vbr(&info, 2, 44100, 0.4f);
+        vorbis_comment_init(&comment);
+        vorbis_analysis_init(&dsp, &info);
+        vorbis_block_init(&dsp, &block);
+        ogg_stream_init(&stream, 4321);
+    }
+    ~CToneStream()
+    {
+        ogg_stream_clear(&stream);
+        vorbis_block_clear(&block);
+        vorbis_dsp_clear(&dsp);
+        vorbis_comment_clear(&comment);
+        vorbis_info_clear(&info);
+    }
+    // The first header alone (its beginning page), then the other two.
+    void headers(std::string& out, bool first)
+    {
+        ogg_packet id, comments, code;
+        if (first) {
+            vorbis_analysis_headerout(&dsp, &comment, &id, &comments, &code);
+            ogg_stream_packetin(&stream, &id);
+            appendPages(stream, out, true);
+            m_comments.assign(reinterpret_cast<const char*>(comments.packet), static_cast<size_t>(comments.bytes));
+            m_code.assign(reinterpret_cast<const char*>(code.packet), static_cast<size_t>(code.bytes));
+            return;
+        }
+        ogg_packet packet {};
+        packet.packet = reinterpret_cast<unsigned char*>(m_comments.data());
+        packet.bytes = static_cast<long>(m_comments.size());
+        packet.packetno = 1;
+        ogg_stream_packetin(&stream, &packet);
+        packet.packet = reinterpret_cast<unsigned char*>(m_code.data());
+        packet.bytes = static_cast<long>(m_code.size());
+        packet.packetno = 2;
+        ogg_stream_packetin(&stream, &packet);
+        appendPages(stream, out, true);
+    }
+    void write(int frames, std::string& out)
+    {
+        if (frames > 0) {
+            float** buffer = vorbis_analysis_buffer(&dsp, frames);
+            for (int i = 0; i < frames; ++i, ++sample) {
+                const float v = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * 1000.0 * sample / 44100.0));
+                buffer[0][i] = v;
+                buffer[1][i] = v;
+            }
+        }
+        vorbis_analysis_wrote(&dsp, frames);
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet))
+                ogg_stream_packetin(&stream, &packet);
+        }
+        appendPages(stream, out, frames == 0);
+    }
+
+private:
+    std::string m_comments;
+    std::string m_code;
+};
 
 } // namespace
 
@@ -61,12 +142,17 @@ std::string encodeTheora(const CTheoraSpec& spec)
     ogg_stream_state other;
     ogg_stream_init(&other, 5678);
     std::string out;
+    std::unique_ptr<CToneStream> tone;
+    if (spec.tone > 0.0f)
+        tone = std::make_unique<CToneStream>(spec.tone);
     ogg_packet packet;
     bool first = true;
     while (th_encode_flushheader(encoder, &comment, &packet) > 0) {
         ogg_stream_packetin(&stream, &packet);
         if (first) {
             appendPages(stream, out, true); // the beginning page stands alone
+            if (tone)
+                tone->headers(out, true);
             if (spec.otherStream) {
                 static unsigned char fake[] = "\x01" "fakeaudio";
                 ogg_packet head {};
@@ -80,6 +166,8 @@ std::string encodeTheora(const CTheoraSpec& spec)
         }
     }
     appendPages(stream, out, true);
+    if (tone)
+        tone->headers(out, false);
     const int frameWidth = static_cast<int>(info.frame_width);
     const int frameHeight = static_cast<int>(info.frame_height);
     std::vector<uint8_t> y(static_cast<size_t>(frameWidth * frameHeight));
@@ -99,6 +187,10 @@ std::string encodeTheora(const CTheoraSpec& spec)
         while (th_encode_packetout(encoder, last, &packet) > 0)
             ogg_stream_packetin(&stream, &packet);
         appendPages(stream, out, false);
+        if (tone) {
+            const int64_t end = static_cast<int64_t>(i + 1) * 44100 * spec.fpsDenominator / spec.fpsNumerator;
+            tone->write(static_cast<int>(end - tone->sample), out);
+        }
         if (spec.otherStream) {
             static unsigned char data[64] = { 0 };
             ogg_packet audio {};
@@ -110,6 +202,8 @@ std::string encodeTheora(const CTheoraSpec& spec)
         }
     }
     appendPages(stream, out, true);
+    if (tone)
+        tone->write(0, out);
     ogg_stream_clear(&stream);
     ogg_stream_clear(&other);
     th_comment_clear(&comment);

@@ -22,6 +22,9 @@ struct CTheoraSpec {
     std::vector<CYcbcr> frames;
     // A second stream (a made-up audio codec) interleaved with the picture.
     bool otherStream = false;
+    // A Vorbis stream (44100 Hz stereo) of a 1 kHz tone at this amplitude
+    // (0 = none) for as long as the pictures last.
+    float tone = 0.0f;
 };
 
 std::string encodeTheora(const CTheoraSpec& spec);

@@ -18,6 +18,7 @@
 #include "display/script/layer_tags.h"
 #include "host/console.h"
 #include "platform/audio/headless_audio_device.h"
+#include "platform/video/ffmpeg_player.h"
 #include "sound/tags/engine_sound.h"
 #include "sound/tags/sound_tags.h"
 #include "save/game/save_data.h"
@@ -76,7 +77,11 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_sound = std::make_shared<CEngineSound>(std::make_shared<CVelnoraPackFileFactory>(context.files()), *m_audio,
                                              seams.clock, context.tweens());
     services.sound = m_sound;
-    m_video = std::make_shared<CEngineVideo>(nullptr);
+    // Full-window videos run on the engine's clock and report to its log.
+    m_player = std::make_shared<CFfmpegPlayer>(
+        std::make_shared<CVelnoraPackFileFactory>(context.files()), m_audio, [this] { return m_engine->now(); },
+        m_renderer, [this](const std::string& line) { m_engine->reportText(ITagContext::LEVEL_ERROR, nullptr, line); });
+    m_video = std::make_shared<CEngineVideo>(m_player);
     services.video = m_video;
     m_save = std::make_shared<CSaveData>();
     services.save = m_save;
@@ -145,10 +150,14 @@ void CGameSession::update(uint32_t now)
     // The device first: cursors reach this frame's time before players refill.
     m_audio->update(now);
     m_engine->update(now);
+    // After the engine: a video the frame's tags started begins this frame.
+    m_player->advance();
 }
 
 bool CGameSession::render()
 {
+    if (m_player->render())
+        return true;
     if (m_nativeInput->needsFrame())
         m_stage->stage().requestFrame();
     if (!m_stage->render())

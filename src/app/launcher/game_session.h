@@ -28,6 +28,7 @@ class CEngineSound;
 class CSoundTags;
 class CEngineVideo;
 class CVideoTags;
+class CFfmpegPlayer;
 class IGraphicsRenderer;
 class ILayer;
 
@@ -108,6 +109,7 @@ private:
     host::IAudioDevice* m_audio = nullptr;
     std::shared_ptr<CEngineSound> m_sound;
     std::shared_ptr<CSoundTags> m_soundTags;
+    std::shared_ptr<CFfmpegPlayer> m_player;
     std::shared_ptr<CEngineVideo> m_video;
     std::shared_ptr<CVideoTags> m_videoTags;
     std::shared_ptr<CDebuggerChannel> m_debugger;

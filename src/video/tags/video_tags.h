@@ -8,7 +8,7 @@
 
 #include "script/script_block.h"
 #include "tag/services.h"
-#include "video/tags/full_window_player.h"
+#include "video/full_window_player.h"
 
 namespace velnora {
 
