@@ -124,7 +124,8 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_soundTags = registerSoundTags(*m_engine, *m_sound,
                                     [messages = m_messages.get()](const CScriptBlock& block) { messages->record(block); });
     m_videoTags = registerVideoTags(*m_engine, *m_stage, std::make_shared<CVelnoraPackFileFactory>(context.files()),
-                                    m_video);
+                                    m_video,
+                                    [messages = m_messages.get()](const CScriptBlock& block) { messages->record(block); });
     m_backlog->setVoicePlayer([tags = m_soundTags.get()](const CScriptBlock& block) { tags->replayVoice(block); });
 
     if (!logSink) {

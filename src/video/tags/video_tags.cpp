@@ -15,20 +15,23 @@
 namespace velnora {
 
 CVideoTags::CVideoTags(ITagContext& engine, CEngineStage& stage, std::shared_ptr<CFileFactory> files,
-                       std::shared_ptr<CEngineVideo> video)
+                       std::shared_ptr<CEngineVideo> video, PAGE_RECORDER pageRecorder)
     : m_engine(engine)
     , m_stage(stage)
     , m_files(std::move(files))
     , m_video(std::move(video))
+    , m_pageRecorder(std::move(pageRecorder))
 {
 }
 
-void CVideoTags::video(const CScriptBlock& block)
+void CVideoTags::video(const CScriptBlock& block, bool direct)
 {
     if (block.has("id"))
         layerVideo(block);
     else
         fullWindowVideo(block);
+    if (!direct && m_pageRecorder)
+        m_pageRecorder(block);
 }
 
 void CVideoTags::layerVideo(const CScriptBlock& block)
@@ -85,21 +88,23 @@ void CVideoTags::layerVideo(const CScriptBlock& block)
 
 void CVideoTags::fullWindowVideo(const CScriptBlock& block)
 {
-    if (m_engine.isDebugSkipping())
+    // A loaded page's record replays while the engine is locked: the movie
+    // was watched when the page was written and is not shown again.
+    if (m_engine.isDebugSkipping() || m_engine.status() == STATUS_LOCKED)
         return;
     const int32_t volume = static_cast<int32_t>(m_engine.variables().getInt("s.videovol"));
     const int32_t skip = block.has("skip") ? block.intParam("skip") : 1;
     m_video->play(block.param("file"), volume, skip);
-    if (m_engine.status() != STATUS_LOCKED)
-        m_engine.enterStatusDirectly(STATUS_VIDEO);
+    m_engine.enterStatusDirectly(STATUS_VIDEO);
 }
 
 std::shared_ptr<CVideoTags> registerVideoTags(ITagContext& engine, CEngineStage& stage,
                                               std::shared_ptr<CFileFactory> files,
-                                              std::shared_ptr<CEngineVideo> video)
+                                              std::shared_ptr<CEngineVideo> video,
+                                              CVideoTags::PAGE_RECORDER pageRecorder)
 {
-    auto tags = std::make_shared<CVideoTags>(engine, stage, std::move(files), std::move(video));
-    engine.registry().add("video", [tags = tags.get()](CScriptBlock& block, bool) { tags->video(block); });
+    auto tags = std::make_shared<CVideoTags>(engine, stage, std::move(files), std::move(video), std::move(pageRecorder));
+    engine.registry().add("video", [tags = tags.get()](CScriptBlock& block, bool direct) { tags->video(block, direct); });
     return tags;
 }
 

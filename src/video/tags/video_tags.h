@@ -3,6 +3,7 @@
 // a script layer (MJA or Ogg Theora, chosen by the content); without id the
 // platform's full-window player plays it while the engine waits in status 7.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,10 +44,14 @@ private:
 
 class CVideoTags {
 public:
-    CVideoTags(ITagContext& engine, CEngineStage& stage, std::shared_ptr<CFileFactory> files,
-               std::shared_ptr<CEngineVideo> video);
+    // Appends a block to the current message layer's page record.
+    using PAGE_RECORDER = std::function<void(const CScriptBlock& block)>;
 
-    void video(const CScriptBlock& block);
+    CVideoTags(ITagContext& engine, CEngineStage& stage, std::shared_ptr<CFileFactory> files,
+               std::shared_ptr<CEngineVideo> video, PAGE_RECORDER pageRecorder);
+
+    // `direct`: a record being replayed, which is not recorded again.
+    void video(const CScriptBlock& block, bool direct);
 
     static constexpr const char* kFileNotFound = "指定されたファイルは見つかりません。";
     static constexpr const char* kUnsupported = "指定されたファイルは非対応形式です。";
@@ -59,12 +64,14 @@ private:
     CEngineStage& m_stage;
     std::shared_ptr<CFileFactory> m_files;
     std::shared_ptr<CEngineVideo> m_video;
+    PAGE_RECORDER m_pageRecorder;
 };
 
 // Registers the video tag; the engine, the stage and the service must
 // outlive the registration.
 std::shared_ptr<CVideoTags> registerVideoTags(ITagContext& engine, CEngineStage& stage,
                                               std::shared_ptr<CFileFactory> files,
-                                              std::shared_ptr<CEngineVideo> video);
+                                              std::shared_ptr<CEngineVideo> video,
+                                              CVideoTags::PAGE_RECORDER pageRecorder = {});
 
 } // namespace velnora

@@ -156,3 +156,34 @@ TEST(VideoGame, VideoInsideAPackArchive)
 
 } // namespace
 } // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+// A loaded slot rebuilds the video layer from its history; the full-window
+// video in the page record is not shown again by the replay.
+TEST(VideoGame, LoadedSlotBringsTheLayerVideoBackButNotTheMovie)
+{
+    CTheoraSpec grey;
+    grey.frames = { { 128, 128, 128 }, { 128, 128, 128 } };
+    CShots shots;
+    shots.frames = { 40 };
+    const CGameRun result
+        = run({ { "main.iet", std::string("[video file=movie.ogv]\n[video id=v file=clip loop=1]\n[flip]\n"
+                                          "[save file=one.dat]\n[if estimate=\"$g.loaded == 1\"]\n"
+                                          "[var name=resumed data=1]\n")
+                                  + kForever + "[/if]\n[lydel id=v]\n[flip]\n[var name=g.loaded data=1]\n"
+                                               "[load file=one.dat]\n" },
+                { "clip.ogv", threeColours() },
+                { "movie.ogv", encodeTheora(grey) } },
+              44, shots);
+    EXPECT_EQ(result.var("resumed"), "1") << result.log;
+    const uint32_t layer = shots.at(40);
+    EXPECT_TRUE(near(layer, kRedPixel, kTolerance) || near(layer, kGreenPixel, kTolerance)
+                || near(layer, kBluePixel, kTolerance))
+        << std::hex << layer;
+    EXPECT_EQ(shots.at(40, 400, 300) & 0xFFFFFFu, 0u);
+}
+
+} // namespace
+} // namespace velnora::test
