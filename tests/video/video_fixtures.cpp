@@ -173,17 +173,22 @@ std::string encodeTheora(const CTheoraSpec& spec)
     std::vector<uint8_t> y(static_cast<size_t>(frameWidth * frameHeight));
     std::vector<uint8_t> cb(static_cast<size_t>(frameWidth * frameHeight / 4));
     std::vector<uint8_t> cr(cb.size());
-    for (size_t i = 0; i < spec.frames.size(); ++i) {
-        const CYcbcr colour = spec.frames[i];
-        std::fill(y.begin(), y.end(), colour.y);
-        std::fill(cb.begin(), cb.end(), colour.cb);
-        std::fill(cr.begin(), cr.end(), colour.cr);
+    const size_t frameCount = spec.draw ? static_cast<size_t>(spec.count) : spec.frames.size();
+    for (size_t i = 0; i < frameCount; ++i) {
+        if (spec.draw) {
+            spec.draw(static_cast<int>(i), y.data(), cb.data(), cr.data(), frameWidth, frameHeight);
+        } else {
+            const CYcbcr colour = spec.frames[i];
+            std::fill(y.begin(), y.end(), colour.y);
+            std::fill(cb.begin(), cb.end(), colour.cb);
+            std::fill(cr.begin(), cr.end(), colour.cr);
+        }
         th_ycbcr_buffer planes;
         planes[0] = { frameWidth, frameHeight, frameWidth, y.data() };
         planes[1] = { frameWidth / 2, frameHeight / 2, frameWidth / 2, cb.data() };
         planes[2] = { frameWidth / 2, frameHeight / 2, frameWidth / 2, cr.data() };
         th_encode_ycbcr_in(encoder, planes);
-        const int last = i + 1 == spec.frames.size() ? 1 : 0;
+        const int last = i + 1 == frameCount ? 1 : 0;
         while (th_encode_packetout(encoder, last, &packet) > 0)
             ogg_stream_packetin(&stream, &packet);
         appendPages(stream, out, false);

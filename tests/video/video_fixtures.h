@@ -20,6 +20,10 @@ struct CTheoraSpec {
     int keyframeInterval = 64;
     // One colour per frame, filling the whole picture.
     std::vector<CYcbcr> frames;
+    // Instead of the colours: `count` frames drawn by `draw` into planes of
+    // the frame size (chroma at half width and height).
+    int count = 0;
+    std::function<void(int frame, uint8_t* y, uint8_t* cb, uint8_t* cr, int width, int height)> draw;
     // A second stream (a made-up audio codec) interleaved with the picture.
     bool otherStream = false;
     // A Vorbis stream (44100 Hz stereo) of a 1 kHz tone at this amplitude
