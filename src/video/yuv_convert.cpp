@@ -6,6 +6,27 @@
 
 namespace velnora::video {
 
+#if defined(__x86_64__) || defined(__i386__)
+// yuv_convert_avx2.cpp, built with AVX2: the pixels it converted (a
+// multiple of 32), the rest left to the caller.
+int32_t convertRowHalfChromaAvx2(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr,
+                                 const uint8_t* alpha, int32_t width);
+
+static bool hasAvx2()
+{
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return supported;
+}
+#else
+static bool hasAvx2()
+{
+    return false;
+}
+#endif
+
 void convertRowScalar(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const uint8_t* alpha,
                       int32_t width, int32_t chromaShift)
 {
@@ -83,8 +104,8 @@ inline __m128i loadAlpha(const uint8_t* alpha, int32_t x)
 
 } // namespace
 
-void convertRow(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const uint8_t* alpha,
-                int32_t width, int32_t chromaShift)
+void convertRowSse2(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const uint8_t* alpha,
+                    int32_t width, int32_t chromaShift)
 {
     int32_t x = 0;
     if (chromaShift == 1) {
@@ -119,7 +140,26 @@ void convertRow(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t
     }
 }
 
+void convertRow(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const uint8_t* alpha,
+                int32_t width, int32_t chromaShift)
+{
+    int32_t x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (chromaShift == 1 && hasAvx2())
+        x = convertRowHalfChromaAvx2(out, y, cb, cr, alpha, width);
+#endif
+    if (x < width)
+        convertRowSse2(out + 4 * x, y + x, cb + (x >> chromaShift), cr + (x >> chromaShift),
+                       alpha ? alpha + x : nullptr, width - x, chromaShift);
+}
+
 #else
+
+void convertRowSse2(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const uint8_t* alpha,
+                    int32_t width, int32_t chromaShift)
+{
+    convertRowScalar(out, y, cb, cr, alpha, width, chromaShift);
+}
 
 void convertRow(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const uint8_t* alpha,
                 int32_t width, int32_t chromaShift)

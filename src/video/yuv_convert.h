@@ -28,6 +28,11 @@ inline CPixelBGRA convertPixel(int32_t y, int32_t cb, int32_t cr, uint8_t alpha)
 void convertRow(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const uint8_t* alpha,
                 int32_t width, int32_t chromaShift);
 
+// The 128-bit form alone (the scalar one without SSE2), which convertRow
+// uses for what the AVX2 form leaves and on processors without AVX2.
+void convertRowSse2(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const uint8_t* alpha,
+                    int32_t width, int32_t chromaShift);
+
 // The same one pixel at a time, the reference the vector path is held to.
 void convertRowScalar(uint8_t* out, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, const uint8_t* alpha,
                       int32_t width, int32_t chromaShift);

@@ -21,17 +21,20 @@ TEST(YuvConvert, EveryTripleMatchesTheIntegerFormulasWithHalfWidthChroma)
     }
     std::vector<uint8_t> fast(4 * width);
     int64_t mismatches = 0;
+    // The dispatching entry (AVX2 where there is one) and the 128-bit form.
+    for (int32_t pass = 0; pass < 2; ++pass)
     for (int32_t blue = 0; blue < 256; ++blue) {
         for (int32_t red = 0; red < 256; ++red) {
             std::fill(cb.begin(), cb.end(), static_cast<uint8_t>(blue));
             std::fill(cr.begin(), cr.end(), static_cast<uint8_t>(red));
-            convertRow(fast.data(), y.data(), cb.data(), cr.data(), red % 2 ? alpha.data() : nullptr, width, 1);
+            (pass == 0 ? convertRow : convertRowSse2)(fast.data(), y.data(), cb.data(), cr.data(),
+                                                      red % 2 ? alpha.data() : nullptr, width, 1);
             for (int32_t x = 0; x < width; ++x) {
                 const CPixelBGRA p = convertPixel(y[x], blue, red, red % 2 ? alpha[x] : 255);
                 const uint8_t* got = &fast[4 * x];
                 if (got[0] != p.b || got[1] != p.g || got[2] != p.r || got[3] != p.a) {
                     if (++mismatches < 5)
-                        ADD_FAILURE() << "Y " << int(y[x]) << " Cb " << blue << " Cr " << red;
+                        ADD_FAILURE() << "pass " << pass << " Y " << int(y[x]) << " Cb " << blue << " Cr " << red;
                 }
             }
         }
@@ -52,6 +55,15 @@ TEST(YuvConvert, FullWidthChromaAndTheScalarPathAgree)
     convertRow(fast.data(), y.data(), cb.data(), cr.data(), nullptr, width, 0);
     convertRowScalar(reference.data(), y.data(), cb.data(), cr.data(), nullptr, width, 0);
     EXPECT_EQ(fast, reference);
+    // Half-width chroma that changes along the row, through every width
+    // from 1 to 70 (vector steps of 32 and 16 and the tails).
+    for (int32_t w = 1; w <= 70; ++w) {
+        std::fill(fast.begin(), fast.end(), 0);
+        std::fill(reference.begin(), reference.end(), 0);
+        convertRow(fast.data(), y.data(), cb.data(), cr.data(), y.data(), w, 1);
+        convertRowScalar(reference.data(), y.data(), cb.data(), cr.data(), y.data(), w, 1);
+        EXPECT_EQ(fast, reference) << w;
+    }
 }
 
 TEST(YuvConvert, KnownValues)
