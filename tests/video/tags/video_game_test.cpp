@@ -86,6 +86,18 @@ TEST(VideoGame, MaskVideoGivesTheAlpha)
         3, shots);
     // Half-transparent red over the black of an empty picture.
     EXPECT_PRED3(near, shots.at(1) | 0xFF000000u, 0xFF7F0000u, kTolerance);
+
+    // A smaller mask covers what it has; the rest of the picture is opaque.
+    mask.width = 32;
+    mask.height = 16;
+    CShots smaller;
+    smaller.frames = { 1 };
+    run({ { "main.iet", std::string("[video id=v file=clip.ogv]\n[flip]\n") + kForever },
+          { "clip.ogv", threeColours() },
+          { "clip_m.ogv", encodeTheora(mask) } },
+        3, smaller);
+    EXPECT_PRED3(near, smaller.at(1) | 0xFF000000u, 0xFF7F0000u, kTolerance);
+    EXPECT_PRED3(near, smaller.at(1, 50, 40), kRedPixel, kTolerance);
 }
 
 TEST(VideoGame, LoopingLayerNeverFinishesAndTheFinishHandlerRunsOnce)
