@@ -20,7 +20,6 @@ constexpr CYcbcr kGrey { 128, 128, 128 };
 constexpr uint32_t kRedPixel = 0xFFFE0000u;
 constexpr uint32_t kGreenPixel = 0xFF00FF01u;
 constexpr uint32_t kBluePixel = 0xFF0000FEu;
-constexpr uint32_t kGreyPixel = 0xFF808080u;
 constexpr int kTolerance = 6;
 
 struct CPlayer {
