@@ -136,3 +136,22 @@ TEST(Mja, FilesThatAreNotMjaAreRefused)
 
 } // namespace
 } // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+TEST(Mja, PausedTimeDoesNotCount)
+{
+    CPlayer player;
+    ASSERT_FALSE(player.open(makeMja(10, false, greyFrames(10, false))));
+    player.at(1000);
+    EXPECT_PRED3(near, player.at(1150), grey(20), kTolerance);
+    player.video.setPaused(true);
+    EXPECT_PRED3(near, player.at(9000), grey(20), kTolerance);
+    player.video.setPaused(false);
+    EXPECT_PRED3(near, player.at(9100), grey(40), kTolerance); // 250 ms of play
+    EXPECT_TRUE(player.video.isPlaying());
+}
+
+} // namespace
+} // namespace velnora::test

@@ -192,3 +192,26 @@ TEST(Theora, TruncatedDataEndsTheVideoAndCloseNeverHangs)
 
 } // namespace
 } // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+// The hide, backlog and avoid modes hold the videos: time paused does not count.
+TEST(Theora, PausedTimeDoesNotCount)
+{
+    CPlayer player;
+    CTheoraSpec spec;
+    spec.frames = { { 76, 85, 255 }, { 150, 44, 21 }, { 29, 255, 107 } };
+    ASSERT_FALSE(player.open(encodeTheora(spec)));
+    EXPECT_PRED3(near, player.at(1000), 0xFFFE0000u, 6);
+    player.now = 1050;
+    player.video.setPaused(true);
+    EXPECT_PRED3(near, player.at(5000), 0xFFFE0000u, 6);
+    player.video.setPaused(false);
+    EXPECT_PRED3(near, player.at(5040), 0xFFFE0000u, 6); // 90 ms of play
+    EXPECT_PRED3(near, player.at(5060), 0xFF00FF01u, 6); // 110 ms
+    EXPECT_EQ(player.finished, 0);
+}
+
+} // namespace
+} // namespace velnora::test
