@@ -23,8 +23,6 @@ const std::set<std::string> kOnlyRegistered = {};
 // not have yet (their seams are the null services), which scenarios still
 // use and lint must accept.
 const std::set<std::string> kOnlyKnown = {
-    // video
-    "video",
     // network
     "httpget", "httppost", "unison",
 };

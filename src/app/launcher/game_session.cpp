@@ -20,6 +20,7 @@
 #include "host/console.h"
 #include "lua/velnora_lua.h"
 #include "platform/audio/headless_audio_device.h"
+#include "platform/video/ffmpeg_player.h"
 #include "sound/tags/engine_sound.h"
 #include "sound/tags/sound_tags.h"
 #include "save/game/save_data.h"
@@ -29,6 +30,7 @@
 #include "text/message/message_flow.h"
 #include "text/message/message_tags.h"
 #include "text/message/message_var_source.h"
+#include "video/tags/video_tags.h"
 
 namespace velnora {
 
@@ -76,6 +78,12 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_sound = std::make_shared<CEngineSound>(std::make_shared<CVelnoraPackFileFactory>(context.files()), *m_audio,
                                              seams.clock, context.tweens());
     services.sound = m_sound;
+    // Full-window videos run on the engine's clock and report to its log.
+    m_player = std::make_shared<CFfmpegPlayer>(
+        std::make_shared<CVelnoraPackFileFactory>(context.files()), m_audio, [this] { return m_engine->now(); },
+        m_renderer, [this](const std::string& line) { m_engine->reportText(ITagContext::LEVEL_ERROR, nullptr, line); });
+    m_video = std::make_shared<CEngineVideo>(m_player);
+    services.video = m_video;
     m_save = std::make_shared<CSaveData>();
     services.save = m_save;
     // Lua runs before the engine boots: scenario files carry Lua sections.
@@ -122,6 +130,9 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     registerUiTags(*m_engine, *m_stage);
     m_soundTags = registerSoundTags(*m_engine, *m_sound,
                                     [messages = m_messages.get()](const CScriptBlock& block) { messages->record(block); });
+    m_videoTags = registerVideoTags(*m_engine, *m_stage, std::make_shared<CVelnoraPackFileFactory>(context.files()),
+                                    m_video,
+                                    [messages = m_messages.get()](const CScriptBlock& block) { messages->record(block); });
     m_backlog->setVoicePlayer([tags = m_soundTags.get()](const CScriptBlock& block) { tags->replayVoice(block); });
 
     if (!logSink) {
@@ -149,10 +160,14 @@ void CGameSession::update(uint32_t now)
     // The device first: cursors reach this frame's time before players refill.
     m_audio->update(now);
     m_engine->update(now);
+    // After the engine: a video the frame's tags started begins this frame.
+    m_player->advance();
 }
 
 bool CGameSession::render()
 {
+    if (m_player->render())
+        return true;
     if (m_nativeInput->needsFrame())
         m_stage->stage().requestFrame();
     if (!m_stage->render())

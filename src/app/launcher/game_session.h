@@ -28,6 +28,9 @@ class CLuaEngineHost;
 class CNativeInput;
 class CEngineSound;
 class CSoundTags;
+class CEngineVideo;
+class CVideoTags;
+class CFfmpegPlayer;
 class IGraphicsRenderer;
 class ILayer;
 
@@ -109,6 +112,9 @@ private:
     host::IAudioDevice* m_audio = nullptr;
     std::shared_ptr<CEngineSound> m_sound;
     std::shared_ptr<CSoundTags> m_soundTags;
+    std::shared_ptr<CFfmpegPlayer> m_player;
+    std::shared_ptr<CEngineVideo> m_video;
+    std::shared_ptr<CVideoTags> m_videoTags;
     std::shared_ptr<CDebuggerChannel> m_debugger;
     std::shared_ptr<CMessageFlow> m_messages;
     std::unique_ptr<CMessageVarSource> m_messageVars;

@@ -197,14 +197,16 @@ void CEngineStage::fadeLayer(const std::string& name, bool in)
     layer->addTweenId(m_tweens.registerTween(std::move(tween)));
 }
 
-void CEngineStage::pauseVideos(bool)
+void CEngineStage::pauseVideos(bool paused)
 {
-    // No video layers yet.
+    if (auto root = std::dynamic_pointer_cast<CVelnoraLayer>(m_stage->getRoot()))
+        root->pauseVideos(paused);
 }
 
-bool CEngineStage::isVideoPlaying(const std::string&)
+bool CEngineStage::isVideoPlaying(const std::string& layer)
 {
-    return false;
+    auto node = std::dynamic_pointer_cast<CVelnoraLayer>(m_stage->getRoot()->findLayer(layer));
+    return node && node->isVideoPlaying();
 }
 
 void CEngineStage::setAvoidOverlay(const std::string& image)

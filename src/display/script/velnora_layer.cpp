@@ -1,6 +1,9 @@
 #include "display/script/velnora_layer.h"
 
 #include "display/script/layer_properties.h"
+#include "display/stage.h"
+#include "geometry/display_flags.h"
+#include "video/video_layer.h"
 
 namespace velnora {
 
@@ -38,6 +41,7 @@ std::shared_ptr<IDisplayObject> CVelnoraLayer::clone(bool copyProperties)
     }
     copy->m_groupAlpha = m_groupAlpha;
     copy->m_bindings = m_bindings;
+    copy->m_video = m_video;
     return copy;
 }
 
@@ -110,8 +114,30 @@ void CVelnoraLayer::finishTweens()
 
 bool CVelnoraLayer::isVideoPlaying() const
 {
-    // Video layers arrive with the video subsystem.
-    return false;
+    return m_video && m_video->isPlaying();
+}
+
+void CVelnoraLayer::draw(const CMatrix2D& parentMatrix, float parentAlpha)
+{
+    if (m_video) {
+        // The video's clock starts at its first draw; the surface's rows
+        // were rewritten, so the content counts as changed.
+        m_video->update();
+        addChangeFlags(CHANGE_CONTENT);
+        if (m_video->isPlaying() && getOwner())
+            getOwner()->requestFrame(); // power saving still draws the next frame
+    }
+    CLayerSet::draw(parentMatrix, parentAlpha);
+}
+
+void CVelnoraLayer::pauseVideos(bool paused)
+{
+    if (m_video)
+        m_video->setPaused(paused);
+    for (const CHILD_MAP* children : { &getFrontChildMap(), &getBackChildMap() })
+        for (const auto& entry : *children)
+            if (auto* layer = dynamic_cast<CVelnoraLayer*>(entry.second.get()))
+                layer->pauseVideos(paused);
 }
 
 void CVelnoraLayer::propagatePageLock(bool locked)

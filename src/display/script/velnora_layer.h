@@ -41,6 +41,9 @@ public:
     // The same with this node as the root (children's names at the top).
     virtual void collectPathsFromRoot(std::set<std::string>& paths) const;
     virtual std::shared_ptr<IVideoLayer> getVideo() const { return m_video; }
+    // A video layer: each draw brings the video up to date first.
+    void setVideo(std::shared_ptr<IVideoLayer> video) { m_video = std::move(video); }
+    void draw(const CMatrix2D& parentMatrix, float parentAlpha) override;
     // The common property setter on the page scripts write.
     virtual void applyProperties(const PARAMS& params);
     virtual void addTweenId(CTweenTable::ID id) { m_tweenIds.insert(id); }
@@ -49,6 +52,8 @@ public:
     virtual bool isVideoPlaying() const;
     // Locks (or unlocks) the page of this node and every node below.
     virtual void propagatePageLock(bool locked);
+    // Holds (or resumes) the clocks of the videos of this node and below.
+    virtual void pauseVideos(bool paused);
     // One edit over every pixel of `surface`; "" or the error text.
     virtual std::string applyPixelOperation(ISurface& surface, const PARAMS& params, CSurfaceManager& surfaces);
     // lyedit: copy on write of the picture, then the edit. "" or the error text.
