@@ -90,6 +90,12 @@ struct CFfmpegPlayer::CState {
     uint32_t lastPlay = 0;
     bool started = false;
     uint32_t start = 0;
+    // The sound is the clock once it plays: the time of the last cursor
+    // move, and the frame time it was seen at, between moves.
+    bool soundClock = false;
+    uint64_t clockPlayed = 0;
+    double clockMs = 0.0;
+    uint32_t clockSeen = 0;
     bool demuxEnded = false;
     bool flushed = false;
 
@@ -330,12 +336,7 @@ void CFfmpegPlayer::writeAudio(bool ending)
     }
     host::IAudioBuffer& ring = *s.ring;
     const uint32_t size = ring.size();
-    uint32_t play = 0;
-    uint32_t write = 0;
-    if (ring.isPlaying() && !ring.getCurrentPosition(play, write)) {
-        s.played += (play + size - s.lastPlay) % size;
-        s.lastPlay = play;
-    }
+    updatePlayed();
     // Behind the cursor: the sound goes on from where it plays now.
     if (s.played > s.written)
         s.written = s.played;
@@ -358,6 +359,41 @@ void CFfmpegPlayer::writeAudio(bool ending)
         (void)ring.play(true);
 }
 
+void CFfmpegPlayer::updatePlayed()
+{
+    CState& s = *m_state;
+    if (!s.ring || !s.ring->isPlaying())
+        return;
+    uint32_t play = 0;
+    uint32_t write = 0;
+    if (s.ring->getCurrentPosition(play, write))
+        return;
+    const uint32_t size = s.ring->size();
+    s.played += (play + size - s.lastPlay) % size;
+    s.lastPlay = play;
+}
+
+// Milliseconds into the video. While the sound plays, what has been heard
+// sets the time (the device's clock, not the frame clock, so pictures follow
+// the sound however the two drift); between cursor moves, and before the
+// sound starts or after it ends, the frame clock carries it on.
+double CFfmpegPlayer::videoTime(uint32_t now)
+{
+    CState& s = *m_state;
+    const double frameTime = static_cast<double>(now - s.start);
+    updatePlayed();
+    const bool sounding = s.audioIndex >= 0 && s.ring && s.ring->isPlaying() && s.played < s.written;
+    if (sounding && s.played != s.clockPlayed) {
+        s.clockPlayed = s.played;
+        s.clockMs = static_cast<double>(s.played) * 1000.0 / kAudioFormat.bytesPerSecond();
+        s.clockSeen = now;
+        s.soundClock = true;
+    }
+    if (!s.soundClock)
+        return frameTime;
+    return s.clockMs + static_cast<double>(now - s.clockSeen);
+}
+
 void CFfmpegPlayer::advance()
 {
     if (!m_state)
@@ -368,7 +404,7 @@ void CFfmpegPlayer::advance()
         s.started = true;
         s.start = now;
     }
-    const double elapsed = static_cast<double>(now - s.start);
+    const double elapsed = videoTime(now);
     const uint64_t audioTarget
         = static_cast<uint64_t>((elapsed + kAudioLeadMs) * kAudioFormat.bytesPerSecond() / 1000.0);
     for (int packets = 0; packets < kMaxPacketsPerAdvance; ++packets) {

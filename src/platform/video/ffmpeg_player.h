@@ -4,7 +4,8 @@
 // pack archives play and loose names match without regard to case), the
 // picture letterboxed into the renderer's whole output with black margins,
 // the sound streamed to the engine's audio device at the video volume.
-//   [X] on-demand decoding on the frame clock (virtual when headless)
+//   [X] on-demand decoding; the sound's play cursor is the clock while it
+//       plays, the frame clock (virtual when headless) otherwise
 //   [X] late pictures dropped, sound never dropped
 //   [ ] session lock / screen-off notifications
 #include <cstdint>
@@ -59,6 +60,8 @@ private:
     bool decodeMore();
     void receiveFrames(int32_t stream);
     void writeAudio(bool ending);
+    void updatePlayed();
+    double videoTime(uint32_t now);
     void showFrame();
 
     std::shared_ptr<CFileFactory> m_files;
