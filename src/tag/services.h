@@ -42,6 +42,15 @@ public:
         (void)file;
         return callHandler(name);
     }
+    // The debug server's POST /lua/FUNCTION: runs `code`; when that succeeds,
+    // clears the last message and calls `function` (a dotted path) with the
+    // bridge object only. Returns the bridge's last message afterwards.
+    virtual std::string runForServer(const std::string& code, const std::string& function)
+    {
+        (void)code;
+        (void)function;
+        return {};
+    }
 };
 
 class IEngineSave {

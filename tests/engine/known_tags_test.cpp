@@ -25,8 +25,8 @@ const std::set<std::string> kOnlyRegistered = {};
 const std::set<std::string> kOnlyKnown = {
     // video
     "video",
-    // Lua and network
-    "calllua", "httpget", "httppost", "unison",
+    // Lua
+    "calllua",
 };
 
 TEST(KnownTags, LintKnowsExactlyTheTagsOfASession)

@@ -1,5 +1,6 @@
 #include "app/launcher/game_session.h"
 
+#include "app/launcher/debug_session.h"
 #include "app/launcher/game_context.h"
 
 #include "app/native_input/message_layer_target.h"
@@ -17,6 +18,9 @@
 #include "gfx/soft/software_renderer.h"
 #include "display/script/layer_tags.h"
 #include "host/console.h"
+#include "net/tags/velnora_http.h"
+#include "net/unison/cloud_sync.h"
+#include "os/network.h"
 #include "platform/audio/headless_audio_device.h"
 #include "sound/tags/engine_sound.h"
 #include "sound/tags/sound_tags.h"
@@ -33,7 +37,7 @@ namespace velnora {
 CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const CLauncherOptions& options,
     LOG_SINK logSink, CSessionRenderer renderer)
 {
-    (void)options;
+    m_netTimeout = options.netTimeout;
     const CDynamicVariables& settings = context.settings();
     const int32_t width = std::max(1, static_cast<int32_t>(settings.getInt("ini.Width")));
     const int32_t height = std::max(1, static_cast<int32_t>(settings.getInt("ini.Height")));
@@ -59,8 +63,12 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     // The debugger channel is both the log's destination in debug mode 2 and
     // the object the debug tag opens, so the engine and the tags share it.
     m_debugger = std::make_shared<CDebuggerChannel>(seams.interProcess);
+    m_network = std::make_unique<os::CNetwork>();
+    m_debugSession = std::make_shared<CDebugSession>(
+        m_debugger, *m_network, seams.clock, std::make_shared<CVelnoraPackFileFactory>(context.files()),
+        options.debugAddress);
     CEngineServices services;
-    services.debugger = m_debugger;
+    services.debugger = m_debugSession;
     services.stage = m_stage;
     m_messages = std::make_shared<CMessageFlow>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(context.files()),
                                                 m_stage->sharedLoaders(), context.tweens(), context.glyphs());
@@ -77,14 +85,21 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     services.sound = m_sound;
     m_save = std::make_shared<CSaveData>();
     services.save = m_save;
+    m_http = std::make_shared<CVelnoraHttp>(*m_network, seams.clock,
+                                            std::make_shared<CVelnoraPackFileFactory>(context.files()));
+    services.http = m_http;
     CSystemHost systemHost;
     systemHost.urls = &seams.urls;
     systemHost.libraries = &seams.libraries;
     systemHost.console = logSink ? nullptr : &seams.console;
     systemHost.debugger = m_debugger.get();
+    systemHost.startServer = [debugging = m_debugSession.get()](uint16_t port, const std::string& root) {
+        debugging->startServer(port, root);
+    };
     m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, context.settings(), context.files(), services,
                                           std::move(systemHost));
     m_stage->attach(*m_engine);
+    m_debugSession->attach(*m_engine, *m_stage);
     m_messages->attach(*m_engine, m_stage->stage());
     m_backlog->attach(*m_messages, *m_stage);
     m_messages->setPageSink(m_backlog.get());
@@ -106,6 +121,9 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     registerMessageTags(*m_engine, *m_messages);
     registerBacklogTags(*m_engine, *m_backlog);
     registerSaveTags(*m_engine, *m_save);
+    registerHttpTags(*m_engine, m_http);
+    registerCloudSyncTag(*m_engine,
+                         std::make_shared<CCloudSync>(*m_network, seams.clock, context.files(), m_netTimeout));
     CNativeInputHost nativeHost;
     nativeHost.clock = &seams.clock;
     nativeHost.displayFit = [stage = m_stage] { return stage->stage().getDisplayFit(); };
@@ -140,6 +158,12 @@ void CGameSession::update(uint32_t now)
     // The device first: cursors reach this frame's time before players refill.
     m_audio->update(now);
     m_engine->update(now);
+}
+
+void CGameSession::waitForNetwork()
+{
+    if (m_engine->status() == STATUS_HTTP)
+        m_http->waitForResult(m_netTimeout);
 }
 
 bool CGameSession::render()

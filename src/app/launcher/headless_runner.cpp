@@ -167,6 +167,7 @@ int CHeadlessRunner::run()
             engine.exitSave();
             break;
         }
+        session.waitForNetwork();
         session.update(platform.clock().timeGetTime());
         session.render();
         if (writeScreenshots(frame, session))

@@ -33,6 +33,13 @@ struct CLauncherOptions {
     std::string audioOutFile;
     std::string renderer; // "gl", "soft", or empty for the default (auto in a window)
     std::string engineArguments; // for the command-line parser
+    // Headless runs paced at 60 frames per second on the real clock.
+    bool realtime = false;
+    // How long a network exchange may stay silent before it fails (the cloud
+    // saves) or a headless frame stops waiting for it (milliseconds).
+    uint32_t netTimeout = 30000;
+    // Where the debug server listens: "" loopback only, "*" every address.
+    std::string debugAddress;
     bool help = false;
     bool version = false;
 };
