@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -211,6 +212,11 @@ private:
         m_ssl = SSL_new(m_tlsContext);
         if (!m_ssl || SSL_set_fd(m_ssl, m_fd) != 1)
             return true;
+        // an address literal is checked against the certificate's IP names
+        unsigned char literal[sizeof(in6_addr)];
+        if (inet_pton(AF_INET, m_serverName.c_str(), literal) == 1
+            || inet_pton(AF_INET6, m_serverName.c_str(), literal) == 1)
+            return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), m_serverName.c_str()) != 1;
         SSL_set_tlsext_host_name(m_ssl, m_serverName.c_str());
         SSL_set_hostflags(m_ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
         return SSL_set1_host(m_ssl, m_serverName.c_str()) != 1;

@@ -25,7 +25,11 @@ CDebugSession::CDebugSession(std::shared_ptr<CDebuggerChannel> channel, host::IN
 {
 }
 
-CDebugSession::~CDebugSession() = default;
+CDebugSession::~CDebugSession()
+{
+    // the engine is gone and has queued "EXIT": a second for the debugger to take it
+    m_channel->drain(1000);
+}
 
 void CDebugSession::attach(CVelnora& engine, CEngineStage& stage)
 {

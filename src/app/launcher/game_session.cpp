@@ -62,7 +62,8 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
 
     // The debugger channel is both the log's destination in debug mode 2 and
     // the object the debug tag opens, so the engine and the tags share it.
-    m_debugger = std::make_shared<CDebuggerChannel>(seams.interProcess);
+    m_debugger = std::make_shared<CDebuggerChannel>(
+        seams.interProcess, options.debugChannel.empty() ? std::string(host::DEBUG_CHANNEL) : options.debugChannel);
     m_network = std::make_unique<os::CNetwork>();
     m_debugSession = std::make_shared<CDebugSession>(
         m_debugger, *m_network, seams.clock, std::make_shared<CVelnoraPackFileFactory>(context.files()),

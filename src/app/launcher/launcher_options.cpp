@@ -24,6 +24,7 @@ constexpr COptionText kTextOptions[] = {
     { "--audio-out", &CLauncherOptions::audioOutFile },
     { "--renderer", &CLauncherOptions::renderer },
     { "--debug-address", &CLauncherOptions::debugAddress },
+    { "--debug-channel", &CLauncherOptions::debugChannel },
 };
 
 std::optional<int64_t> parseCount(std::string_view text)
@@ -78,6 +79,7 @@ constexpr COptionHelp kOptionHelp[] = {
     { "--realtime", "", "headless runs: pace the frames at 60 per second on the real clock" },
     { "--net-timeout", "MS", "a silent server fails a cloud save after MS milliseconds (30000); headless frames wait that long for HTTP" },
     { "--debug-address", "ADDR", "the debug server listens on ADDR (* for every address) instead of loopback only" },
+    { "--debug-channel", "NAME", "the debugger channel's objects are NAME_map, NAME_server, NAME_client (Velnora_Debug)" },
     { "--help", "", "print this help" },
     { "--version", "", "print the engine version and build date" },
 };

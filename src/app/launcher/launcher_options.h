@@ -40,6 +40,8 @@ struct CLauncherOptions {
     uint32_t netTimeout = 30000;
     // Where the debug server listens: "" loopback only, "*" every address.
     std::string debugAddress;
+    // The debugger channel's base name ("Velnora_Debug" when empty).
+    std::string debugChannel;
     bool help = false;
     bool version = false;
 };
