@@ -402,6 +402,8 @@ std::unique_ptr<host::IStream> CNetwork::connect(const std::string& host, uint16
             SSL_CTX_set_min_proto_version(tls->context, TLS1_2_VERSION);
             SSL_CTX_set_verify(tls->context, SSL_VERIFY_PEER, nullptr);
             SSL_CTX_set_default_verify_paths(tls->context);
+            // a write that would block is retried with what is left, from wherever it now lies
+            SSL_CTX_set_mode(tls->context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 #ifdef SSL_OP_IGNORE_UNEXPECTED_EOF
             // a server that just closes ends a close-delimited body
             SSL_CTX_set_options(tls->context, SSL_OP_IGNORE_UNEXPECTED_EOF);

@@ -31,10 +31,10 @@ CDebugSession::~CDebugSession()
     m_channel->drain(1000);
 }
 
-void CDebugSession::attach(CVelnora& engine, CEngineStage& stage)
+void CDebugSession::attach(CVelnora& engine, CEngineStage* stage)
 {
     m_engine = &engine;
-    m_stage = &stage;
+    m_stage = stage;
 }
 
 void CDebugSession::startServer(uint16_t port, const std::string& root)
@@ -111,8 +111,10 @@ std::string CDebugSession::memoryLayer()
         }
         return text + std::to_string(total) + "\n";
     };
+    // no renderer here counts texture bytes the way Direct3D did: the third line is 0
+    if (!m_stage)
+        return "0\n0\n0\n";
     CSurfaceManager& surfaces = m_stage->surfaces();
-    // the software renderer creates no textures
     return line(surfaces.getBoundMap()) + line(surfaces.getCacheMap()) + "0\n";
 }
 

@@ -23,11 +23,12 @@ class INetwork;
 
 class CDebugSession : public IEngineDebugger, public IDebugTarget {
 public:
-    // All must outlive this object; attach the engine before it runs.
+    // All must outlive this object; attach the engine before it runs (the
+    // stage may be null: no surfaces then).
     CDebugSession(std::shared_ptr<CDebuggerChannel> channel, host::INetwork& network, host::IClock& clock,
                   std::shared_ptr<CFileFactory> files, std::string listenAddress);
     ~CDebugSession() override;
-    void attach(CVelnora& engine, CEngineStage& stage);
+    void attach(CVelnora& engine, CEngineStage* stage);
 
     // The debug tag's server=PORT (a port already checked): replaces any
     // running server. A failure is logged; the game goes on without one.

@@ -100,7 +100,7 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, context.settings(), context.files(), services,
                                           std::move(systemHost));
     m_stage->attach(*m_engine);
-    m_debugSession->attach(*m_engine, *m_stage);
+    m_debugSession->attach(*m_engine, m_stage.get());
     m_messages->attach(*m_engine, m_stage->stage());
     m_backlog->attach(*m_messages, *m_stage);
     m_messages->setPageSink(m_backlog.get());
