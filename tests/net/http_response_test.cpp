@@ -1,5 +1,6 @@
 #include "net/http_response.h"
 #include "net/http_socket.h"
+#include "os/network.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,18 @@ TEST(HttpRequestFormat, GetAndPostAreWrittenByteForByte)
               "Content-Length: 7\r\n"
               "\r\n"
               "k=v&x=y");
+}
+
+TEST(HttpSocket, AHeaderThatWouldWriteItsOwnLinesIsRefused)
+{
+    os::CNetwork network;
+    for (const auto& [name, value] : std::map<std::string, std::string> {
+             { "X-A", "1\r\nX-B: 2" }, { "X-A\nB", "1" }, { "X:A", "1" }, { "", "1" } }) {
+        SCOPED_TRACE(name);
+        CHttpSocket socket(network);
+        socket.extraHeaders()[name] = value;
+        EXPECT_TRUE(socket.get("http://127.0.0.1:9/"));
+    }
 }
 
 } // namespace

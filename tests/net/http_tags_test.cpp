@@ -67,6 +67,17 @@ TEST_F(HttpTags, GetsDeliverStatusAndBody)
     }
 }
 
+TEST_F(HttpTags, TheReplyLandsInTheSameFrameHoweverSlowTheServer)
+{
+    // /hello answers at once, /chunked takes 90 ms: the runs end on the same frame
+    const CGameRun fast = play(getTag(server.url("/hello")));
+    const CGameRun slow = play(getTag(server.url("/chunked")));
+    EXPECT_EQ(fast.var("code"), "200");
+    EXPECT_EQ(slow.var("code"), "200");
+    EXPECT_EQ(fast.frames, slow.frames);
+    EXPECT_LT(fast.frames, 10);
+}
+
 TEST_F(HttpTags, ARedirectToAnotherServerReportsTheFinalStatus)
 {
     CTestServer other;
