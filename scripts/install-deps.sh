@@ -9,6 +9,8 @@ PACKAGES=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # network tests: the test CA and certificates, a client for the debug server
+  openssl curl
   libpixman-1-dev
   # data formats
   zlib1g-dev libpng-dev libjpeg-dev libogg-dev libvorbis-dev libtheora-dev

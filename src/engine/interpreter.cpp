@@ -186,6 +186,11 @@ void CInterpreter::trace(const CScriptBlock& original, const CScriptBlock& block
         // The stored form of the jump target.
         if (key == INDEX_KEY)
             continue;
+        // the cloud-save password stays out of every log
+        if (key == "pass" && block.name() == "unison") {
+            text += " pass=\"***\"";
+            continue;
+        }
         text += ' ' + key + "=\"" + value + '"';
         if (wasExpanded)
             text += '(' + result + ')';

@@ -56,6 +56,24 @@ void CDebuggerChannel::poll()
     }
 }
 
+void CDebuggerChannel::drain(uint32_t milliseconds)
+{
+    if (!isReady())
+        return;
+    while (m_awaitingReply || !m_queue.empty()) {
+        if (m_awaitingReply) {
+            if (!m_reply->wait(milliseconds))
+                return;
+            m_awaitingReply = false;
+        }
+        if (!m_queue.empty()) {
+            const std::string message = std::move(m_queue.front());
+            m_queue.pop_front();
+            write(message);
+        }
+    }
+}
+
 void CDebuggerChannel::write(const std::string& message)
 {
     const uint32_t length = static_cast<uint32_t>(message.size());

@@ -4,6 +4,7 @@
 #include "host/shared_memory.h"
 #include "tag/services.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@ public:
     void send(const std::string& text) override;
     void poll() override;
     void pollServer() override { }
+    // At the end: waits for each outstanding reply (up to `milliseconds`
+    // each) so that queued messages, "EXIT" last, still reach the debugger.
+    void drain(uint32_t milliseconds);
 
 private:
     void write(const std::string& message);

@@ -54,6 +54,9 @@ CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynami
 
 CVelnora::~CVelnora()
 {
+    // the last frame's lines go before "EXIT" (the channel queues both)
+    if (m_log.mode() == CEngineLog::MODE_DEBUGGER && m_log.hasDebuggerText())
+        m_services.debugger->send(m_log.takeDebuggerText());
     m_services.debugger->send("EXIT");
 }
 

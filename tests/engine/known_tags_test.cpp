@@ -19,13 +19,8 @@ namespace {
 // Names the two sides are meant to disagree on.
 // Registered, unknown to lint: none.
 const std::set<std::string> kOnlyRegistered = {};
-// Known to lint, never registered: the tags of subsystems the run-time does
-// not have yet (their seams are the null services), which scenarios still
-// use and lint must accept.
-const std::set<std::string> kOnlyKnown = {
-    // network
-    "httpget", "httppost", "unison",
-};
+// Known to lint, never registered: none.
+const std::set<std::string> kOnlyKnown = {};
 
 TEST(KnownTags, LintKnowsExactlyTheTagsOfASession)
 {

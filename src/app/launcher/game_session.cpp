@@ -1,5 +1,6 @@
 #include "app/launcher/game_session.h"
 
+#include "app/launcher/debug_session.h"
 #include "app/launcher/game_context.h"
 #include "app/launcher/lua_engine_host.h"
 
@@ -19,6 +20,9 @@
 #include "display/script/layer_tags.h"
 #include "host/console.h"
 #include "lua/velnora_lua.h"
+#include "net/tags/velnora_http.h"
+#include "net/unison/cloud_sync.h"
+#include "os/network.h"
 #include "platform/audio/headless_audio_device.h"
 #include "platform/video/ffmpeg_player.h"
 #include "sound/tags/engine_sound.h"
@@ -37,6 +41,7 @@ namespace velnora {
 CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const CLauncherOptions& options,
     LOG_SINK logSink, CSessionRenderer renderer)
 {
+    m_netTimeout = options.netTimeout;
     const CDynamicVariables& settings = context.settings();
     const int32_t width = std::max(1, static_cast<int32_t>(settings.getInt("ini.Width")));
     const int32_t height = std::max(1, static_cast<int32_t>(settings.getInt("ini.Height")));
@@ -61,9 +66,14 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
 
     // The debugger channel is both the log's destination in debug mode 2 and
     // the object the debug tag opens, so the engine and the tags share it.
-    m_debugger = std::make_shared<CDebuggerChannel>(seams.interProcess);
+    m_debugger = std::make_shared<CDebuggerChannel>(
+        seams.interProcess, options.debugChannel.empty() ? std::string(host::DEBUG_CHANNEL) : options.debugChannel);
+    m_network = std::make_unique<os::CNetwork>();
+    m_debugSession = std::make_shared<CDebugSession>(
+        m_debugger, *m_network, seams.clock, std::make_shared<CVelnoraPackFileFactory>(context.files()),
+        options.debugAddress);
     CEngineServices services;
-    services.debugger = m_debugger;
+    services.debugger = m_debugSession;
     services.stage = m_stage;
     m_messages = std::make_shared<CMessageFlow>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(context.files()),
                                                 m_stage->sharedLoaders(), context.tweens(), context.glyphs());
@@ -89,17 +99,24 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     // Lua runs before the engine boots: scenario files carry Lua sections.
     m_lua = std::make_shared<CLua>(static_cast<size_t>(options.luaMemoryMegabytes) << 20);
     services.lua = m_lua;
+    m_http = std::make_shared<CVelnoraHttp>(*m_network, seams.clock,
+                                            std::make_shared<CVelnoraPackFileFactory>(context.files()));
+    services.http = m_http;
     CSystemHost systemHost;
     systemHost.urls = &seams.urls;
     systemHost.libraries = &seams.libraries;
     systemHost.console = logSink ? nullptr : &seams.console;
     systemHost.debugger = m_debugger.get();
+    systemHost.startServer = [debugging = m_debugSession.get()](uint16_t port, const std::string& root) {
+        debugging->startServer(port, root);
+    };
     m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, context.settings(), context.files(), services,
                                           std::move(systemHost));
     m_stage->attach(*m_engine);
     m_luaHost = std::make_unique<CLuaEngineHost>(*m_engine, *m_stage, seams.urls);
     m_lua->attach(*m_luaHost, context.files());
     m_lua->registerTags();
+    m_debugSession->attach(*m_engine, m_stage.get());
     m_messages->attach(*m_engine, m_stage->stage());
     m_backlog->attach(*m_messages, *m_stage);
     m_messages->setPageSink(m_backlog.get());
@@ -121,6 +138,9 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     registerMessageTags(*m_engine, *m_messages);
     registerBacklogTags(*m_engine, *m_backlog);
     registerSaveTags(*m_engine, *m_save);
+    registerHttpTags(*m_engine, m_http);
+    registerCloudSyncTag(*m_engine,
+                         std::make_shared<CCloudSync>(*m_network, seams.clock, context.files(), m_netTimeout));
     CNativeInputHost nativeHost;
     nativeHost.clock = &seams.clock;
     nativeHost.displayFit = [stage = m_stage] { return stage->stage().getDisplayFit(); };
@@ -162,6 +182,12 @@ void CGameSession::update(uint32_t now)
     m_engine->update(now);
     // After the engine: a video the frame's tags started begins this frame.
     m_player->advance();
+}
+
+void CGameSession::waitForNetwork()
+{
+    if (m_engine->status() == STATUS_HTTP)
+        m_http->waitForResult(m_netTimeout);
 }
 
 bool CGameSession::render()

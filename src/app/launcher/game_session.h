@@ -31,6 +31,11 @@ class CSoundTags;
 class CEngineVideo;
 class CVideoTags;
 class CFfmpegPlayer;
+class CVelnoraHttp;
+class CDebugSession;
+namespace os {
+class CNetwork;
+} // namespace os
 class IGraphicsRenderer;
 class ILayer;
 
@@ -103,6 +108,11 @@ public:
     CEngineSound& sound() { return *m_sound; }
     CSaveData& saves() { return *m_save; }
     CLua& lua() { return *m_lua; }
+    // Headless runs: while the engine waits for an HTTP reply, waits on the
+    // real clock (up to the time-out) until the reply is complete, so the
+    // frame that sees it does not depend on the server's speed.
+    void waitForNetwork();
+    CDebugSession& debugging() { return *m_debugSession; }
 
 private:
     std::shared_ptr<CSoftwareRenderer> m_software;
@@ -116,6 +126,10 @@ private:
     std::shared_ptr<CEngineVideo> m_video;
     std::shared_ptr<CVideoTags> m_videoTags;
     std::shared_ptr<CDebuggerChannel> m_debugger;
+    std::unique_ptr<os::CNetwork> m_network;
+    std::shared_ptr<CVelnoraHttp> m_http;
+    std::shared_ptr<CDebugSession> m_debugSession;
+    uint32_t m_netTimeout = 30000;
     std::shared_ptr<CMessageFlow> m_messages;
     std::unique_ptr<CMessageVarSource> m_messageVars;
     std::shared_ptr<CBackLog> m_backlog;

@@ -17,11 +17,14 @@
 #include "platform/gl/gpu_renderer.h"
 #include "platform/audio/headless_audio_device.h"
 #include "platform/headless/headless_platform.h"
+#include "os/clock.h"
 #include "os/files.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <ostream>
+#include <thread>
 
 namespace velnora {
 
@@ -157,7 +160,17 @@ int CHeadlessRunner::run()
         return EXIT_BOOT_FAILED;
     }
 
+    // --realtime: frame i starts no sooner than i / 60 s after the first, so
+    // a browser or curl can reach the debug server while the run goes on
+    os::CSystemClock realClock;
+    const uint32_t realStart = realClock.timeGetTime();
     for (int64_t frame = 0; !m_options.frames || frame < *m_options.frames; ++frame) {
+        if (m_options.realtime) {
+            const uint32_t due = static_cast<uint32_t>(frame * 1000 / 60);
+            const uint32_t elapsed = realClock.timeGetTime() - realStart;
+            if (elapsed < due)
+                std::this_thread::sleep_for(std::chrono::milliseconds(due - elapsed));
+        }
         platform.beginFrame(frame);
         bool closing = false;
         host::CHostEvent event;
@@ -167,6 +180,7 @@ int CHeadlessRunner::run()
             engine.exitSave();
             break;
         }
+        session.waitForNetwork();
         session.update(platform.clock().timeGetTime());
         session.render();
         if (writeScreenshots(frame, session))

@@ -23,6 +23,8 @@ constexpr COptionText kTextOptions[] = {
     { "--log", &CLauncherOptions::logFile },
     { "--audio-out", &CLauncherOptions::audioOutFile },
     { "--renderer", &CLauncherOptions::renderer },
+    { "--debug-address", &CLauncherOptions::debugAddress },
+    { "--debug-channel", &CLauncherOptions::debugChannel },
 };
 
 std::optional<int64_t> parseCount(std::string_view text)
@@ -75,6 +77,10 @@ constexpr COptionHelp kOptionHelp[] = {
     { "--audio-out", "FILE", "headless runs: write the mixed sound as 44100 Hz 16-bit stereo WAV" },
     { "--renderer", "gl|soft|auto", "draw on OpenGL or in software; auto (the default): OpenGL unless it is a software rasteriser" },
     { "--lua-memory", "MIB", "the most memory Lua scripts may use (1024 by default, 0: no limit)" },
+    { "--realtime", "", "headless runs: pace the frames at 60 per second on the real clock" },
+    { "--net-timeout", "MS", "a silent server fails a cloud save after MS milliseconds (30000); headless frames wait that long for HTTP" },
+    { "--debug-address", "ADDR", "the debug server listens on ADDR (* for every address) instead of loopback only" },
+    { "--debug-channel", "NAME", "the debugger channel's objects are NAME_map, NAME_server, NAME_client (Velnora_Debug)" },
     { "--help", "", "print this help" },
     { "--version", "", "print the engine version and build date" },
 };
@@ -98,12 +104,16 @@ bool parseOption(std::string_view argument, CLauncherOptions& options, std::stri
         error = "unknown option " + std::string(name);
         return false;
     }
-    if (name == "--headless" || name == "--help" || name == "--version") {
+    if (name == "--headless" || name == "--help" || name == "--version" || name == "--realtime") {
         if (hasValue) {
             error = std::string(name) + " takes no value";
             return false;
         }
-        (name == "--headless" ? options.headless : name == "--help" ? options.help : options.version) = true;
+        (name == "--headless" ? options.headless
+             : name == "--help" ? options.help
+             : name == "--realtime" ? options.realtime
+                                  : options.version)
+            = true;
         return true;
     }
     if (!hasValue) {
@@ -128,6 +138,15 @@ bool parseOption(std::string_view argument, CLauncherOptions& options, std::stri
             return false;
         }
         options.luaMemoryMegabytes = *megabytes;
+        return true;
+    }
+    if (name == "--net-timeout") {
+        const std::optional<int64_t> milliseconds = parseCount(value);
+        if (!milliseconds || *milliseconds < 1 || *milliseconds > 3600000) {
+            error = "--net-timeout needs milliseconds, 1 to 3600000";
+            return false;
+        }
+        options.netTimeout = static_cast<uint32_t>(*milliseconds);
         return true;
     }
     if (name == "--screenshot") {

@@ -35,6 +35,15 @@ struct CLauncherOptions {
     std::string engineArguments; // for the command-line parser
     // The Lua state's memory ceiling in MiB; 0 means none.
     int64_t luaMemoryMegabytes = 1024;
+    // Headless runs paced at 60 frames per second on the real clock.
+    bool realtime = false;
+    // How long a network exchange may stay silent before it fails (the cloud
+    // saves) or a headless frame stops waiting for it (milliseconds).
+    uint32_t netTimeout = 30000;
+    // Where the debug server listens: "" loopback only, "*" every address.
+    std::string debugAddress;
+    // The debugger channel's base name ("Velnora_Debug" when empty).
+    std::string debugChannel;
     bool help = false;
     bool version = false;
 };

@@ -1,0 +1,112 @@
+// The debug server and the debugger channel of whole games.
+#include "game_run.h"
+#include "os/shared_memory.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+#include <random>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace velnora::test {
+namespace {
+
+// A port in the debug tag's range that nothing listens on now.
+int freePort()
+{
+    std::mt19937 random(static_cast<unsigned>(getpid()));
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = 20000 + static_cast<int>(random() % 20000);
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        if (free)
+            return port;
+    }
+    return 0;
+}
+
+std::string shell(const std::string& command)
+{
+    std::string text;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, got);
+        pclose(pipe);
+    }
+    return text;
+}
+
+TEST(DebugGame, CurlReachesTheServerOfARealtimeHeadlessRun)
+{
+    if (std::system("curl --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "curl is not installed";
+    const int port = freePort();
+    ASSERT_NE(port, 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    // retries until the game has started its server, then reads what it shows
+    std::future<std::string> answers = std::async(std::launch::async, [&] {
+        const std::string loop = "for i in $(seq 200); do curl -s -m 2 " + url
+            + "/var/greeting && break; sleep 0.02; done; echo; curl -s -m 2 " + url + "/trace; curl -s -m 2 " + url
+            + "/page.css; curl -s -m 2 -d 'x' " + url + "/lua/f";
+        return shell(loop);
+    });
+    const CGameRun run = runGame({ .files = { { "main.iet", "[var name=greeting data=hello]\n[debug server="
+                                                                + std::to_string(port)
+                                                                + " server_root=web]\n[wait time=3000]\n[exit]\n" },
+                                              { "web/page.css", "p{color:red}" } },
+                                   .frames = 240,
+                                   .extraArguments = { "--realtime" } });
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(answers.get(), "hello\nmain.iet(4): \np{color:red}");
+}
+
+TEST(DebugGame, ADebuggerProcessReceivesTheLogAndExit)
+{
+    os::CInterProcess ipc;
+    const std::string base = "VelnoraNetTest" + std::to_string(getpid());
+    const host::CChannelNames names = host::channelNames(base);
+    auto memory = ipc.createSharedMemory(names.map, 65536);
+    auto request = ipc.createEvent(names.request);
+    auto reply = ipc.createEvent(names.reply);
+    ASSERT_TRUE(memory && request && reply);
+    CTempDir dir;
+    dir.write("game/system.ini", systemIni(0, 3));
+    dir.write("game/main.iet", "[debug mode=2 level=3]\n[debugprint level=1 data=\"漢字 line\"]\n[exit]\n");
+    const std::string command = std::string(VELNORA_BINARY_ROOT) + "/velnora --headless --frames=30 --game="
+        + dir.str() + "/game --debug-channel=" + base;
+    std::future<std::string> game = std::async(std::launch::async, [&] { return shell(command + " 2>&1"); });
+    // the debugger's side: read each message, then answer it
+    std::vector<std::string> messages;
+    while (game.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready || request->tryWait()) {
+        if (!request->wait(50))
+            continue;
+        const auto head = memory->read(0, 4);
+        ASSERT_TRUE(head);
+        const uint32_t length = (*head)[0] | ((*head)[1] << 8) | ((*head)[2] << 16) | ((*head)[3] << 24);
+        const auto bytes = memory->read(4, length);
+        ASSERT_TRUE(bytes);
+        messages.emplace_back(bytes->begin(), bytes->end());
+        reply->set();
+    }
+    game.get();
+    ASSERT_FALSE(messages.empty());
+    std::string log;
+    for (const std::string& message : messages)
+        log += message;
+    EXPECT_NE(log.find("main.iet(2): 漢字 line\n"), std::string::npos) << log;
+    EXPECT_EQ(messages.back(), std::string("EXIT\0", 5));
+}
+
+} // namespace
+} // namespace velnora::test

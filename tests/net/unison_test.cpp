@@ -1,0 +1,161 @@
+// The unison tag against the Python test server's cloud-save side.
+#include "engine_harness.h"
+#include "game_run.h"
+#include "net/unison/cloud_sync.h"
+#include "os/clock.h"
+#include "os/network.h"
+#include "support/temp_dir.h"
+#include "test_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace velnora::test {
+namespace {
+
+std::string readAll(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+void writeAll(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class Unison : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!server.started())
+            GTEST_SKIP() << "python3 cannot start the test server";
+    }
+
+    // Runs one unison tag in a game whose folder (the save folder here) holds
+    // `local` as slot.dat when given.
+    std::unique_ptr<CEngineHarness> sync(const std::optional<std::string>& local, const std::string& url,
+                                         uint32_t timeout = 10000)
+    {
+        std::map<std::string, std::string> files {
+            { "system.ini", systemIni(1, 3) },
+            { "main.iet", "[var name=s.result data=kept]\n[unison server=\"" + url
+                              + "\" appname=game id=\"me&x\" pass=SECRETWORD file=slot.dat]\n[stop]\n" },
+        };
+        if (local)
+            files["slot.dat"] = *local;
+        auto game = std::make_unique<CEngineHarness>(files);
+        registerCloudSyncTag(game->engine(),
+                             std::make_shared<CCloudSync>(network, clock, std::make_shared<CFileContext>(), timeout));
+        game->frames(3);
+        return game;
+    }
+    std::string requests() { return readAll(dir.path() / "requests"); }
+
+    CTempDir dir;
+    CTestServer server { { "--unison", dir.str() } };
+    os::CNetwork network;
+    os::CSystemClock clock;
+};
+
+TEST_F(Unison, InformationRepliesDecideWhatHappens)
+{
+    struct CCase {
+        const char* info;
+        bool local;
+        const char* result;
+        const char* fileAfter; // nullptr: no local file
+    };
+    const CCase cases[] = {
+        { "NG,denied", false, "denied", nullptr },
+        { "NG", false, "情報取得中にサーバが不正な応答を返しました", nullptr },
+        { "what", false, "情報取得中にサーバが不正な応答を返しました", nullptr },
+        { "OK,0", false, "kept", nullptr },          // both "time 0": nothing moves
+        { "OK,1", false, "kept", "SERVER COPY" },    // the server's is newer: down
+        { "OK,4000000000", true, "kept", "SERVER COPY" },
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.info);
+        writeAll(dir.path() / "reply-info", c.info);
+        writeAll(dir.path() / "server-file", "SERVER COPY");
+        auto game = sync(c.local ? std::optional<std::string>("LOCAL") : std::nullopt, server.url("/unison"));
+        EXPECT_EQ(game->var("s.result"), c.result) << game->log();
+        if (c.fileAfter)
+            EXPECT_EQ(readAll("slot.dat"), c.fileAfter);
+        else
+            EXPECT_FALSE(std::filesystem::exists("slot.dat"));
+        EXPECT_EQ(game->log().find("SECRETWORD"), std::string::npos) << game->log();
+    }
+    // values go out unescaped, so "&" in the id splits the query
+    EXPECT_NE(requests().find("/unison?mode=info&appname=game&id=me&x&pass=SECRETWORD&filename=slot.dat"),
+              std::string::npos)
+        << requests();
+}
+
+TEST_F(Unison, ANewerLocalFileIsUploadedAsMultipart)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "OK", "kept" },
+        { "NG,full", "full" },
+        { "nonsense", "アップロード中にサーバが不正な応答を返しました" },
+    };
+    writeAll(dir.path() / "reply-info", "OK,1");
+    for (const auto& [reply, result] : cases) {
+        SCOPED_TRACE(reply);
+        writeAll(dir.path() / "reply-up", reply);
+        auto game = sync(std::string("LOCAL\0BYTES", 11), server.url("/unison"));
+        EXPECT_EQ(game->var("s.result"), result) << game->log();
+        EXPECT_EQ(readAll("slot.dat"), std::string("LOCAL\0BYTES", 11));
+        EXPECT_EQ(game->log().find("SECRETWORD"), std::string::npos) << game->log();
+    }
+    const std::string uploaded = readAll(dir.path() / "uploaded");
+    const std::string boundary = uploaded.substr(2, uploaded.find("\r\n") - 2);
+    const auto part = [&](const std::string& name, const std::string& value) {
+        return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+    };
+    const std::string head = part("mode", "up") + part("appname", "game") + part("id", "me&x")
+        + part("pass", "SECRETWORD") + part("filename", "slot.dat");
+    EXPECT_EQ(uploaded.substr(0, head.size()), head);
+    const std::string tail = "Content-Disposition: form-data; name=\"file\"; filename=\"slot.dat\"\r\n"
+                             "Content-Type: application/octet-stream\r\n\r\n"
+        + std::string("LOCAL\0BYTES", 11) + "\r\n--" + boundary + "--\r\n";
+    EXPECT_EQ(uploaded.substr(uploaded.size() - tail.size()), tail);
+    EXPECT_NE(requests().find("POST multipart/form-data; boundary=" + boundary), std::string::npos);
+}
+
+TEST_F(Unison, TransportFailures)
+{
+    int closedPort = 0;
+    {
+        CTestServer gone;
+        closedPort = gone.port();
+    }
+    writeAll(dir.path() / "reply-info", "silent");
+    const std::pair<std::string, const char*> cases[] = {
+        { "http:///unison", "サーバへの接続に失敗しました" },
+        { "http://127.0.0.1:" + std::to_string(closedPort) + "/unison", "サーバとの通信中に問題が発生しました" },
+        { server.url("/unison"), "サーバとの通信中に問題が発生しました" }, // silent: the time-out ends it
+    };
+    for (const auto& [url, result] : cases) {
+        SCOPED_TRACE(url);
+        auto game = sync(std::nullopt, url, 300);
+        EXPECT_EQ(game->var("s.result"), result);
+    }
+}
+
+TEST_F(Unison, AnErrorPageNeverReplacesTheSave)
+{
+    writeAll(dir.path() / "reply-info", "OK,4000000000");
+    std::filesystem::remove(dir.path() / "server-file"); // the server's handler fails: 500 or a closed socket
+    auto game = sync(std::string("LOCAL"), server.url("/unison"));
+    EXPECT_EQ(game->var("s.result"), "サーバとの通信中に問題が発生しました");
+    EXPECT_EQ(readAll("slot.dat"), "LOCAL");
+}
+
+} // namespace
+} // namespace velnora::test
