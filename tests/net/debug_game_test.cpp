@@ -58,7 +58,7 @@ TEST(DebugGame, CurlReachesTheServerOfARealtimeHeadlessRun)
     std::future<std::string> answers = std::async(std::launch::async, [&] {
         const std::string loop = "for i in $(seq 200); do curl -s -m 2 " + url
             + "/var/greeting && break; sleep 0.02; done; echo; curl -s -m 2 " + url + "/trace; curl -s -m 2 " + url
-            + "/page.css; curl -s -m 2 -d 'x' " + url + "/lua/f";
+            + "/page.css; echo; curl -s -m 2 -d \"function f(o) o:setHttpResponse('pong') end\" " + url + "/lua/f";
         return shell(loop);
     });
     const CGameRun run = runGame({ .files = { { "main.iet", "[var name=greeting data=hello]\n[debug server="
@@ -68,7 +68,7 @@ TEST(DebugGame, CurlReachesTheServerOfARealtimeHeadlessRun)
                                    .frames = 240,
                                    .extraArguments = { "--realtime" } });
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(answers.get(), "hello\nmain.iet(4): \np{color:red}");
+    EXPECT_EQ(answers.get(), "hello\nmain.iet(4): \np{color:red}\npong");
 }
 
 TEST(DebugGame, ADebuggerProcessReceivesTheLogAndExit)
