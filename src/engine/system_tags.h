@@ -9,7 +9,7 @@
 namespace velnora {
 
 class CVelnora;
-class CDebuggerChannel;
+class CProcessCommunication;
 
 namespace host {
 class IUrlOpener;
@@ -26,7 +26,7 @@ struct CSystemHost {
     host::IConsole* console = nullptr;
     // Opened when debug mode 2 is selected; the same object should be the
     // engine's debugger service so that the log reaches it.
-    CDebuggerChannel* debugger = nullptr;
+    CProcessCommunication* debugger = nullptr;
     // Starts the debug HTTP server (port, document root).
     std::function<void(uint16_t, const std::string&)> startServer;
     // Native modules are looked up here; "" = the current folder.

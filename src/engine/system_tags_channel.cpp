@@ -1,17 +1,18 @@
 #include "engine/system_tags_channel.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace velnora {
 
-CDebuggerChannel::CDebuggerChannel(host::IInterProcess& interProcess, std::string base)
+CProcessCommunication::CProcessCommunication(host::IInterProcess& interProcess, std::string base)
     : m_interProcess(interProcess)
     , m_base(std::move(base))
 {
 }
 
-bool CDebuggerChannel::open()
+bool CProcessCommunication::open()
 {
     if (isReady())
         return true;
@@ -27,7 +28,7 @@ bool CDebuggerChannel::open()
     return false;
 }
 
-void CDebuggerChannel::send(const std::string& text)
+void CProcessCommunication::send(const std::string& text)
 {
     if (!isReady())
         return;
@@ -39,14 +40,15 @@ void CDebuggerChannel::send(const std::string& text)
         write(message);
 }
 
-void CDebuggerChannel::poll()
+void CProcessCommunication::poll()
 {
     if (!isReady())
         return;
     if (m_awaitingReply) {
-        // The engine does nothing with the reply's contents.
-        if (m_reply->tryWait())
+        if (m_reply->tryWait()) {
             m_awaitingReply = false;
+            readReply();
+        }
         return;
     }
     if (!m_queue.empty()) {
@@ -56,7 +58,22 @@ void CDebuggerChannel::poll()
     }
 }
 
-void CDebuggerChannel::drain(uint32_t milliseconds)
+void CProcessCommunication::readReply()
+{
+    // A length that does not fit the block is a damaged reply: nothing to read.
+    const std::optional<std::vector<uint8_t>> head = m_memory->read(0, 4);
+    if (!head || head->size() != 4)
+        return;
+    const uint32_t length = uint32_t((*head)[0]) | uint32_t((*head)[1]) << 8 | uint32_t((*head)[2]) << 16
+        | uint32_t((*head)[3]) << 24;
+    if (m_memory->size() < 4 || length > m_memory->size() - 4)
+        return;
+    const std::optional<std::vector<uint8_t>> data = m_memory->read(4, length);
+    if (data)
+        onReply(data->data(), data->size());
+}
+
+void CProcessCommunication::drain(uint32_t milliseconds)
 {
     if (!isReady())
         return;
@@ -65,6 +82,7 @@ void CDebuggerChannel::drain(uint32_t milliseconds)
             if (!m_reply->wait(milliseconds))
                 return;
             m_awaitingReply = false;
+            readReply();
         }
         if (!m_queue.empty()) {
             const std::string message = std::move(m_queue.front());
@@ -74,7 +92,7 @@ void CDebuggerChannel::drain(uint32_t milliseconds)
     }
 }
 
-void CDebuggerChannel::write(const std::string& message)
+void CProcessCommunication::write(const std::string& message)
 {
     const uint32_t length = static_cast<uint32_t>(message.size());
     std::vector<uint8_t> bytes(4 + message.size());

@@ -1,6 +1,6 @@
 #pragma once
-// The engine's end of the debugger channel: the external debugger creates
-// the shared block and both events; the engine only opens them.
+// The debugger channel: the external debugger creates the shared block and
+// both events (it is the server); the engine, the client, only opens them.
 #include "host/shared_memory.h"
 #include "tag/services.h"
 
@@ -11,9 +11,11 @@
 
 namespace velnora {
 
-class CDebuggerChannel : public IEngineDebugger {
+class CProcessCommunication : public IEngineDebugger {
 public:
-    explicit CDebuggerChannel(host::IInterProcess& interProcess, std::string base = std::string(host::DEBUG_CHANNEL));
+    enum ROLE : int32_t { ROLE_SERVER = 0, ROLE_CLIENT = 1 };
+
+    explicit CProcessCommunication(host::IInterProcess& interProcess, std::string base = std::string(host::DEBUG_CHANNEL));
 
     // Opens the three objects; true when the channel is ready.
     bool open();
@@ -26,10 +28,20 @@ public:
     // At the end: waits for each outstanding reply (up to `milliseconds`
     // each) so that queued messages, "EXIT" last, still reach the debugger.
     void drain(uint32_t milliseconds);
+    ROLE role() const { return m_role; }
+
+protected:
+    // A request or a reply arrived; the engine's end does nothing with either.
+    virtual void onRequest(const uint8_t* data, size_t length) { (void)data, (void)length; }
+    virtual void onReply(const uint8_t* data, size_t length) { (void)data, (void)length; }
 
 private:
+    // Reads the block (length, then the bytes) and hands it to onReply.
+    void readReply();
+
     void write(const std::string& message);
 
+    ROLE m_role = ROLE_CLIENT;
     host::IInterProcess& m_interProcess;
     std::string m_base;
     std::unique_ptr<host::ISharedMemory> m_memory;

@@ -210,7 +210,7 @@ TEST(SystemTags, DebugModeTwoOpensTheChannelThatReceivesTheLog)
     auto reply = ipc.createEvent(names.reply);
     ASSERT_TRUE(memory && request && reply);
 
-    auto channel = std::make_shared<CDebuggerChannel>(ipc, base);
+    auto channel = std::make_shared<CProcessCommunication>(ipc, base);
     CEngineServices services;
     services.debugger = channel;
     CSystemHost host;
@@ -236,6 +236,41 @@ TEST(SystemTags, DebugModeTwoOpensTheChannelThatReceivesTheLog)
     EXPECT_TRUE(request->tryWait());
     bytes = memory->read(0, 11);
     EXPECT_EQ(std::string(bytes->begin() + 4, bytes->end()), std::string("second\0", 7));
+}
+
+// The debugger's reply is read from the block (length, then bytes) and
+// handed to onReply; a length past the block is not read.
+TEST(SystemTags, TheChannelReadsTheDebuggersReply)
+{
+    class CRecordingChannel : public CProcessCommunication {
+    public:
+        using CProcessCommunication::CProcessCommunication;
+        std::vector<std::string> replies;
+
+    protected:
+        void onReply(const uint8_t* data, size_t length) override
+        {
+            replies.emplace_back(reinterpret_cast<const char*>(data), length);
+        }
+    };
+    os::CInterProcess ipc;
+    const std::string base = "VelnoraReply" + std::to_string(getpid());
+    const host::CChannelNames names = host::channelNames(base);
+    auto memory = ipc.createSharedMemory(names.map, 64);
+    auto request = ipc.createEvent(names.request);
+    auto reply = ipc.createEvent(names.reply);
+    ASSERT_TRUE(memory && request && reply);
+    CRecordingChannel channel(ipc, base);
+    ASSERT_TRUE(channel.open());
+    EXPECT_EQ(CProcessCommunication::ROLE_CLIENT, channel.role());
+    for (const auto& head : { std::vector<uint8_t> { 2, 0, 0, 0, 'o', 'k' }, std::vector<uint8_t> { 0xff, 0xff, 0, 0 } }) {
+        channel.send("line");
+        ASSERT_TRUE(request->tryWait());
+        ASSERT_FALSE(memory->write(0, head));
+        reply->set();
+        channel.poll();
+    }
+    EXPECT_EQ(channel.replies, std::vector<std::string> { "ok" });
 }
 
 TEST(SystemTags, DebugReloadReadsTheScriptAgainAtTheSamePosition)

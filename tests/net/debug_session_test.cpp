@@ -37,7 +37,7 @@ TEST(DebugSession, ReadsTheEngineAndRunsLuaThroughTheBridge)
     os::CInterProcess ipc;
     os::CNetwork network;
     os::CSystemClock clock;
-    CDebugSession debugging(std::make_shared<CDebuggerChannel>(ipc, "VelnoraUnusedChannel"), network, clock,
+    CDebugSession debugging(std::make_shared<CProcessCommunication>(ipc, "VelnoraUnusedChannel"), network, clock,
                             std::make_shared<CVelnoraPackFileFactory>(std::make_shared<CFileContext>()), "");
     debugging.attach(game.engine(), nullptr);
 

@@ -15,7 +15,7 @@
 
 namespace velnora {
 
-CDebugSession::CDebugSession(std::shared_ptr<CDebuggerChannel> channel, host::INetwork& network,
+CDebugSession::CDebugSession(std::shared_ptr<CProcessCommunication> channel, host::INetwork& network,
                              host::IClock& clock, std::shared_ptr<CFileFactory> files, std::string listenAddress)
     : m_channel(std::move(channel))
     , m_network(network)

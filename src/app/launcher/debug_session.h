@@ -12,7 +12,7 @@
 namespace velnora {
 
 class CVelnora;
-class CDebuggerChannel;
+class CProcessCommunication;
 class CEngineStage;
 class CFileFactory;
 class CServerSocket;
@@ -25,7 +25,7 @@ class CDebugSession : public IEngineDebugger, public IDebugTarget {
 public:
     // All must outlive this object; attach the engine before it runs (the
     // stage may be null: no surfaces then).
-    CDebugSession(std::shared_ptr<CDebuggerChannel> channel, host::INetwork& network, host::IClock& clock,
+    CDebugSession(std::shared_ptr<CProcessCommunication> channel, host::INetwork& network, host::IClock& clock,
                   std::shared_ptr<CFileFactory> files, std::string listenAddress);
     ~CDebugSession() override;
     void attach(CVelnora& engine, CEngineStage* stage);
@@ -50,7 +50,7 @@ public:
     int64_t unixTime() override;
 
 private:
-    std::shared_ptr<CDebuggerChannel> m_channel;
+    std::shared_ptr<CProcessCommunication> m_channel;
     host::INetwork& m_network;
     host::IClock& m_clock;
     std::shared_ptr<CFileFactory> m_files;

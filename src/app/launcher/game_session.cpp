@@ -66,7 +66,7 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
 
     // The debugger channel is both the log's destination in debug mode 2 and
     // the object the debug tag opens, so the engine and the tags share it.
-    m_debugger = std::make_shared<CDebuggerChannel>(
+    m_debugger = std::make_shared<CProcessCommunication>(
         seams.interProcess, options.debugChannel.empty() ? std::string(host::DEBUG_CHANNEL) : options.debugChannel);
     m_network = std::make_unique<os::CNetwork>();
     m_debugSession = std::make_shared<CDebugSession>(

@@ -17,7 +17,7 @@ namespace velnora {
 class CVelnora;
 class CGameContext;
 class CEngineStage;
-class CDebuggerChannel;
+class CProcessCommunication;
 class CSoftwareRenderer;
 class CMessageFlow;
 class CMessageVarSource;
@@ -125,7 +125,7 @@ private:
     std::shared_ptr<CFfmpegPlayer> m_player;
     std::shared_ptr<CEngineVideo> m_video;
     std::shared_ptr<CVideoTags> m_videoTags;
-    std::shared_ptr<CDebuggerChannel> m_debugger;
+    std::shared_ptr<CProcessCommunication> m_debugger;
     std::unique_ptr<os::CNetwork> m_network;
     std::shared_ptr<CVelnoraHttp> m_http;
     std::shared_ptr<CDebugSession> m_debugSession;
