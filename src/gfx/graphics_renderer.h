@@ -43,6 +43,9 @@ public:
     // state's world matrix, alpha, mode and filters, with an optional 8-bit mask
     // of the surface's size.
     virtual void drawLayer(const ISurface& surface, const ISurface* mask, const CLayerDrawState& state) = 0;
+    // Bytes of the textures the renderer has made on a device (width x height
+    // x 4 each, never lowered); renderers without textures have none.
+    virtual uint64_t createdTextureBytes() const { return 0; }
 };
 
 } // namespace velnora

@@ -111,11 +111,12 @@ std::string CDebugSession::memoryLayer()
         }
         return text + std::to_string(total) + "\n";
     };
-    // no renderer here counts texture bytes the way Direct3D did: the third line is 0
     if (!m_stage)
         return "0\n0\n0\n";
     CSurfaceManager& surfaces = m_stage->surfaces();
-    return line(surfaces.getBoundMap()) + line(surfaces.getCacheMap()) + "0\n";
+    const std::shared_ptr<IGraphicsRenderer>& renderer = m_stage->renderer();
+    const uint64_t textures = renderer ? renderer->createdTextureBytes() : 0;
+    return line(surfaces.getBoundMap()) + line(surfaces.getCacheMap()) + std::to_string(textures) + "\n";
 }
 
 std::optional<std::string> CDebugSession::readFile(const std::string& name)

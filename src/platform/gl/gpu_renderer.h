@@ -58,6 +58,7 @@ public:
     const std::string& getLastError() const { return m_error; }
     // GL_RENDERER of the context, once initialised ("llvmpipe (LLVM 15...)").
     const std::string& getDeviceName() const { return m_deviceName; }
+    uint64_t createdTextureBytes() const override { return m_device ? m_device->textureBytes() : 0; }
 
     void setLayerFactory(LayerFactory factory) { m_layerFactory = std::move(factory); }
     void setSelf(const std::weak_ptr<IGraphicsRenderer>& self) { m_self = self; }

@@ -140,6 +140,8 @@ bool CGpuSurface::makeTexture(uint32_t& name, const uint8_t* pixels) const
         return true;
     }
     name = texture;
+    if (m_device)
+        m_device->addTextureBytes(static_cast<uint64_t>(getWidth()) * static_cast<uint64_t>(getHeight()) * 4u);
     return false;
 }
 

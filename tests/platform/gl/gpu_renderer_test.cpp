@@ -53,6 +53,19 @@ TEST_F(CGpuRendererTest, CaptureScreenCopiesTheBackBuffer)
     EXPECT_EQ(rgb(at(capture, 3, 3)), 0u);
 }
 
+// Every texture made adds its width x height x 4; nothing takes it back.
+TEST_F(CGpuRendererTest, CountsTheBytesOfTheTexturesItMakes)
+{
+    const uint64_t before = gl().createdTextureBytes();
+    {
+        auto layer = gl().createSurface();
+        ASSERT_FALSE(layer->create(3, 5));
+        layer->fill(0xff000000u);
+        gl().drawLayer(*layer, nullptr, at(0.0f, 0.0f));
+    }
+    EXPECT_EQ(gl().createdTextureBytes(), before + 3 * 5 * 4);
+}
+
 TEST_F(CGpuRendererTest, ClearPendingClearsTheTargetBeforeTheFirstDrawOnly)
 {
     auto target = gl().createSurface();
