@@ -1,15 +1,9 @@
 #include "platform/video/ffmpeg_player.h"
 
+#include "platform/video/ffmpeg_api.h"
+
 #include <algorithm>
 #include <cstring>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 #include "fs/file.h"
 #include "fs/file_factory.h"
@@ -43,27 +37,32 @@ int64_t seekFile(void* opaque, int64_t offset, int whence)
     return file.tell();
 }
 
-AVCodecContext* openDecoder(AVStream* stream, bool threads)
+AVCodecContext* openDecoder(const CFfmpegApi& ff, AVStream* stream, bool threads)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return nullptr;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = ff.avcodec_alloc_context3(codec);
     if (!context)
         return nullptr;
-    if (avcodec_parameters_to_context(context, stream->codecpar) < 0) {
-        avcodec_free_context(&context);
+    if (ff.avcodec_parameters_to_context(context, stream->codecpar) < 0) {
+        ff.avcodec_free_context(&context);
         return nullptr;
     }
     context->thread_count = threads ? 0 : 1; // 0: as many as the machine has
-    if (avcodec_open2(context, codec, nullptr) < 0)
-        avcodec_free_context(&context);
+    if (ff.avcodec_open2(context, codec, nullptr) < 0)
+        ff.avcodec_free_context(&context);
     return context;
 }
 
 } // namespace
 
 struct CFfmpegPlayer::CState {
+    explicit CState(const CFfmpegApi& api)
+        : ff(api)
+    {
+    }
+    const CFfmpegApi& ff;
     std::shared_ptr<CFile> file;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
@@ -73,8 +72,8 @@ struct CFfmpegPlayer::CState {
     int audioIndex = -1;
     SwsContext* sws = nullptr;
     SwrContext* swr = nullptr;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = ff.av_packet_alloc();
+    AVFrame* frame = ff.av_frame_alloc();
     // Decoded pictures not yet due, with their time in milliseconds.
     std::deque<std::pair<double, AVFrame*>> pictures;
     double frameDuration = 40.0;
@@ -104,17 +103,17 @@ struct CFfmpegPlayer::CState {
         if (ring)
             (void)ring->stop();
         for (auto& picture : pictures)
-            av_frame_free(&picture.second);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        sws_freeContext(sws);
-        swr_free(&swr);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
-        avformat_close_input(&format);
+            ff.av_frame_free(&picture.second);
+        ff.av_frame_free(&frame);
+        ff.av_packet_free(&packet);
+        ff.sws_freeContext(sws);
+        ff.swr_free(&swr);
+        ff.avcodec_free_context(&video);
+        ff.avcodec_free_context(&audio);
+        ff.avformat_close_input(&format);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            ff.av_freep(&io->buffer);
+            ff.avio_context_free(&io);
         }
     }
 };
@@ -127,9 +126,6 @@ CFfmpegPlayer::CFfmpegPlayer(std::shared_ptr<CFileFactory> files, host::IAudioDe
     , m_renderer(std::move(renderer))
     , m_log(std::move(log))
 {
-    // Damaged files are reported once through `log`; the libraries' own
-    // warnings would flood the console for each packet.
-    av_log_set_level(AV_LOG_ERROR);
 }
 
 CFfmpegPlayer::~CFfmpegPlayer() = default;
@@ -168,64 +164,74 @@ int32_t CFfmpegPlayer::videoHeight() const
 
 bool CFfmpegPlayer::open(const std::string& name, int32_t volume)
 {
-    m_state = std::make_unique<CState>();
+    if (!m_api) {
+        std::string error;
+        m_api = CFfmpegApi::load(error);
+        if (!m_api) {
+            if (m_log)
+                m_log("video: " + error);
+            return true;
+        }
+    }
+    const CFfmpegApi& ff = *m_api;
+    m_state = std::make_unique<CState>(ff);
     CState& s = *m_state;
     if (!s.packet || !s.frame)
         return true;
     s.file = m_files->create();
     if (!s.file || s.file->open(name))
         return true;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    auto* buffer = static_cast<uint8_t*>(ff.av_malloc(kIoBufferSize));
     if (!buffer)
         return true;
-    s.io = avio_alloc_context(buffer, kIoBufferSize, 0, s.file.get(), readPacket, nullptr, seekFile);
+    s.io = ff.avio_alloc_context(buffer, kIoBufferSize, 0, s.file.get(), readPacket, nullptr, seekFile);
     if (!s.io) {
-        av_free(buffer);
+        ff.av_free(buffer);
         return true;
     }
-    s.format = avformat_alloc_context();
+    s.format = ff.avformat_alloc_context();
     if (!s.format)
         return true;
     s.format->pb = s.io;
     s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&s.format, name.c_str(), nullptr, nullptr) < 0)
+    if (ff.avformat_open_input(&s.format, name.c_str(), nullptr, nullptr) < 0)
         return true; // the context is freed on failure
-    if (avformat_find_stream_info(s.format, nullptr) < 0)
+    if (ff.avformat_find_stream_info(s.format, nullptr) < 0)
         return true;
-    s.videoIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    s.videoIndex = ff.av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (s.videoIndex >= 0) {
         AVStream* stream = s.format->streams[s.videoIndex];
-        s.video = openDecoder(stream, true);
+        s.video = openDecoder(ff, stream, true);
         if (s.video && (s.video->width <= 0 || s.video->height <= 0 || s.video->width > kMaxPictureSize
                         || s.video->height > kMaxPictureSize))
-            avcodec_free_context(&s.video);
+            ff.avcodec_free_context(&s.video);
         if (!s.video)
             s.videoIndex = -1;
-        const AVRational rate = av_guess_frame_rate(s.format, stream, nullptr);
+        const AVRational rate = ff.av_guess_frame_rate(s.format, stream, nullptr);
         if (rate.num > 0 && rate.den > 0)
             s.frameDuration = 1000.0 * rate.den / rate.num;
     }
-    s.audioIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    s.audioIndex = ff.av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (s.audioIndex >= 0 && m_audio) {
-        s.audio = openDecoder(s.format->streams[s.audioIndex], false);
+        s.audio = openDecoder(ff, s.format->streams[s.audioIndex], false);
         if (s.audio) {
             AVChannelLayout in {};
             if (s.audio->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-                av_channel_layout_default(&in, s.audio->ch_layout.nb_channels);
+                ff.av_channel_layout_default(&in, s.audio->ch_layout.nb_channels);
             else
-                (void)av_channel_layout_copy(&in, &s.audio->ch_layout);
+                (void)ff.av_channel_layout_copy(&in, &s.audio->ch_layout);
             AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
-            if (swr_alloc_set_opts2(&s.swr, &out, AV_SAMPLE_FMT_S16, static_cast<int>(kAudioFormat.sampleRate), &in,
+            if (ff.swr_alloc_set_opts2(&s.swr, &out, AV_SAMPLE_FMT_S16, static_cast<int>(kAudioFormat.sampleRate), &in,
                                     s.audio->sample_fmt, s.audio->sample_rate, 0, nullptr)
                     < 0
-                || swr_init(s.swr) < 0)
-                avcodec_free_context(&s.audio);
-            av_channel_layout_uninit(&in);
+                || ff.swr_init(s.swr) < 0)
+                ff.avcodec_free_context(&s.audio);
+            ff.av_channel_layout_uninit(&in);
         }
         if (s.audio)
             s.ring = m_audio->createBuffer(kAudioFormat, kAudioFormat.bytesPerSecond());
         if (!s.ring)
-            avcodec_free_context(&s.audio);
+            ff.avcodec_free_context(&s.audio);
         else
             (void)s.ring->setVolume(videoVolumeToHundredths(volume));
     }
@@ -245,8 +251,9 @@ bool CFfmpegPlayer::open(const std::string& name, int32_t volume)
 void CFfmpegPlayer::receiveFrames(int32_t stream)
 {
     CState& s = *m_state;
+    const CFfmpegApi& ff = s.ff;
     AVCodecContext* context = stream == s.videoIndex ? s.video : s.audio;
-    while (avcodec_receive_frame(context, s.frame) == 0) {
+    while (ff.avcodec_receive_frame(context, s.frame) == 0) {
         if (stream == s.videoIndex) {
             const AVStream* source = s.format->streams[s.videoIndex];
             const int64_t pts = s.frame->best_effort_timestamp;
@@ -256,68 +263,70 @@ void CFfmpegPlayer::receiveFrames(int32_t stream)
                 ms = static_cast<double>(pts - first) * av_q2d(source->time_base) * 1000.0;
             }
             s.lastPicture = std::max(ms, 0.0);
-            if (AVFrame* copy = av_frame_clone(s.frame))
+            if (AVFrame* copy = ff.av_frame_clone(s.frame))
                 s.pictures.emplace_back(s.lastPicture, copy);
         } else {
-            const int count = swr_get_out_samples(s.swr, s.frame->nb_samples);
+            const int count = ff.swr_get_out_samples(s.swr, s.frame->nb_samples);
             if (count > 0) {
                 const size_t at = s.pcm.size();
                 s.pcm.resize(at + static_cast<size_t>(count) * kAudioFormat.blockAlign());
                 uint8_t* out = s.pcm.data() + at;
-                const int made = swr_convert(s.swr, &out, count, const_cast<const uint8_t**>(s.frame->extended_data),
+                const int made = ff.swr_convert(s.swr, &out, count, const_cast<const uint8_t**>(s.frame->extended_data),
                                              s.frame->nb_samples);
                 s.pcm.resize(at + static_cast<size_t>(std::max(made, 0)) * kAudioFormat.blockAlign());
             }
         }
-        av_frame_unref(s.frame);
+        ff.av_frame_unref(s.frame);
     }
 }
 
 bool CFfmpegPlayer::decodeMore()
 {
     CState& s = *m_state;
+    const CFfmpegApi& ff = s.ff;
     if (s.flushed)
         return false;
     if (s.demuxEnded) {
         for (int32_t index : { s.videoIndex, s.audioIndex }) {
             if (index < 0)
                 continue;
-            (void)avcodec_send_packet(index == s.videoIndex ? s.video : s.audio, nullptr);
+            (void)ff.avcodec_send_packet(index == s.videoIndex ? s.video : s.audio, nullptr);
             receiveFrames(index);
         }
         s.flushed = true;
         return true;
     }
-    if (av_read_frame(s.format, s.packet) < 0) {
+    if (ff.av_read_frame(s.format, s.packet) < 0) {
         s.demuxEnded = true;
         return true;
     }
     const int32_t index = s.packet->stream_index;
     if (index >= 0 && (index == s.videoIndex || index == s.audioIndex)) {
         // A packet the decoder refuses is skipped; the next key frame recovers.
-        (void)avcodec_send_packet(index == s.videoIndex ? s.video : s.audio, s.packet);
+        (void)ff.avcodec_send_packet(index == s.videoIndex ? s.video : s.audio, s.packet);
         receiveFrames(index);
     }
-    av_packet_unref(s.packet);
+    ff.av_packet_unref(s.packet);
     return true;
 }
 
 void CFfmpegPlayer::showFrame()
 {
     CState& s = *m_state;
+    const CFfmpegApi& ff = s.ff;
     AVFrame* picture = s.pictures.front().second;
     const int width = s.video->width;
     const int height = s.video->height;
     if (picture->width != width || picture->height != height)
         return; // a size change mid-stream: the last good picture stays
-    s.sws = sws_getCachedContext(s.sws, width, height, static_cast<AVPixelFormat>(picture->format), width, height,
+    s.sws = ff.sws_getCachedContext(s.sws, width, height, static_cast<AVPixelFormat>(picture->format), width, height,
                                  AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!s.sws)
         return;
     s.bgra.resize(static_cast<size_t>(width) * height * 4);
     uint8_t* planes[1] = { s.bgra.data() };
     const int strides[1] = { width * 4 };
-    if (sws_scale(s.sws, picture->data, picture->linesize, 0, height, planes, strides) != height)
+    if (ff.sws_scale(s.sws, picture->data, picture->linesize, 0, height, planes, strides) != height)
         return;
     s.surface->lock();
     for (int y = 0; y < height; ++y)
@@ -399,6 +408,7 @@ void CFfmpegPlayer::advance()
     if (!m_state)
         return;
     CState& s = *m_state;
+    const CFfmpegApi& ff = s.ff;
     const uint32_t now = m_clock();
     if (!s.started) {
         s.started = true;
@@ -417,7 +427,7 @@ void CFfmpegPlayer::advance()
     // The latest due picture shows; those before it are dropped.
     bool due = false;
     while (s.pictures.size() > 1 && s.pictures[1].first <= elapsed) {
-        av_frame_free(&s.pictures.front().second);
+        ff.av_frame_free(&s.pictures.front().second);
         s.pictures.pop_front();
         ++m_dropped;
     }
@@ -425,7 +435,7 @@ void CFfmpegPlayer::advance()
         due = true;
         s.endOfPicture = s.pictures.front().first + s.frameDuration;
         showFrame();
-        av_frame_free(&s.pictures.front().second);
+        ff.av_frame_free(&s.pictures.front().second);
         s.pictures.pop_front();
     }
     (void)due;

@@ -22,6 +22,7 @@
 namespace velnora {
 
 class CFileFactory;
+struct CFfmpegApi;
 
 class CFfmpegPlayer : public IFullWindowPlayer {
 public:
@@ -69,6 +70,7 @@ private:
     CLOCK m_clock;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     LOG m_log;
+    std::unique_ptr<CFfmpegApi> m_api; // loaded by the first play
     std::unique_ptr<CState> m_state;
     int64_t m_shown = 0;
     int64_t m_dropped = 0;
