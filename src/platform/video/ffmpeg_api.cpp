@@ -27,8 +27,10 @@ std::unique_ptr<CFfmpegApi> CFfmpegApi::load(std::string& error)
                                     soname("avformat", LIBAVFORMAT_VERSION_MAJOR),
                                     soname("swscale", LIBSWSCALE_VERSION_MAJOR),
                                     soname("swresample", LIBSWRESAMPLE_VERSION_MAJOR) };
+    // They stay mapped for the process's life: what they allocate for
+    // themselves is still theirs after we let go of them.
     for (int i = 0; i < 5; ++i) {
-        api->m_libraries[i] = dlopen(names[i].c_str(), RTLD_NOW | RTLD_LOCAL);
+        api->m_libraries[i] = dlopen(names[i].c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!api->m_libraries[i]) {
             const char* reason = dlerror();
             error = names[i] + " cannot be loaded" + (reason ? std::string(": ") + reason : std::string());
