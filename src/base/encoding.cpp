@@ -80,4 +80,22 @@ std::string engineText(std::string_view utf8)
     return utf8ToEngine(utf8, os::CONVERT::REPLACE).value_or(std::string(utf8));
 }
 
+std::string escapeValueLines(const std::string& value)
+{
+    const ENCODING encoding = engineEncoding();
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size();) {
+        const size_t length = charLength(value, i, encoding);
+        if (length == 1 && value[i] == '\\')
+            out += "\\\\";
+        else if (length == 1 && value[i] == '\n')
+            out += "\\n";
+        else
+            out.append(value, i, length);
+        i += length;
+    }
+    return out;
+}
+
 } // namespace velnora

@@ -19,6 +19,10 @@ enum ENCODING : int32_t {
 // The process-wide engine encoding. It is UTF-8 from start-up until system.ini
 // has been read, then UTF-8 or Shift-JIS by its CHARSET key.
 ENCODING engineEncoding();
+
+// A value on one line: backslashes doubled, then line feeds as \n; trail
+// bytes of multibyte characters (in the engine's encoding) are never touched.
+std::string escapeValueLines(const std::string& value);
 void setEngineEncoding(ENCODING encoding);
 
 // Whether `byte` begins a multibyte character under `encoding`; when it does,

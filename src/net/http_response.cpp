@@ -1,5 +1,7 @@
 #include "net/http_response.h"
 
+#include "base/atoi.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -25,17 +27,6 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
     return text;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -170,7 +161,7 @@ bool CHttpResponse::chunkSize(const std::string& line)
         return true;
     uint64_t value = 0;
     for (char c : text) {
-        const int digit = hexDigit(c);
+        const int digit = hexDigitValue(c);
         if (digit < 0)
             return true;
         value = value * 16 + static_cast<uint64_t>(digit);

@@ -1,5 +1,7 @@
 #include "app/launcher/debug_session.h"
 
+#include "script/game_files.h"
+
 #include "display/script/engine_stage.h"
 #include "engine/system_tags_channel.h"
 #include "engine/velnora.h"
@@ -121,15 +123,7 @@ std::string CDebugSession::memoryLayer()
 
 std::optional<std::string> CDebugSession::readFile(const std::string& name)
 {
-    std::shared_ptr<CFile> file = m_files->create();
-    if (file->open(name))
-        return std::nullopt;
-    std::string bytes;
-    char buffer[64 * 1024];
-    for (size_t got; (got = file->read(buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, got);
-    (void)file->close();
-    return bytes;
+    return readGameFile(m_files->context(), name);
 }
 
 std::string CDebugSession::runLua(const std::string& code, const std::string& function)

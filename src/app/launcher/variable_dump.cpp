@@ -10,25 +10,6 @@ namespace velnora {
 
 namespace {
 
-// Backslashes doubled, then line feeds as \n; trail bytes of multibyte
-// characters are never touched.
-std::string escapeValue(const std::string& value)
-{
-    const ENCODING encoding = engineEncoding();
-    std::string out;
-    for (size_t i = 0; i < value.size();) {
-        const size_t length = charLength(value, i, encoding);
-        if (length == 1 && value[i] == '\\')
-            out += "\\\\";
-        else if (length == 1 && value[i] == '\n')
-            out += "\\n";
-        else
-            out.append(value, i, length);
-        i += length;
-    }
-    return out;
-}
-
 } // namespace
 
 std::string formatVariableDump(const CVariables& variables)
@@ -43,7 +24,7 @@ std::string formatVariableDump(const CVariables& variables)
         if (!first)
             out += ',';
         first = false;
-        out += "\n\t\"" + name + "\": \"" + escapeValue(value) + '"';
+        out += "\n\t\"" + name + "\": \"" + escapeValueLines(value) + '"';
     }
     out += "\n}\n";
     return out;

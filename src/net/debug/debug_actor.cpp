@@ -1,5 +1,6 @@
 #include "net/debug/debug_actor.h"
 
+#include "base/atoi.h"
 #include "base/encoding.h"
 
 #include <cctype>
@@ -10,48 +11,17 @@ namespace velnora {
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string percentDecoded(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() + 0 && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() + 0 && hexDigitValue(text[i + 1]) >= 0 && hexDigitValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];
         }
-    }
-    return out;
-}
-
-// Doubles backslashes, then writes line feeds as \n, stepping over the
-// trailing bytes of multibyte characters.
-std::string escapedValue(const std::string& value)
-{
-    const ENCODING encoding = engineEncoding();
-    std::string out;
-    out.reserve(value.size());
-    for (size_t i = 0; i < value.size();) {
-        const size_t length = charLength(value, i, encoding);
-        if (length == 1 && value[i] == '\\')
-            out += "\\\\";
-        else if (length == 1 && value[i] == '\n')
-            out += "\\n";
-        else
-            out.append(value, i, length);
-        i += length;
     }
     return out;
 }
@@ -91,7 +61,7 @@ std::string CDebugActor::variablesJson(const std::vector<std::pair<std::string, 
         body += "\n\t\"";
         body += name;
         body += "\": \"";
-        body += escapedValue(value);
+        body += escapeValueLines(value);
         body += '"';
     }
     body += "\n}\n";

@@ -1,6 +1,7 @@
 #include "net/tags/velnora_http.h"
 
 #include "base/encoding.h"
+#include "script/game_files.h"
 #include "fs/file.h"
 #include "fs/file_factory.h"
 #include "host/clock.h"
@@ -20,20 +21,6 @@ std::string baseName(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A game file's bytes; nullopt when it does not open.
-std::optional<std::string> readGameFile(const CFileFactory& files, const std::string& name)
-{
-    std::shared_ptr<CFile> file = files.create();
-    if (file->open(name))
-        return std::nullopt;
-    std::string bytes;
-    char buffer[64 * 1024];
-    for (size_t got; (got = file->read(buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, got);
-    (void)file->close();
-    return bytes;
 }
 
 } // namespace
@@ -112,7 +99,7 @@ void CVelnoraHttp::httpPost(const CScriptBlock& block)
         if (block.has("value" + n)) {
             part.content = block.param("value" + n);
         } else if (block.has("file" + n)) {
-            std::optional<std::string> bytes = readGameFile(*m_files, block.param("file" + n));
+            std::optional<std::string> bytes = readGameFile(m_files->context(), block.param("file" + n));
             if (!bytes) {
                 m_engine->reportAt(1, block, "%sパラメータで指定されたファイルが見つかりません。", ("file" + n).c_str());
                 return;
