@@ -55,6 +55,7 @@ std::shared_ptr<ILayer> CStage::createLayer() const
 
 void CStage::update()
 {
+    m_clockRead = false;
     if (isTransitionRunning())
         return;
     const CMatrix2D& view = m_fit.view;

@@ -75,6 +75,11 @@ public:
     int32_t getPowerSaving() const { return m_powerSaving; }
     // Forces the next frame to be drawn when power saving is on (flip).
     void requestFrame();
+    // Content that changes with time (animations, videos) reads the frame
+    // clock while it updates and says so here; each update starts without.
+    // Unlike requestFrame it draws nothing: only the frames keep coming.
+    void noteClockRead() { m_clockRead = true; }
+    bool wasClockRead() const { return m_clockRead; }
 
     void setTransition(std::shared_ptr<IStageTransition> transition) { m_transition = std::move(transition); }
     const std::shared_ptr<IStageTransition>& getTransition() const { return m_transition; }
@@ -133,6 +138,7 @@ private:
     UI_MAP m_uiMap;
     std::shared_ptr<IDisplayObject> m_overlay;
     int32_t m_powerSaving = POWER_SAVING_OFF;
+    bool m_clockRead = false;
     CDisplayFit m_fit;
     int32_t m_screenWidth;
     int32_t m_screenHeight;

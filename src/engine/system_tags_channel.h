@@ -25,6 +25,8 @@ public:
     void send(const std::string& text) override;
     void poll() override;
     void pollServer() override { }
+    // Polled only while the log goes to the debugger, which the engine sees.
+    bool movesWithTime() override { return false; }
     // At the end: waits for each outstanding reply (up to `milliseconds`
     // each) so that queued messages, "EXIT" last, still reach the debugger.
     void drain(uint32_t milliseconds);

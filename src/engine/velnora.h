@@ -75,6 +75,11 @@ public:
     void update(uint32_t now);
     // The frame of a window drag: no input, Lua, mode keys or interpreter.
     void updateInModalLoop(uint32_t now);
+    // Whether the engine waits for the player and nothing else: until input
+    // arrives, further frames would change nothing, so a window may sleep.
+    // Only the waits for a click or a button qualify, with no timer, mode,
+    // tween, animation, sound, video, Lua frame handler or debugger running.
+    bool isIdle() const;
 
     // Interpreter (velnora_dispatch.cpp).
     void dispatch(CScriptBlock& block, bool direct) { m_interpreter.dispatch(block, direct); }

@@ -65,6 +65,30 @@ void CVelnora::updateInModalLoop(uint32_t now)
     m_services.debugger->pollServer();
 }
 
+bool CVelnora::isIdle() const
+{
+    if (m_status != STATUS_CLICK_WAIT && m_status != STATUS_STOPPED)
+        return false;
+    if (m_caret.targetTime != 0 || m_caret.waitScenario1 || m_caret.waitScenario2 || m_caret.waitSound
+        || m_caret.waitVideo)
+        return false;
+    if (m_state.autoMode.on || isSkipping() || isDebugSkipping() || !m_deferred.empty())
+        return false;
+    const CRequests& requests = m_state.requests;
+    if (requests.rclick || requests.hide || requests.backlog
+        || m_state.screenDirection != m_state.previousScreenDirection)
+        return false;
+    // the cursor hides itself after a while without movement
+    if (m_state.cursor.autoHideTimeout != 0 && m_state.cursor.lastMovement != 0)
+        return false;
+    if (!m_state.lua.enterFrame.empty() || m_log.mode() == CEngineLog::MODE_DEBUGGER)
+        return false;
+    if (m_input.isAnyKeyActive() || m_touch.isTouching())
+        return false;
+    return !m_services.stage->movesWithTime() && !m_services.sound->movesWithTime()
+        && !m_services.video->hasVideo() && !m_services.debugger->movesWithTime();
+}
+
 void CVelnora::runDeferredCalls()
 {
     std::vector<std::function<void()>> calls;

@@ -31,6 +31,17 @@ void CInputBase::update(uint32_t)
     m_mouseRead = false;
 }
 
+bool CInputBase::isAnyKeyActive() const
+{
+    for (const int32_t state : m_state)
+        if (state != STATE_UP)
+            return true;
+    for (const auto& queue : m_queue)
+        if (!queue.empty())
+            return true;
+    return false;
+}
+
 void CInputBase::resetAll()
 {
     m_state.fill(STATE_UP);

@@ -64,6 +64,9 @@ public:
     void setWheel(bool up);
     // Places the pointer at a window position without the system cursor (touch).
     void setPointerWindowPos(int32_t x, int32_t y);
+    // Whether any key is down, changed this frame or has queued states:
+    // held keys start repeating with time.
+    bool isAnyKeyActive() const;
     int32_t getState(int32_t key) const { return isKeyCode(key) ? m_state[static_cast<size_t>(key)] : STATE_UP; }
     bool hasQueuedStates(int32_t key) const;
 

@@ -225,6 +225,14 @@ void CSoundManager::update()
         player->update();
 }
 
+bool CSoundManager::isAnyPlaying() const
+{
+    for (const auto& entry : m_channels)
+        if (entry.second.player->getPlayState() != ISoundPlayer::PLAY_STOPPED)
+            return true;
+    return false;
+}
+
 int32_t CSoundManager::getPlayState(int32_t id) const
 {
     const CSoundObject* channel = find(id);

@@ -82,6 +82,8 @@ public:
     // The volume handed to the player, without the mute.
     int32_t effectiveVolume(int32_t id) const;
     size_t channelCount() const { return m_channels.size(); }
+    // Whether any channel is playing (once or looping).
+    bool isAnyPlaying() const;
 
 private:
     CSoundObject* find(int32_t id);

@@ -50,6 +50,7 @@ public:
     void pauseVideos(bool) override { }
     bool isVideoPlaying(const std::string&) override { return false; }
     void setAvoidOverlay(const std::string&) override { }
+    bool movesWithTime() override { return false; }
 };
 
 class CNullSound : public IEngineSound {
@@ -60,6 +61,7 @@ public:
     void setPaused(bool) override { }
     std::optional<CSlotState> slot(const std::string&) override { return std::nullopt; }
     CSoundRecords& records() override { return m_records; }
+    bool movesWithTime() override { return false; }
 
 private:
     CSoundRecords m_records;
@@ -93,6 +95,7 @@ public:
     void send(const std::string&) override { }
     void poll() override { }
     void pollServer() override { }
+    bool movesWithTime() override { return false; }
 };
 
 } // namespace velnora

@@ -110,6 +110,10 @@ public:
     virtual bool isVideoPlaying(const std::string& layer) = 0;
     // An empty name removes the overlay.
     virtual void setAvoidOverlay(const std::string& image) = 0;
+    // Whether the picture changes with time alone (a tween, a transition,
+    // content that read the frame clock in the last update), so the frames
+    // must keep coming while the player does nothing. Unknown stages do.
+    virtual bool movesWithTime() { return true; }
 };
 
 // What a saved game needs to bring the sound back: the last looping music
@@ -139,6 +143,8 @@ public:
     // The saved-game records the sound tags keep; the save manager writes,
     // clears and replays them.
     virtual CSoundRecords& records() = 0;
+    // Whether any channel plays: streams need refilling and endings firing.
+    virtual bool movesWithTime() { return true; }
 };
 
 class IEngineBacklog {
@@ -179,6 +185,9 @@ public:
     virtual void send(const std::string& text) = 0;
     virtual void poll() = 0;
     virtual void pollServer() = 0;
+    // Whether a peer may talk to it between frames (a running server): its
+    // sockets are polled once a frame, so the frames must keep coming.
+    virtual bool movesWithTime() { return true; }
 };
 
 // Every seam; a null member is replaced by its null version.

@@ -39,6 +39,7 @@ public:
     void send(const std::string& text) override;
     void poll() override;
     void pollServer() override;
+    bool movesWithTime() override { return m_server != nullptr; }
 
     // IDebugTarget
     std::vector<std::pair<std::string, std::string>> variables() override;

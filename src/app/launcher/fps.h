@@ -29,6 +29,13 @@ public:
     // One whole pacing step on `clock`: reads the frame time, sleeps when
     // ahead of schedule. False when this frame is not to be rendered.
     bool wait(host::IClock& clock, const SLEEP& sleep);
+    // After a sleep of the caller's own (waiting idle for input), the next
+    // frame starts the schedule afresh instead of catching up.
+    void restart()
+    {
+        m_reference = 0;
+        m_carry = 0;
+    }
     // While the engine skips there is no limit.
     void setNoLimit(bool on) { m_noLimit = on; }
 

@@ -202,6 +202,12 @@ bool CGameSession::render()
     return true;
 }
 
+bool CGameSession::isIdle() const
+{
+    // the dialog and the text field blink their carets
+    return m_engine->isIdle() && !m_nativeInput->needsFrame();
+}
+
 bool CGameSession::claimEvent(const host::CHostEvent& event)
 {
     return m_nativeInput->claimEvent(event);

@@ -91,6 +91,8 @@ public:
     void update(uint32_t now);
     // The frame's picture in the renderer's output; false when power saving skipped it.
     bool render();
+    // Whether only input can change what the next frames show (see CVelnora::isIdle).
+    bool isIdle() const;
     // The dialog and the text input see a window event before the engine;
     // true when they consumed it.
     bool claimEvent(const host::CHostEvent& event);

@@ -37,6 +37,7 @@ std::string hostText(const std::string& engine)
 }
 
 constexpr const char* STARTUP_ERROR_CAPTION = "起動エラー";
+constexpr uint32_t IDLE_WAKE_MS = 250;
 
 // The window's GL context as the renderer's context.
 class CWindowGpuContext : public IGpuContext {
@@ -252,6 +253,11 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
     for (int64_t frame = 0; !m_options.frames || frame < *m_options.frames; ++frame) {
         if (m_frameHook)
             m_frameHook(frame);
+        // Waking sixty times a second to find nothing to do is most of an idle
+        // game's cost: sleep until input arrives. The bound only limits the
+        // harm should something that moves with time have gone unnoticed.
+        if (m_idle && m_window->waitForEvent(IDLE_WAKE_MS))
+            m_fps.restart();
         if (pumpEvents()) {
             if (engine.status() != STATUS_ENDED)
                 engine.exitSave();
@@ -262,10 +268,12 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
         m_lastFrame = m_fps.frameTime();
         m_session->update(m_fps.frameTime());
         m_fps.setNoLimit(engine.isSkipping());
-        if (render && m_session->render()) {
+        const bool drew = render && m_session->render();
+        if (drew) {
             present();
             ++m_framesRendered;
         }
+        m_idle = render && !drew && stage.getPowerSaving() == CStage::POWER_SAVING_ON && m_session->isIdle();
         m_inFrame = false;
         if (writeFrameScreenshots(frame))
             return EXIT_USAGE;

@@ -93,6 +93,7 @@ private:
     bool m_sideCut = false;
     bool m_inFrame = false;
     bool m_pictureLost = true; // the window needs the picture again
+    bool m_idle = false;       // power saving drew nothing and only input can change that
     uint32_t m_lastFrame = 0;
     int64_t m_framesRun = 0;
     int64_t m_framesRendered = 0;

@@ -41,18 +41,24 @@ void CAnimationLayer::setFrames(std::shared_ptr<IDisplayObject> layer)
     m_state->frames.clear();
     m_state->frames[0] = std::move(layer);
     m_state->current = 0;
+    m_state->finished = false;
     addChangeFlags(CHANGE_CONTENT);
 }
 
 void CAnimationLayer::setFrame(int32_t time, std::shared_ptr<IDisplayObject> layer)
 {
     m_state->frames[time] = std::move(layer);
+    // a new frame may lie ahead of where it stopped
+    m_state->finished = false;
     addChangeFlags(CHANGE_CONTENT);
 }
 
 void CAnimationLayer::advance()
 {
     CState& state = *m_state;
+    // A finished animation shows its last frame and needs the clock no more.
+    if (state.finished)
+        return;
     const uint32_t now = m_clock ? m_clock() : 0;
     if (!state.started) {
         state.start = now;

@@ -35,7 +35,11 @@ public:
     void setFrame(int32_t time, std::shared_ptr<IDisplayObject> layer);
     // The loop count is used up and the last frame reached.
     bool isFinished() const { return m_state->finished; }
-    void setLoop(int32_t count) { m_state->loop = count; }
+    void setLoop(int32_t count)
+    {
+        m_state->loop = count;
+        m_state->finished = false;
+    }
     int32_t getLoop() const { return m_state->loop; }
     const FRAME_MAP& getFrames() const { return m_state->frames; }
     // Moves to the frame of the current time.

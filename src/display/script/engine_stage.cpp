@@ -135,6 +135,20 @@ void CEngineStage::update()
     m_stage->update();
 }
 
+bool CEngineStage::movesWithTime()
+{
+    // The game's tweens include the text's and the sound's fades.
+    return m_tweens.size() != 0 || m_stage->isTransitionRunning() || m_stage->wasClockRead();
+}
+
+std::function<uint32_t()> CEngineStage::contentClock()
+{
+    return [this] {
+        m_stage->noteClockRead();
+        return m_engine ? m_engine->now() : 0u;
+    };
+}
+
 void CEngineStage::keepDetached(const std::shared_ptr<CLayerSet>& node)
 {
     std::erase_if(m_detached, [](const std::weak_ptr<CLayerSet>& kept) { return kept.expired(); });

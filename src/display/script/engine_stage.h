@@ -4,6 +4,7 @@
 // history, and reads the mouse from the engine's input. The tween table is
 // the game's one table (sound fades and text tweens share it).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,11 @@ public:
     void pauseVideos(bool paused) override;
     bool isVideoPlaying(const std::string& layer) override;
     void setAvoidOverlay(const std::string& image) override;
+    bool movesWithTime() override;
+
+    // The frame clock of the stage's time-driven content (animations and
+    // video layers): reading it keeps the frames coming.
+    std::function<uint32_t()> contentClock();
 
     // The frame's picture into the renderer's output; false when skipped.
     bool render();

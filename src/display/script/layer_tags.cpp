@@ -418,8 +418,7 @@ void CLayerTags::anime(const CScriptBlock& block)
         record(id, block);
         return;
     }
-    ITagContext* engine = &m_engine;
-    auto created = std::make_shared<CAnimationLayer>([engine] { return engine->now(); });
+    auto created = std::make_shared<CAnimationLayer>(m_stage.contentClock());
     created->setFrames(frame);
     created->setLoop(block.has("loop") ? block.intParam("loop") : CAnimationLayer::FOREVER);
     deleteLayer(id);

@@ -1,6 +1,7 @@
 // CSdlWindow's events: SDL events become host events, in order, and update
 // the input levels as they are taken from SDL.
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 #include "host/key_codes.h"
@@ -105,6 +106,17 @@ bool CSdlWindow::pollEvent(host::CHostEvent& event)
         return false;
     event = std::move(m->queue.front());
     m->queue.pop_front();
+    return true;
+}
+
+bool CSdlWindow::waitForEvent(uint32_t milliseconds)
+{
+    if (!m->queue.empty())
+        return true;
+    // SDL would wait for a controller by polling every millisecond
+    if (SDL_NumJoysticks() > 0)
+        return false;
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(milliseconds, INT32_MAX)));
     return true;
 }
 

@@ -32,6 +32,10 @@ public:
     CSdlWindow& operator=(const CSdlWindow&) = delete;
 
     bool pollEvent(host::CHostEvent& event) override;
+    // Sleeps until an event waits or `milliseconds` pass. False when events
+    // cannot be waited for here (an open controller is only polled): it
+    // then returns at once.
+    bool waitForEvent(uint32_t milliseconds);
     host::IInputSource& input() override;
 
     void setTitle(std::string_view utf8) override;

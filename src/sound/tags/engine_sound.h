@@ -51,6 +51,7 @@ public:
     // The channel of an effect slot, 0 when there is none.
     int32_t slotChannel(const std::string& name) const;
     CSoundRecords& records() override { return m_records; }
+    bool movesWithTime() override { return m_music->isAnyPlaying() || m_effects->isAnyPlaying(); }
 
     // The actions of the tags, without records or checks of skips.
     // False when the file does not load.

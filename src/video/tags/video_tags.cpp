@@ -48,7 +48,7 @@ void CVideoTags::layerVideo(const CScriptBlock& block)
         return;
     const bool loop = block.has("loop") && block.param("loop") != "0";
     ITagContext* engine = &m_engine;
-    IVideoLayer::CLOCK clock = [engine] { return engine->now(); };
+    IVideoLayer::CLOCK clock = m_stage.contentClock();
     // The content chooses the decoder, not the name.
     std::shared_ptr<IVideoLayer> video = std::make_shared<CMja>(clock);
     if (video->open(surface, file, loop)) {

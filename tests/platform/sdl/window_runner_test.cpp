@@ -170,6 +170,20 @@ TEST_F(WindowRunnerTest, ClicksAndKeysReachTheScenario)
     }
 }
 
+// With power saving a window waiting for the player sleeps until input
+// arrives: the click must still wake it and reach the scenario, and a
+// timed wait (which keeps it awake) must still end.
+TEST_F(WindowRunnerTest, PowerSavingSleepsUntilInputWithoutLosingIt)
+{
+    const std::string ini = "[WINDOWS]\nWIDTH=320\nHEIGHT=240\nCHARSET=UTF-8\nPOWER_SAVING=1\n";
+    const CWindowRun clicked = runInWindow({ "@[var name=advanced data=1]\n@\n",
+        { { 4, { button(true, 100, 60) } }, { 5, { button(false, 100, 60) } } }, 8, ini });
+    EXPECT_EQ(clicked.exitCode, 0) << clicked.errors;
+    EXPECT_EQ(clicked.var("advanced"), "1");
+    const CWindowRun timed = runInWindow({ "[wait time=100]\n[var name=waited data=1]\n@\n", {}, 20, ini });
+    EXPECT_EQ(timed.var("waited"), "1");
+}
+
 TEST_F(WindowRunnerTest, TheScenarioCanConsumeTheCloseButton)
 {
     const std::string wait = "@\n@\n[exit]\n";
