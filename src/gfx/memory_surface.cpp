@@ -1,24 +1,24 @@
 #include "gfx/memory_surface.h"
 
-#include <algorithm>
 #include <cstring>
-#include <new>
+#include <cstdlib>
 
 namespace velnora {
 
 bool CSurface::create(int32_t width, int32_t height, int32_t format, uint32_t flags)
 {
     ++m_writes;
-    m_pixels = {};
+    m_pixels.reset();
+    m_size = 0;
     m_width = m_height = 0;
     if (format < FORMAT_A8 || format > FORMAT_A8R8G8B8 || width <= 0 || height <= 0 || width > kMaxSide
         || height > kMaxSide)
         return true;
-    try {
-        m_pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerPixel(format), 0);
-    } catch (const std::bad_alloc&) {
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerPixel(format);
+    m_pixels.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
+    if (!m_pixels)
         return true;
-    }
+    m_size = size;
     m_width = width;
     m_height = height;
     m_format = format;
@@ -33,17 +33,17 @@ size_t CSurface::getByteSize() const
 
 uint8_t* CSurface::getRow(int32_t y)
 {
-    if (m_pixels.empty() || y < 0 || y >= m_height)
+    if (!m_pixels || y < 0 || y >= m_height)
         return nullptr;
     ++m_writes;
-    return m_pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(getPitch());
+    return m_pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(getPitch());
 }
 
 const uint8_t* CSurface::readRow(int32_t y) const
 {
-    if (m_pixels.empty() || y < 0 || y >= m_height)
+    if (!m_pixels || y < 0 || y >= m_height)
         return nullptr;
-    return m_pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(getPitch());
+    return m_pixels.get() + static_cast<size_t>(y) * static_cast<size_t>(getPitch());
 }
 
 int64_t CSurface::getPixel(TPointI point) const
@@ -61,22 +61,23 @@ int64_t CSurface::getPixel(TPointI point) const
 void CSurface::fill(uint32_t value)
 {
     ++m_writes;
-    if (m_pixels.empty())
+    if (!m_pixels)
         return;
     if (m_format == FORMAT_A8) {
-        std::fill(m_pixels.begin(), m_pixels.end(), static_cast<uint8_t>(value));
+        std::memset(m_pixels.get(), static_cast<uint8_t>(value), m_size);
         return;
     }
     uint8_t bytes[4];
     std::memcpy(bytes, &value, 4);
-    for (size_t i = 0; i < m_pixels.size(); i += 4)
-        std::memcpy(&m_pixels[i], bytes, 4);
+    for (size_t i = 0; i < m_size; i += 4)
+        std::memcpy(m_pixels.get() + i, bytes, 4);
 }
 
 void CSurface::clear()
 {
     ++m_writes;
-    std::fill(m_pixels.begin(), m_pixels.end(), 0);
+    if (m_pixels)
+        std::memset(m_pixels.get(), 0, m_size);
 }
 
 } // namespace velnora

@@ -1,6 +1,7 @@
 #pragma once
 // A surface kept in main memory; storage size equals the logical size.
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "gfx/surface.h"
 
@@ -37,7 +38,14 @@ public:
     static constexpr int32_t kMaxSide = 16384;
 
 private:
-    std::vector<uint8_t> m_pixels;
+    struct CFree {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+
+    // From calloc: large blocks come zeroed from the system, so pixels never
+    // written (a transition's spare surfaces) cost no pass and no pages.
+    std::unique_ptr<uint8_t[], CFree> m_pixels;
+    size_t m_size = 0;
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_format = FORMAT_A8R8G8B8;
