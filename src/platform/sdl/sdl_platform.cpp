@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/loader/sdl_loader.h"
+
 namespace velnora::sdl {
 
 CSdlPlatform::CSdlPlatform() = default;
@@ -17,6 +19,8 @@ bool CSdlPlatform::initialize(std::string& error)
 {
     if (m_initialized)
         return false;
+    if (loadSdl(error))
+        return true;
     // the close button is a request the scenario may refuse, not a quit
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // a click that activates the window is also a click in the game
@@ -76,6 +80,9 @@ void CSdlPlatform::messageBox(std::string_view caption, std::string_view text, h
         m_window->messageBox(caption, text, host::MESSAGE_BUTTONS::OK, icon);
         return;
     }
+    // without SDL there is nothing to show it with; the caller wrote it out too
+    if (std::string error; loadSdl(error))
+        return;
     const uint32_t flags = icon == host::MESSAGE_ICON::ERROR ? SDL_MESSAGEBOX_ERROR
         : icon == host::MESSAGE_ICON::WARNING                ? SDL_MESSAGEBOX_WARNING
                                                              : SDL_MESSAGEBOX_INFORMATION;
