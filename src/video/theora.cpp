@@ -9,6 +9,7 @@
 #include <theora/theoradec.h>
 
 #include "fs/file.h"
+#include "video/theora_library.h"
 #include "video/yuv_convert.h"
 
 namespace velnora {
@@ -141,7 +142,7 @@ bool CTheora::open(SurfacePtr surface, std::shared_ptr<CFile> file, bool loop)
     m_surface = std::move(surface);
     m_file = std::move(file);
     m_loop = loop;
-    if (!m_file || m_file->seek(0, SEEK_SET) != 0)
+    if (std::string error; !m_file || loadTheora(error) || m_file->seek(0, SEEK_SET) != 0)
         return true;
     m_streams = std::make_unique<CStreams>();
     if (readHeaders()) {

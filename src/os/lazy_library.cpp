@@ -1,0 +1,41 @@
+#include "os/lazy_library.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace velnora::os {
+
+bool CLazyLibrary::open(std::string& error)
+{
+    std::call_once(m_once, [this] {
+        // Never closed: its threads and exit handlers may outlive any owner of ours.
+        m_handle = dlopen(m_soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!m_handle) {
+            const char* reason = dlerror();
+            m_error = std::string(m_soname) + " cannot be loaded" + (reason ? std::string(": ") + reason : "");
+        }
+    });
+    if (m_handle)
+        return false;
+    error = m_error;
+    return true;
+}
+
+void* CLazyLibrary::require(const char* name)
+{
+    std::string error;
+    if (open(error)) {
+        std::fprintf(stderr, "velnora: %s\n", error.c_str());
+        std::abort();
+    }
+    void* function = dlsym(m_handle, name);
+    if (!function) {
+        std::fprintf(stderr, "velnora: %s has no %s\n", m_soname, name);
+        std::abort();
+    }
+    return function;
+}
+
+} // namespace velnora::os
