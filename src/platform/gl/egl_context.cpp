@@ -87,7 +87,10 @@ CEglContext::~CEglContext()
         eglDestroyContext(m_display, m_context);
     if (m_surface)
         eglDestroySurface(m_display, m_surface);
-    eglTerminate(m_display);
+    // The display stays initialised for the process (initialising it again is
+    // then free): terminating it lets the driver be unloaded, which leaves the
+    // driver's own allocations unreachable, and the next context loads it again.
+    eglReleaseThread();
 }
 
 bool CEglContext::makeCurrent()
