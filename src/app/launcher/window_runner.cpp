@@ -21,6 +21,7 @@
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
 #include "gfx/soft/software_renderer.h"
+#include "gfx/surface_ops.h"
 #include "platform/gl/gpu_renderer.h"
 #include "os/files.h"
 #include "platform/audio/sdl_audio_device.h"
@@ -223,13 +224,8 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
         };
     }
     m_session = std::make_unique<CGameSession>(*m_context, seams, m_options, std::move(logSink), std::move(renderer));
-    if (!m_gpu) {
-        // The software picture is fitted by the window: its margins get the side picture there.
-        const SurfacePtr& side = m_session->stage().sidePicture();
-        if (side && side->getBytesPerPixel() == 4 && side->getRow(0))
-            m_window->setMarginPicture(
-                host::CPictureView { side->getRow(0), side->getWidth(), side->getHeight(), side->getPitch() });
-    }
+    if (!m_gpu)
+        showMarginPicture();
     CStage& stage = m_session->stage().stage();
     if (stage.getPowerSaving() == CStage::POWER_SAVING_OFF)
         stage.setPowerSaving(settings.getInt("ini.PowerSaving") != 0 ? CStage::POWER_SAVING_ON
@@ -287,6 +283,25 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
     if (!m_options.dumpVarsFile.empty() && writeVariableDump(m_options.dumpVarsFile, engine.variables(), m_errors))
         return EXIT_USAGE;
     return EXIT_OK;
+}
+
+// The software picture is fitted by the window: its margins get the side
+// picture there. The window tiles 32-bit pixels, so a grey picture is
+// widened first.
+void CWindowRunner::showMarginPicture()
+{
+    ISurface* side = m_session->stage().sidePicture().get();
+    if (!side || !side->getRow(0))
+        return;
+    if (side->getBytesPerPixel() != 4) {
+        m_marginPicture = std::make_unique<CSurface>();
+        if (m_marginPicture->create(side->getWidth(), side->getHeight(), ISurface::FORMAT_X8R8G8B8))
+            return;
+        tileSurface(*m_marginPicture, *side);
+        side = m_marginPicture.get();
+    }
+    m_window->setMarginPicture(
+        host::CPictureView { side->getRow(0), side->getWidth(), side->getHeight(), side->getPitch() });
 }
 
 bool CWindowRunner::pumpEvents()

@@ -23,6 +23,7 @@ namespace velnora {
 class CGameContext;
 class CGameSession;
 class CGpuRenderer;
+class CSurface;
 class CStartup;
 
 namespace host {
@@ -64,6 +65,7 @@ private:
     // failure in `error` (empty when software was chosen over a software rasteriser).
     bool openGpuWindow(sdl::CSdlPlatform& platform, const host::CWindowRequest& request, std::string& error);
     // True when the window is to close.
+    void showMarginPicture();
     bool pumpEvents();
     void blockedLoopFrame();
     void present();
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<CGameContext> m_context; // the game's own state, outlives the session
     std::unique_ptr<sdl::CSdlAudioDevice> m_audio; // outlives the session's players
     std::unique_ptr<CGameSession> m_session;
+    std::unique_ptr<CSurface> m_marginPicture; // a side picture not in 32-bit pixels, widened
     host::CRect m_target; // where the picture goes in the drawable
     bool m_sideCut = false;
     bool m_inFrame = false;

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "app/launcher/window_runner.h"
+#include "fs/file.h"
+#include "fs/file_context.h"
+#include "gfx/image/png.h"
+#include "gfx/memory_surface.h"
 #include "platform/sdl/sdl_platform.h"
 #include "support/temp_dir.h"
 #include "test_display.h"
@@ -23,6 +27,7 @@ struct CWindowGame {
     std::map<int64_t, std::vector<PUSH>> pushes; // by frame
     int64_t frames = 60;
     std::string systemIni = "[WINDOWS]\nWIDTH=320\nHEIGHT=240\nCHARSET=UTF-8\n";
+    std::map<std::string, std::string> files; // more files of the game
 };
 
 struct CWindowRun {
@@ -94,6 +99,8 @@ CWindowRun runInWindow(const CWindowGame& game, const std::string& screenshot = 
     CTempDir folder;
     folder.write("system.ini", game.systemIni);
     folder.write("main.iet", game.script);
+    for (const auto& [name, bytes] : game.files)
+        folder.write(name, bytes);
     CLauncherOptions options;
     options.gameDirectory = folder.str();
     options.frames = game.frames;
@@ -182,6 +189,34 @@ TEST_F(WindowRunnerTest, PowerSavingSleepsUntilInputWithoutLosingIt)
     EXPECT_EQ(clicked.var("advanced"), "1");
     const CWindowRun timed = runInWindow({ "[wait time=100]\n[var name=waited data=1]\n@\n", {}, 20, ini });
     EXPECT_EQ(timed.var("waited"), "1");
+}
+
+// A square game on the wide display: the side picture fills the margins
+// beside the picture, whichever renderer draws. A grey picture decodes to
+// 8-bit pixels, which the window cannot tile as they are.
+TEST_F(WindowRunnerTest, AGreySidePictureFillsTheMarginsInFullscreen)
+{
+    CSurface grey;
+    ASSERT_FALSE(grey.create(2, 2, ISurface::FORMAT_A8));
+    grey.fill(0x80);
+    std::vector<uint8_t> png;
+    ASSERT_FALSE(CPng().encode(grey, png, 6, {}));
+    CWindowGame game { "[lyc id=0 width=240 height=240 color=ff0000]\n[flip]\n[exec command=fullscreen]\n@\n", {}, 20,
+        "[WINDOWS]\nWIDTH=240\nHEIGHT=240\nCHARSET=UTF-8\nSIDE_PICTURE=side.png\n" };
+    game.files["side.png"] = std::string(png.begin(), png.end());
+    const CWindowRun run = runInWindow(game, "shot.png");
+    ASSERT_FALSE(run.screenshot.empty()) << run.errors;
+    CTempDir folder;
+    folder.write("shot.png", run.screenshot);
+    CFile file(std::make_shared<CFileContext>());
+    CSurface shot;
+    ASSERT_FALSE(file.open((folder.path() / "shot.png").string()));
+    ASSERT_FALSE(CPng().load(shot, file));
+    ASSERT_GT(shot.getWidth(), shot.getHeight()) << "a display wider than tall";
+    const int64_t margin = shot.getPixel({ 2, shot.getHeight() / 2 });
+    const int64_t picture = shot.getPixel({ shot.getWidth() / 2, shot.getHeight() / 2 });
+    EXPECT_EQ(margin & 0xFFFFFF, 0x808080);
+    EXPECT_EQ(picture & 0xFFFFFF, 0xFF0000);
 }
 
 TEST_F(WindowRunnerTest, TheScenarioCanConsumeTheCloseButton)
