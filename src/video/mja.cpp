@@ -88,8 +88,7 @@ bool CMja::open(SurfacePtr surface, std::shared_ptr<CFile> file, bool loop)
     if (showFrame(0))
         return true;
     m_frameDuration = 1000.0f / static_cast<float>(fps);
-    m_startTick = 0;
-    m_paused = false;
+    m_play.reset();
     return false;
 }
 
@@ -128,19 +127,19 @@ bool CMja::showFrame(int32_t index)
 
 void CMja::update()
 {
-    if (!(m_frameDuration > 0.0f) || m_paused)
+    if (!(m_frameDuration > 0.0f) || m_play.isPaused())
         return;
     const uint32_t now = m_clock();
-    if (m_startTick == 0) {
-        m_startTick = now == 0 ? 1 : now;
+    if (!m_play.isStarted()) {
+        m_play.startAt(now);
         return; // frame 0 is on the surface already
     }
     const int64_t last = static_cast<int64_t>(m_frames.size()) - 1;
-    int64_t n = static_cast<int64_t>(static_cast<double>(static_cast<uint32_t>(now - m_startTick)) / m_frameDuration);
+    int64_t n = static_cast<int64_t>(static_cast<double>(m_play.elapsed(now)) / m_frameDuration);
     bool finished = false;
     if (n >= last) {
         if (m_loop) {
-            m_startTick = now == 0 ? 1 : now;
+            m_play.startAt(now);
         } else {
             m_frameDuration = 0.0f;
             finished = true;
@@ -154,17 +153,8 @@ void CMja::update()
 
 void CMja::setPaused(bool paused)
 {
-    if (paused == m_paused)
-        return;
-    const uint32_t now = m_clock();
-    m_paused = paused;
-    if (paused) {
-        m_pausedAt = now;
-    } else if (m_startTick != 0) {
-        m_startTick += now - m_pausedAt;
-        if (m_startTick == 0)
-            m_startTick = 1;
-    }
+    if (paused != m_play.isPaused())
+        m_play.setPaused(paused, m_clock());
 }
 
 } // namespace velnora

@@ -10,6 +10,7 @@
 
 #include "gfx/image/jpg.h"
 #include "gfx/memory_surface.h"
+#include "video/play_clock.h"
 #include "video/video_layer.h"
 
 namespace velnora {
@@ -54,14 +55,12 @@ private:
     std::vector<CFrame> m_frames;
     bool m_loop = false;
     FINISH_HANDLER m_finishHandler;
-    uint32_t m_startTick = 0;
     float m_frameDuration = 0.0f;
     std::vector<uint8_t> m_color;
     std::vector<uint8_t> m_alpha;
     CSurface m_scratch;
     int32_t m_shown = -1;
-    bool m_paused = false;
-    uint32_t m_pausedAt = 0;
+    CPlayClock m_play;
 };
 
 } // namespace velnora

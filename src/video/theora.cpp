@@ -184,8 +184,7 @@ bool CTheora::open(SurfacePtr surface, std::shared_ptr<CFile> file, bool loop)
     m_frameReady = false;
     m_dropMode = false;
     m_finished = false;
-    m_paused = false;
-    m_startTick = 0;
+    m_play.reset();
     m_decoded = -1;
     m_requested = 0;
     m_thread = std::thread([this] { run(); });
@@ -388,12 +387,12 @@ void CTheora::convertFrame()
 
 void CTheora::update()
 {
-    if (!m_streams || m_paused)
+    if (!m_streams || m_play.isPaused())
         return;
     const uint32_t now = m_clock();
-    if (m_startTick == 0)
-        m_startTick = now == 0 ? 1 : now;
-    const double elapsed = static_cast<double>(static_cast<uint32_t>(now - m_startTick));
+    if (!m_play.isStarted())
+        m_play.startAt(now);
+    const double elapsed = static_cast<double>(m_play.elapsed(now));
     const int64_t t = std::min<int64_t>(static_cast<int64_t>(elapsed / m_frameDuration), INT32_MAX / 2);
     bool finished = false;
     {
@@ -423,17 +422,8 @@ void CTheora::update()
 
 void CTheora::setPaused(bool paused)
 {
-    if (paused == m_paused)
-        return;
-    const uint32_t now = m_clock();
-    m_paused = paused;
-    if (paused) {
-        m_pausedAt = now;
-    } else if (m_startTick != 0) {
-        m_startTick += now - m_pausedAt;
-        if (m_startTick == 0)
-            m_startTick = 1;
-    }
+    if (paused != m_play.isPaused())
+        m_play.setPaused(paused, m_clock());
 }
 
 } // namespace velnora

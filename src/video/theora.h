@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "video/play_clock.h"
 #include "video/video_layer.h"
 
 namespace velnora {
@@ -73,9 +74,7 @@ private:
     bool m_frameReady = false;
     bool m_dropMode = false;
     bool m_finished = true;
-    bool m_paused = false;
-    uint32_t m_pausedAt = 0;
-    uint32_t m_startTick = 0;
+    CPlayClock m_play;
     int32_t m_decoded = -1;
     int32_t m_requested = 0;
     mutable std::mutex m_mutex;
