@@ -5,12 +5,21 @@
 // libraries they bring, until a run needs them.
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace velnora::os {
 
 class CLazyLibrary {
 public:
-    explicit CLazyLibrary(const char* soname) : m_soname(soname) { }
+    // The one library of that name for the process, like the functions that
+    // forward to it; never destroyed, so calls made while the program exits
+    // still find it.
+    static CLazyLibrary& named(const std::string& soname);
+
+    explicit CLazyLibrary(std::string soname)
+        : m_soname(std::move(soname))
+    {
+    }
     CLazyLibrary(const CLazyLibrary&) = delete;
     CLazyLibrary& operator=(const CLazyLibrary&) = delete;
 
@@ -21,7 +30,7 @@ public:
     void* require(const char* name);
 
 private:
-    const char* m_soname;
+    std::string m_soname;
     std::once_flag m_once;
     void* m_handle = nullptr;
     std::string m_error;
@@ -30,10 +39,11 @@ private:
 } // namespace velnora::os
 
 // Defines the C function NAME, declared by the library's own header, to call
-// the library's NAME (resolved on the first call).
-#define VELNORA_FORWARD(LIBRARY, RESULT, NAME, PARAMETERS, ARGUMENTS)                                               \
-    extern "C" RESULT NAME PARAMETERS                                                                             \
-    {                                                                                                             \
-        static const auto call = reinterpret_cast<decltype(&NAME)>((LIBRARY).require(#NAME));                     \
-        return call ARGUMENTS;                                                                                    \
+// NAME of the library SONAME (resolved on the first call).
+#define VELNORA_FORWARD(SONAME, RESULT, NAME, PARAMETERS, ARGUMENTS)                                                   \
+    extern "C" RESULT NAME PARAMETERS                                                                                  \
+    {                                                                                                                  \
+        static const auto call                                                                                         \
+            = reinterpret_cast<decltype(&NAME)>(velnora::os::CLazyLibrary::named(SONAME).require(#NAME));              \
+        return call ARGUMENTS;                                                                                         \
     }

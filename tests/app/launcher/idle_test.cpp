@@ -10,24 +10,13 @@
 #include "app/launcher/game_session.h"
 #include "app/launcher/startup.h"
 #include "engine/velnora.h"
-#include "gfx/image/png.h"
-#include "gfx/memory_surface.h"
 #include "platform/headless/headless_platform.h"
 #include "sound/sound_fixture.h"
+#include "support/pictures.h"
 #include "support/temp_dir.h"
 
 namespace velnora::test {
 namespace {
-
-std::string colourPng(uint32_t argb)
-{
-    CSurface surface;
-    EXPECT_FALSE(surface.create(4, 4, ISurface::FORMAT_X8R8G8B8));
-    surface.fill(argb);
-    std::vector<uint8_t> bytes;
-    EXPECT_FALSE(CPng().encode(surface, bytes, 6, {}));
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // Runs `script` for `frames` headless frames, then asks whether the session
 // is idle. `automatic` turns automatic mode on after boot.
@@ -36,8 +25,8 @@ bool idleAfter(const std::string& script, int64_t frames, bool automatic)
     CTempDir folder;
     folder.write("game/system.ini", "[WINDOWS]\nWIDTH=64\nHEIGHT=48\nCHARSET=UTF-8\nPOWER_SAVING=1\n");
     folder.write("game/main.iet", script);
-    folder.write("game/red.png", colourPng(0xFFFF0000u));
-    folder.write("game/blue.png", colourPng(0xFF0000FFu));
+    folder.write("game/red.png", solidPng(4, 4, 0xFFFF0000u));
+    folder.write("game/blue.png", solidPng(4, 4, 0xFF0000FFu));
     // a tenth of a second of silence
     folder.write("game/quiet.wav", simpleWave(std::string(4410u * 4u, '\0')));
     CLauncherOptions options;

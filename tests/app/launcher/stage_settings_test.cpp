@@ -8,23 +8,12 @@
 #include "app/launcher/game_session.h"
 #include "app/launcher/startup.h"
 #include "display/script/engine_stage.h"
-#include "gfx/image/png.h"
-#include "gfx/memory_surface.h"
 #include "platform/headless/headless_platform.h"
+#include "support/pictures.h"
 #include "support/temp_dir.h"
 
 namespace velnora::test {
 namespace {
-
-std::string greenPng()
-{
-    CSurface surface;
-    EXPECT_FALSE(surface.create(4, 2, ISurface::FORMAT_X8R8G8B8));
-    surface.fill(0xFF00FF00u);
-    std::vector<uint8_t> bytes;
-    EXPECT_FALSE(CPng().encode(surface, bytes, 6, {}));
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // Shows pic.png, deletes it and lets the session run a few frames.
 struct CSettingsRun {
@@ -32,7 +21,7 @@ struct CSettingsRun {
     {
         folder.write("game/system.ini", "[WINDOWS]\nWIDTH=64\nHEIGHT=48\nCHARSET=UTF-8\n" + ini);
         folder.write("game/main.iet", "[lyc id=a file=pic.png]\n[flip]\n[lydel id=a]\n[flip]\n[stop]\n");
-        folder.write("game/pic.png", greenPng());
+        folder.write("game/pic.png", solidPng(4, 2, 0xFF00FF00u, ISurface::FORMAT_X8R8G8B8));
         CLauncherOptions options;
         options.headless = true;
         options.gameDirectory = (folder.path() / "game").string();

@@ -2,6 +2,8 @@
 // back through the variable dump, the log and screenshots.
 #include <gtest/gtest.h>
 
+#include "support/pictures.h"
+
 #include "fs/file_context.h"
 #include "fs/file.h"
 #include "game_run.h"
@@ -24,16 +26,6 @@ CGameRun play(const std::string& script, std::map<std::string, std::string> file
     setup.frames = 20;
     setup.extraArguments = std::move(extra);
     return runGame(setup);
-}
-
-std::string solidPng(uint32_t argb)
-{
-    CSurface surface;
-    EXPECT_FALSE(surface.create(8, 8, ISurface::FORMAT_A8R8G8B8));
-    surface.fill(argb);
-    std::vector<uint8_t> bytes;
-    EXPECT_FALSE(CPng().encode(surface, bytes, 6, {}));
-    return std::string(bytes.begin(), bytes.end());
 }
 
 TEST(LayerTags, LycReplacesTheLayerWithItsChildrenAndCreatesMissingParents)
@@ -119,7 +111,7 @@ TEST(LayerTags, LyeditOnASharedPictureEditsOnlyTheNamedLayer)
                               "[lyc id=1 file=pic.png]\n[lyc id=2 file=pic.png]\n[lyprop id=2 left=20]\n"
                               "[lyedit id=1 mode=negative]\n"
                               "[lyc id=3 file=pic.png]\n[lyprop id=3 left=40]\n[flip]\n[stop]\n",
-                              { { "pic.png", solidPng(0xFFFF0000u) } }, {},
+                              { { "pic.png", solidPng(8, 8, 0xFFFF0000u) } }, {},
                               { "--screenshot=1:" + out.str() + "/shot.png" });
     CSurface shot;
     ASSERT_FALSE(loadPng(out.str() + "/shot.png", shot)) << run.errors << run.log;
@@ -182,7 +174,7 @@ TEST(LayerTags, AnimeAppliesPropertiesToItsFramesAndLydelRemovesIt)
     const CGameRun run = play("[anime id=a mode=init file=pic.png loop=1]\n"
                               "[var name=before system=get_layer_info id=a]\n"
                               "[animedel id=a]\n[var name=all system=get_layer_info]\n[exit]\n",
-                              { { "pic.png", solidPng(0xFF00FF00u) } });
+                              { { "pic.png", solidPng(8, 8, 0xFF00FF00u) } });
     EXPECT_EQ(run.var("before.width"), "8") << run.log;
     EXPECT_EQ(run.var("all.size"), "0");
 }

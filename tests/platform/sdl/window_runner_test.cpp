@@ -14,6 +14,7 @@
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
 #include "platform/sdl/sdl_platform.h"
+#include "support/pictures.h"
 #include "support/temp_dir.h"
 #include "test_display.h"
 
@@ -196,14 +197,9 @@ TEST_F(WindowRunnerTest, PowerSavingSleepsUntilInputWithoutLosingIt)
 // 8-bit pixels, which the window cannot tile as they are.
 TEST_F(WindowRunnerTest, AGreySidePictureFillsTheMarginsInFullscreen)
 {
-    CSurface grey;
-    ASSERT_FALSE(grey.create(2, 2, ISurface::FORMAT_A8));
-    grey.fill(0x80);
-    std::vector<uint8_t> png;
-    ASSERT_FALSE(CPng().encode(grey, png, 6, {}));
     CWindowGame game { "[lyc id=0 width=240 height=240 color=ff0000]\n[flip]\n[exec command=fullscreen]\n@\n", {}, 20,
         "[WINDOWS]\nWIDTH=240\nHEIGHT=240\nCHARSET=UTF-8\nSIDE_PICTURE=side.png\n" };
-    game.files["side.png"] = std::string(png.begin(), png.end());
+    game.files["side.png"] = solidPng(2, 2, 0x80, ISurface::FORMAT_A8);
     const CWindowRun run = runInWindow(game, "shot.png");
     ASSERT_FALSE(run.screenshot.empty()) << run.errors;
     CTempDir folder;
