@@ -35,18 +35,21 @@ for i in range(count):
 PY
 "$pack" create --version="$version" "$work/packed/root.pfs" "$work/source" >/dev/null
 
-# Milliseconds of each run, one per line.
+# Microseconds of each run, one per line: from the fork to the exit, timed
+# in one process (two `date` processes around each run would add their own
+# start-up to every figure).
 timeRuns() {
     local game=$1
     shift
-    "$velnora" --headless --frames=2 --game="$game" "$@" >/dev/null 2>&1 # warm the page cache
-    for ((i = 0; i < runs; ++i)); do
-        local start end
-        start=$(date +%s%N)
-        "$velnora" --headless --frames=2 --game="$game" "$@" >/dev/null 2>&1
-        end=$(date +%s%N)
-        echo $(((end - start) / 1000))
-    done
+    python3 - "$runs" "$velnora" --headless --frames=2 --game="$game" "$@" <<'PY'
+import subprocess, sys, time
+runs, command = int(sys.argv[1]), sys.argv[2:]
+subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)  # warm the page cache
+for _ in range(runs):
+    start = time.perf_counter_ns()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    print((time.perf_counter_ns() - start) // 1000)
+PY
 }
 
 report() {
