@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         sdl::CSdlPlatform platform;
         if (!platform.initialize(error))
             return CWindowRunner(*options, std::cerr).run(platform);
-        std::cerr << "velnora: no display is available (" << error << "); running headless\n";
+        std::cerr << "velnora: no window can be opened (" << error << "); running headless\n";
     }
     return CHeadlessRunner(*options, std::cerr).run();
 }
