@@ -1,5 +1,7 @@
 #include "display/stage.h"
 
+#include <vector>
+
 #include "gfx/memory_surface.h"
 #include "gfx/surface_ops.h"
 
@@ -61,15 +63,18 @@ void CStage::update()
     const CMatrix2D& view = m_fit.view;
     const std::shared_ptr<CLayerSet> root = m_root;
     root->update(view, 1.0f);
-    // Copies: handlers may change the maps while they run.
-    const UI_MAP ui = m_uiMap;
-    for (const auto& entry : ui)
-        entry.second->update(view, 1.0f);
-    const REGISTRY registry = m_registry;
-    for (const auto& entry : registry) {
+    // The objects are taken first: handlers may change the maps while they
+    // run. Only the pointers are copied, not the maps with their names.
+    std::vector<std::shared_ptr<IDisplayObject>> objects;
+    objects.reserve(m_uiMap.size() + m_registry.size());
+    for (const auto& entry : m_uiMap)
+        objects.push_back(entry.second);
+    for (const auto& entry : m_registry) {
         if (!entry.second.hidden)
-            entry.second.object->update(view, 1.0f);
+            objects.push_back(entry.second.object);
     }
+    for (const auto& object : objects)
+        object->update(view, 1.0f);
 }
 
 bool CStage::hasChanges() const

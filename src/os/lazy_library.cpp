@@ -32,6 +32,12 @@ bool CLazyLibrary::open(std::string& error)
     return true;
 }
 
+void* CLazyLibrary::find(const char* name)
+{
+    std::string error;
+    return open(error) ? nullptr : dlsym(m_handle, name);
+}
+
 void* CLazyLibrary::require(const char* name)
 {
     std::string error;
@@ -39,7 +45,7 @@ void* CLazyLibrary::require(const char* name)
         std::fprintf(stderr, "velnora: %s\n", error.c_str());
         std::abort();
     }
-    void* function = dlsym(m_handle, name);
+    void* function = find(name);
     if (!function) {
         std::fprintf(stderr, "velnora: %s has no %s\n", m_soname.c_str(), name);
         std::abort();

@@ -25,6 +25,8 @@ public:
 
     // Opens it once; false when it can be used, otherwise `error` says why.
     bool open(std::string& error);
+    // The exported function's address; null when it or the library is missing.
+    void* find(const char* name);
     // The exported function's address. Ends the program with a message when
     // the library or the function is missing: callers ask `open` first.
     void* require(const char* name);

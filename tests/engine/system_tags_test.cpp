@@ -5,6 +5,7 @@
 #include "engine_harness.h"
 #include "host/console.h"
 #include "os/shared_memory.h"
+#include "support/debugger_end.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/headless_window.h"
 
@@ -202,15 +203,10 @@ TEST(SystemTags, DebugSetsModeAndLevelAndStartsTheServerOnlyInRange)
 
 TEST(SystemTags, DebugModeTwoOpensTheChannelThatReceivesTheLog)
 {
-    os::CInterProcess ipc;
-    const std::string base = "VelnoraSysTags" + std::to_string(getpid());
-    const host::CChannelNames names = host::channelNames(base);
-    auto memory = ipc.createSharedMemory(names.map, 4096);
-    auto request = ipc.createEvent(names.request);
-    auto reply = ipc.createEvent(names.reply);
-    ASSERT_TRUE(memory && request && reply);
+    test::CDebuggerEnd debugger("VelnoraSysTags", 4096);
+    ASSERT_TRUE(debugger.isOpen());
 
-    auto channel = std::make_shared<CProcessCommunication>(ipc, base);
+    auto channel = std::make_shared<CProcessCommunication>(debugger.ipc, debugger.base);
     CEngineServices services;
     services.debugger = channel;
     CSystemHost host;
@@ -219,23 +215,20 @@ TEST(SystemTags, DebugModeTwoOpensTheChannelThatReceivesTheLog)
     EXPECT_FALSE(channel->isReady());
     run.game.frames(2);
     ASSERT_TRUE(channel->isReady());
-    ASSERT_TRUE(request->tryWait());
-    auto bytes = memory->read(0, 64);
-    ASSERT_TRUE(bytes);
-    const uint32_t length = (*bytes)[0] | ((*bytes)[1] << 8) | ((*bytes)[2] << 16) | ((*bytes)[3] << 24);
-    const std::string text(bytes->begin() + 4, bytes->begin() + 4 + length);
-    EXPECT_NE(text.find("main.iet(2): hello\n"), std::string::npos) << text;
-    EXPECT_EQ(text.back(), '\0');
+    ASSERT_TRUE(debugger.request->tryWait());
+    const std::optional<std::string> text = debugger.message();
+    ASSERT_TRUE(text && !text->empty());
+    EXPECT_NE(text->find("main.iet(2): hello\n"), std::string::npos) << *text;
+    EXPECT_EQ(text->back(), '\0');
 
     // Nothing more is sent before the debugger replies.
     channel->send("second");
     run.game.frames(1);
-    EXPECT_FALSE(request->tryWait());
-    reply->set();
+    EXPECT_FALSE(debugger.request->tryWait());
+    debugger.reply->set();
     run.game.frames(2);
-    EXPECT_TRUE(request->tryWait());
-    bytes = memory->read(0, 11);
-    EXPECT_EQ(std::string(bytes->begin() + 4, bytes->end()), std::string("second\0", 7));
+    EXPECT_TRUE(debugger.request->tryWait());
+    EXPECT_EQ(debugger.message(), std::string("second\0", 7));
 }
 
 // The debugger's reply is read from the block (length, then bytes) and
@@ -253,14 +246,12 @@ TEST(SystemTags, TheChannelReadsTheDebuggersReply)
             replies.emplace_back(reinterpret_cast<const char*>(data), length);
         }
     };
-    os::CInterProcess ipc;
-    const std::string base = "VelnoraReply" + std::to_string(getpid());
-    const host::CChannelNames names = host::channelNames(base);
-    auto memory = ipc.createSharedMemory(names.map, 64);
-    auto request = ipc.createEvent(names.request);
-    auto reply = ipc.createEvent(names.reply);
-    ASSERT_TRUE(memory && request && reply);
-    CRecordingChannel channel(ipc, base);
+    test::CDebuggerEnd debugger("VelnoraReply", 64);
+    ASSERT_TRUE(debugger.isOpen());
+    auto& memory = debugger.memory;
+    auto& request = debugger.request;
+    auto& reply = debugger.reply;
+    CRecordingChannel channel(debugger.ipc, debugger.base);
     ASSERT_TRUE(channel.open());
     EXPECT_EQ(CProcessCommunication::ROLE_CLIENT, channel.role());
     for (const auto& head : { std::vector<uint8_t> { 2, 0, 0, 0, 'o', 'k' }, std::vector<uint8_t> { 0xff, 0xff, 0, 0 } }) {

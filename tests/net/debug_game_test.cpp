@@ -1,6 +1,6 @@
 // The debug server and the debugger channel of whole games.
 #include "game_run.h"
-#include "os/shared_memory.h"
+#include "support/debugger_end.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -73,31 +73,23 @@ TEST(DebugGame, CurlReachesTheServerOfARealtimeHeadlessRun)
 
 TEST(DebugGame, ADebuggerProcessReceivesTheLogAndExit)
 {
-    os::CInterProcess ipc;
-    const std::string base = "VelnoraNetTest" + std::to_string(getpid());
-    const host::CChannelNames names = host::channelNames(base);
-    auto memory = ipc.createSharedMemory(names.map, 65536);
-    auto request = ipc.createEvent(names.request);
-    auto reply = ipc.createEvent(names.reply);
-    ASSERT_TRUE(memory && request && reply);
+    CDebuggerEnd debugger("VelnoraNetTest", 65536);
+    ASSERT_TRUE(debugger.isOpen());
     CTempDir dir;
     dir.write("game/system.ini", systemIni(0, 3));
     dir.write("game/main.iet", "[debug mode=2 level=3]\n[debugprint level=1 data=\"漢字 line\"]\n[exit]\n");
     const std::string command = std::string(VELNORA_BINARY_ROOT) + "/velnora --headless --frames=30 --game="
-        + dir.str() + "/game --debug-channel=" + base;
+        + dir.str() + "/game --debug-channel=" + debugger.base;
     std::future<std::string> game = std::async(std::launch::async, [&] { return shell(command + " 2>&1"); });
     // the debugger's side: read each message, then answer it
     std::vector<std::string> messages;
-    while (game.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready || request->tryWait()) {
-        if (!request->wait(50))
+    while (game.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready || debugger.request->tryWait()) {
+        if (!debugger.request->wait(50))
             continue;
-        const auto head = memory->read(0, 4);
-        ASSERT_TRUE(head);
-        const uint32_t length = (*head)[0] | ((*head)[1] << 8) | ((*head)[2] << 16) | ((*head)[3] << 24);
-        const auto bytes = memory->read(4, length);
-        ASSERT_TRUE(bytes);
-        messages.emplace_back(bytes->begin(), bytes->end());
-        reply->set();
+        const std::optional<std::string> message = debugger.message();
+        ASSERT_TRUE(message);
+        messages.push_back(*message);
+        debugger.reply->set();
     }
     game.get();
     ASSERT_FALSE(messages.empty());

@@ -21,7 +21,6 @@
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
 #include "gfx/soft/software_renderer.h"
-#include "gfx/surface_ops.h"
 #include "platform/gl/gpu_renderer.h"
 #include "os/files.h"
 #include "platform/audio/sdl_audio_device.h"
@@ -286,22 +285,13 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
 }
 
 // The software picture is fitted by the window: its margins get the side
-// picture there. The window tiles 32-bit pixels, so a grey picture is
-// widened first.
+// picture there (32-bit, as the stage keeps it).
 void CWindowRunner::showMarginPicture()
 {
     ISurface* side = m_session->stage().sidePicture().get();
-    if (!side || !side->getRow(0))
-        return;
-    if (side->getBytesPerPixel() != 4) {
-        m_marginPicture = std::make_unique<CSurface>();
-        if (m_marginPicture->create(side->getWidth(), side->getHeight(), ISurface::FORMAT_X8R8G8B8))
-            return;
-        tileSurface(*m_marginPicture, *side);
-        side = m_marginPicture.get();
-    }
-    m_window->setMarginPicture(
-        host::CPictureView { side->getRow(0), side->getWidth(), side->getHeight(), side->getPitch() });
+    if (side && side->getBytesPerPixel() == 4 && side->getRow(0))
+        m_window->setMarginPicture(
+            host::CPictureView { side->getRow(0), side->getWidth(), side->getHeight(), side->getPitch() });
 }
 
 bool CWindowRunner::pumpEvents()

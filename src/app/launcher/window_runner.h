@@ -23,7 +23,6 @@ namespace velnora {
 class CGameContext;
 class CGameSession;
 class CGpuRenderer;
-class CSurface;
 class CStartup;
 
 namespace host {
@@ -91,7 +90,6 @@ private:
     std::unique_ptr<CGameContext> m_context; // the game's own state, outlives the session
     std::unique_ptr<sdl::CSdlAudioDevice> m_audio; // outlives the session's players
     std::unique_ptr<CGameSession> m_session;
-    std::unique_ptr<CSurface> m_marginPicture; // a side picture not in 32-bit pixels, widened
     host::CRect m_target; // where the picture goes in the drawable
     bool m_sideCut = false;
     bool m_inFrame = false;

@@ -6,6 +6,7 @@
 #include "display/script/layer_tags.h"
 #include "display/script/var_layers.h"
 #include "display/script/velnora_layer.h"
+#include "gfx/surface_ops.h"
 #include "host/key_codes.h"
 #include "tag/tag_context.h"
 
@@ -85,8 +86,19 @@ void CEngineStage::setSidePicture(const std::string& name)
     if (name.empty() || !m_renderer)
         return;
     SurfacePtr picture = m_renderer->createSurface();
-    if (picture && !m_loaders->loadByName(*picture, name))
-        m_sidePicture = std::move(picture);
+    if (!picture || m_loaders->loadByName(*picture, name))
+        return;
+    // A grey picture decodes to 8-bit pixels; the margins are 32-bit
+    // wherever they are drawn (side layers or the window), so it is widened
+    // once here.
+    if (picture->getBytesPerPixel() != 4) {
+        SurfacePtr wide = m_renderer->createSurface();
+        if (!wide || wide->create(picture->getWidth(), picture->getHeight(), ISurface::FORMAT_X8R8G8B8))
+            return;
+        tileSurface(*wide, *picture);
+        picture = std::move(wide);
+    }
+    m_sidePicture = std::move(picture);
 }
 
 std::shared_ptr<CVelnoraLayer> CEngineStage::newLayer(std::shared_ptr<ILayer> image)

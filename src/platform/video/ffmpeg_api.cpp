@@ -1,6 +1,6 @@
 #include "platform/video/ffmpeg_api.h"
 
-#include <dlfcn.h>
+#include "os/lazy_library.h"
 
 namespace velnora {
 
@@ -13,13 +13,6 @@ std::string soname(const char* library, int major)
 
 } // namespace
 
-CFfmpegApi::~CFfmpegApi()
-{
-    for (void* library : m_libraries)
-        if (library)
-            dlclose(library);
-}
-
 std::unique_ptr<CFfmpegApi> CFfmpegApi::load(std::string& error)
 {
     auto api = std::make_unique<CFfmpegApi>();
@@ -30,17 +23,14 @@ std::unique_ptr<CFfmpegApi> CFfmpegApi::load(std::string& error)
     // They stay mapped for the process's life: what they allocate for
     // themselves is still theirs after we let go of them.
     for (int i = 0; i < 5; ++i) {
-        api->m_libraries[i] = dlopen(names[i].c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (!api->m_libraries[i]) {
-            const char* reason = dlerror();
-            error = names[i] + " cannot be loaded" + (reason ? std::string(": ") + reason : std::string());
+        api->m_libraries[i] = &os::CLazyLibrary::named(names[i]);
+        if (api->m_libraries[i]->open(error))
             return nullptr;
-        }
     }
     bool missing = false;
     const auto find = [&](const char* name, auto& function) {
-        for (void* library : api->m_libraries) {
-            if (void* symbol = dlsym(library, name)) {
+        for (os::CLazyLibrary* library : api->m_libraries) {
+            if (void* symbol = library->find(name)) {
                 function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
                 return;
             }

@@ -16,11 +16,14 @@ extern "C" {
 
 namespace velnora {
 
+namespace os {
+class CLazyLibrary;
+}
+
 struct CFfmpegApi {
     CFfmpegApi() = default;
     CFfmpegApi(const CFfmpegApi&) = delete;
     CFfmpegApi& operator=(const CFfmpegApi&) = delete;
-    ~CFfmpegApi();
 
     // The five libraries of the versions we were built against, every
     // function below found; null with the reason in `error` otherwise.
@@ -66,7 +69,7 @@ struct CFfmpegApi {
     decltype(&::sws_scale) sws_scale = nullptr;
 
 private:
-    void* m_libraries[5] = {};
+    os::CLazyLibrary* m_libraries[5] = {};
 };
 
 } // namespace velnora
