@@ -206,17 +206,23 @@ public:
     {
         host::CSocketError error;
         m_stream = network.connect("127.0.0.1", port, {}, error);
+        // the kernel completes the connection before the server accepts it
+        for (int i = 0; i < 200 && m_stream && m_stream->state() == host::STREAM_STATE::CONNECTING; ++i)
+            m_stream->wait(10);
     }
     bool connected() { return m_stream && m_stream->state() == host::STREAM_STATE::CONNECTED; }
     void send(const std::string& bytes)
     {
         size_t done = 0;
-        while (done < bytes.size()) {
+        for (int tries = 0; done < bytes.size() && tries < 2000; ++tries) {
             std::optional<size_t> sent = m_stream->send(
                 std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + done, bytes.size() - done));
             ASSERT_TRUE(sent);
             done += *sent;
+            if (*sent == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        ASSERT_EQ(done, bytes.size());
     }
     // What arrived; `ended` tells whether the server closed the connection.
     std::string take(bool* ended = nullptr)
