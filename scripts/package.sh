@@ -85,7 +85,7 @@ chmod 644 "$stage/DEBIAN/md5sums"
   echo "Installed-Size: $(du -sk --exclude=DEBIAN "$stage" | cut -f1)"
   echo "Depends: $depends"
   [ -z "$recommends" ] || echo "Recommends: $recommends"
-  echo "Section: games"
+  echo "Section: misc" # lintian keeps "games" for programs in /usr/games
   echo "Priority: optional"
   echo "Description: run-time of a 2D visual-novel and adventure-game engine"
   echo " Velnora plays visual novels and adventure games written in its tag"

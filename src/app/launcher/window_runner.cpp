@@ -82,7 +82,8 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
 
     m_context = std::make_unique<CGameContext>();
     CStartup startup(*m_context);
-    if (int exitCode = EXIT_OK; std::string failure; startUp(startup, m_options, m_errors, exitCode, &failure)) {
+    int exitCode = EXIT_OK;
+    if (std::string failure; startUp(startup, m_options, m_errors, exitCode, &failure)) {
         // started from a desktop, the player has no terminal to read
         if (!failure.empty())
             showStartupError(platform, failure);
