@@ -157,8 +157,9 @@ TEST(SaveContents, ReadMarksStayWithinTheirBoundsInTotal)
         ASSERT_FALSE(readGlobalData(reader, read)) << test.name;
         EXPECT_EQ("1", read.variables["g.after"]) << test.name;
         EXPECT_EQ(!test.whole, read.readMarksCut) << test.name;
-        if (test.whole)
+        if (test.whole) {
             EXPECT_EQ(test.marks, read.readMarks) << test.name;
+        }
         uint64_t marks = 0;
         uint64_t span = 0;
         for (const auto& [file, indexes] : read.readMarks) {
