@@ -129,3 +129,28 @@ TEST(ForeignSlot, EditedRecordsQueuedAndEventBlocksRunNoForeignTag)
 
 } // namespace
 } // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+// A forged saveg.dat whose read marks go past their bounds loads what fits,
+// says so once, and its variables still come back.
+TEST(ForeignSlot, ASaveGDatPastTheReadMarkBoundsIsCutAndLogged)
+{
+    CTempDir save;
+    CGlobalData global;
+    for (int i = 0; i < 40; ++i)
+        global.readMarks["scene" + std::to_string(i) + ".iet"] = { kMaxReadMarkIndex };
+    global.variables["g.kept"] = "yes";
+    CSerializer writer(1024);
+    writeGlobalData(writer, global);
+    const CMemory data = writer.finish();
+    const std::vector<uint8_t> encoded = encodeSaveFile(SAVE_KIND_GLOBAL, data.data(), data.size());
+    save.write("saveg.dat", std::string(encoded.begin(), encoded.end()));
+    const CGameRun run = play(save.path(), "[exit]\n", {}, 5);
+    EXPECT_EQ("yes", run.var("g.kept")) << run.log;
+    EXPECT_NE(std::string::npos, run.log.find("saveg.dat holds more read marks than any game")) << run.log;
+}
+
+} // namespace
+} // namespace velnora::test
