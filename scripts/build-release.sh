@@ -6,6 +6,9 @@
 # BUILD_DIR (default build-release) chooses the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Compiler-cache hits across clones: paths below the checkout are hashed as
+# relative ones, and the build folder itself is not part of the key.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 BUILD_DIR=${BUILD_DIR:-build-release}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELNORA_TESTS=OFF -DVELNORA_BENCHMARKS=OFF "$@"
 cmake --build "$BUILD_DIR" -j "$(nproc)" --target velnora

@@ -20,6 +20,8 @@ PACKAGES=(
   # platform
   libsdl2-dev libepoxy-dev libssl-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  # the Debian package: its dependencies, its check
+  dpkg-dev lintian
   # windowed tests
   xvfb xauth libgl1-mesa-dri libegl-mesa0 mesa-utils
   # off-screen OpenGL context of the GL renderer's tests and benchmarks (EGL, Mesa llvmpipe)

@@ -2,8 +2,10 @@
 
 #include "base/command_line.h"
 #include "fs/pack_format.h"
+#include "os/files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <string_view>
 
@@ -65,7 +67,7 @@ struct COptionHelp {
 };
 
 constexpr COptionHelp kOptionHelp[] = {
-    { "--game", "DIR", "the game folder (or one holding root.pfs / NAME.pfs); the current folder by default" },
+    { "--game", "DIR", "the game folder (or one holding root.pfs / NAME.pfs) or a .pfs archive; the current folder by default; also 'velnora GAME'" },
     { "--headless", "", "run without a window on a virtual clock (also when no display is there)" },
     { "--frames", "N", "stop after N frames" },
     { "--input", "FILE", "scripted input for headless runs, one 'FRAME EVENT ARGS' a line" },
@@ -191,17 +193,43 @@ bool parseOption(std::string_view argument, CLauncherOptions& options, std::stri
 
 } // namespace
 
+bool namesGameOnDisk(const std::string& argument)
+{
+    const std::optional<os::SFileStatus> status = os::fileStatus(argument);
+    if (!status)
+        return false;
+    if (status->directory)
+        return true;
+    std::string suffix = argument.size() > 4 ? argument.substr(argument.size() - 4) : std::string();
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
+    return suffix == ".pfs";
+}
+
 std::optional<CLauncherOptions> parseLauncherOptions(const std::vector<std::string>& arguments, std::string& error)
+{
+    return parseLauncherOptions(arguments, error, namesGameOnDisk);
+}
+
+std::optional<CLauncherOptions> parseLauncherOptions(const std::vector<std::string>& arguments, std::string& error,
+                                                     const GAME_TEST& namesGame)
 {
     CLauncherOptions options;
     std::vector<std::string> engine;
+    bool gameOption = false;
     for (const std::string& argument : arguments) {
         if (argument.starts_with("--")) {
             if (!parseOption(argument, options, error))
                 return std::nullopt;
+            gameOption = gameOption || argument.starts_with("--game=");
         } else {
             engine.push_back(argument);
         }
+    }
+    // Only the first: after "-x" a word is that option's value, and a later
+    // word belongs to the game's own command line.
+    if (!gameOption && !engine.empty() && !engine.front().starts_with('-') && namesGame(engine.front())) {
+        options.gameDirectory = engine.front();
+        engine.erase(engine.begin());
     }
     options.engineArguments = joinArguments(engine);
     return options;
@@ -209,7 +237,7 @@ std::optional<CLauncherOptions> parseLauncherOptions(const std::vector<std::stri
 
 std::string launcherUsage()
 {
-    std::string text = "usage: velnora [OPTION...] [engine options such as -fsr]\n";
+    std::string text = "usage: velnora [OPTION...] [GAME] [engine options such as -fsr]\n";
     for (const COptionHelp& option : kOptionHelp) {
         // appends, not "=" + std::string: GCC 12 at -O3 reports an overlapping copy there
         std::string left = "  ";

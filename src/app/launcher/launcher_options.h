@@ -1,7 +1,9 @@
 #pragma once
 // The launcher's own options (those beginning with "--"); every other
-// argument goes, joined with blanks, to the engine's command-line parser.
+// argument goes, joined with blanks, to the engine's command-line parser,
+// except a first one that names a game folder or a .pfs archive (velnora GAME).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +54,12 @@ struct CLauncherOptions {
 
 // nullopt with `error` set on a usage error.
 std::optional<CLauncherOptions> parseLauncherOptions(const std::vector<std::string>& arguments, std::string& error);
+// Whether an argument names a game: tests give their own answer.
+using GAME_TEST = std::function<bool(const std::string& argument)>;
+std::optional<CLauncherOptions> parseLauncherOptions(const std::vector<std::string>& arguments, std::string& error,
+                                                     const GAME_TEST& namesGame);
+// An existing folder, or an existing file whose name ends in ".pfs".
+bool namesGameOnDisk(const std::string& argument);
 
 // One line per option with its meaning.
 std::string launcherUsage();

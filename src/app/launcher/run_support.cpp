@@ -42,7 +42,8 @@ std::string absolutePath(const std::string& path)
     return folder ? *folder + "/" + path : path;
 }
 
-bool startUp(CStartup& startup, const CLauncherOptions& options, std::ostream& errors, int& exitCode)
+bool startUp(CStartup& startup, const CLauncherOptions& options, std::ostream& errors, int& exitCode,
+             std::string* failure)
 {
     std::string error;
     switch (startup.run(options, error)) {
@@ -51,11 +52,14 @@ bool startUp(CStartup& startup, const CLauncherOptions& options, std::ostream& e
         return true;
     case CStartup::OUTCOME_FAILED:
         errors << "velnora: " << error << "\n";
+        if (failure)
+            *failure = error;
         exitCode = 2;
         return true;
     case CStartup::OUTCOME_RUN:
         break;
     }
+    errors << startup.saveNotice();
     return false;
 }
 

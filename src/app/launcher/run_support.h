@@ -36,8 +36,10 @@ private:
 std::string absolutePath(const std::string& path);
 
 // Runs start-up. True when the run stops here; `exitCode` then says how (0
-// another instance runs, 2 a failure already reported on `errors`).
-bool startUp(CStartup& startup, const CLauncherOptions& options, std::ostream& errors, int& exitCode);
+// another instance runs, 2 a failure already reported on `errors`, whose
+// line is also left in `failure` when given).
+bool startUp(CStartup& startup, const CLauncherOptions& options, std::ostream& errors, int& exitCode,
+             std::string* failure = nullptr);
 
 // Writes the variable dump to `path`; true on failure, reported on `errors`.
 bool writeVariableDump(const std::string& path, CVelnoraVariables& variables, std::ostream& errors);

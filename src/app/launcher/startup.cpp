@@ -93,6 +93,36 @@ std::string toEngine(const std::string& utf8)
     return utf8ToEngine(utf8, os::CONVERT::REPLACE).value_or(utf8);
 }
 
+std::string toHost(const std::string& engine)
+{
+    return engineToUtf8(engine, os::CONVERT::REPLACE).value_or(engine);
+}
+
+// A file made and removed again: read-only mounts and ACLs answer too.
+bool folderTakesFiles(const std::string& folder)
+{
+    const std::string probe = folder + "/.velnora-write-test";
+    std::FILE* file = os::openFile(probe, "wb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    (void)os::removeFile(probe); // an empty leftover harms nobody
+    return true;
+}
+
+// Creating a file creates its folders; only the folders are wanted.
+void makeFolders(CFileContext& files, const std::string& folder)
+{
+    if (!createPathFile(folder + "/dummy"))
+        (void)removeFile(files.looseNames(), folder + "/dummy");
+}
+
+std::string lastName(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 } // namespace
 
 void CStartup::takeDesktopGameSize(CDynamicVariables& settings, int32_t clientWidth, int32_t clientHeight)
@@ -124,18 +154,28 @@ CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& er
     CFileContext& files = *m_context.files();
     storeCommandLine(settings, options.engineArguments);
     setEngineEncoding(ENCODING_UTF8);
-    if (os::changeDirectory(options.gameDirectory)) {
+    // A game given as its archive lives in the archive's folder.
+    std::string folder = options.gameDirectory;
+    std::string archive;
+    if (const std::optional<os::SFileStatus> status = os::fileStatus(folder); status && !status->directory) {
+        const size_t slash = folder.find_last_of('/');
+        archive = lastName(folder);
+        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    }
+    if (os::changeDirectory(folder)) {
         error = "cannot enter the game folder " + options.gameDirectory;
         return OUTCOME_FAILED;
     }
-    const std::string home = os::currentDirectory().value_or(options.gameDirectory);
+    const std::string home = os::currentDirectory().value_or(folder);
     std::vector<std::string> names = os::listDirectory(home).value_or(std::vector<std::string>());
     const std::optional<PACK_INDEX_KEY> indexKey = chooseIndexKey(options, error);
     if (!indexKey)
         return OUTCOME_FAILED;
     files.setIndexKey(*indexKey);
-    const std::string pack = choosePackPath(home, names, plainFileOpens,
-                                            [&](const std::string& path) { return carriesArchive(path, *indexKey); });
+    const std::string pack = !archive.empty()
+        ? (home == "/" ? "" : home) + "/" + archive
+        : choosePackPath(home, names, plainFileOpens,
+                         [&](const std::string& path) { return carriesArchive(path, *indexKey); });
     files.setPackPath(pack);
 
     std::optional<std::string> ini = readGameFile(m_context.files(), "system.ini");
@@ -154,13 +194,32 @@ CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& er
 
     std::string save = options.saveDirectory ? toEngine(*options.saveDirectory) : saveDirectory(toEngine(home));
     const bool makeFolder = options.saveDirectory || !settings.getString("ini.SavePath").empty();
-    if (makeFolder && !settings.getBool("ini.NoSave")) {
-        // Creating a file creates its folders.
-        if (!createPathFile(save + "/dummy"))
-            (void)removeFile(files.looseNames(), save + "/dummy"); // only the folders were wanted
-    }
+    if (makeFolder && !settings.getBool("ini.NoSave"))
+        makeFolders(files, save);
+    if (!options.saveDirectory)
+        save = writableSaveDirectory(save, home);
     settings.setString(SETTING_SAVE_DATA_PATH, save);
     return OUTCOME_RUN;
+}
+
+std::string CStartup::fallbackSaveDirectory(const std::string& dataHome, const std::string& home)
+{
+    std::string name = lastName(home);
+    if (name.empty())
+        name = "root"; // a game at "/"
+    return dataHome + "/velnora/" + name;
+}
+
+std::string CStartup::writableSaveDirectory(const std::string& save, const std::string& home)
+{
+    // with NO_SAVE nothing is written, and loading reads the game's own folder
+    const std::string host = toHost(save);
+    if (m_context.settings().getBool("ini.NoSave") || (m_writable ? m_writable(host) : folderTakesFiles(host)))
+        return save;
+    const std::string fallback = fallbackSaveDirectory(os::dataHome(), home);
+    makeFolders(*m_context.files(), toEngine(fallback));
+    m_saveNotice = "velnora: the save folder " + host + " is not writable; saves go to " + fallback + "\n";
+    return toEngine(fallback);
 }
 
 std::string CStartup::saveDirectory(const std::string& home) const

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ public:
     // The text of the boot error message box.
     std::string bootErrorText() const;
 
+    // Whether files can be made in a host folder. Tests answer for it: root,
+    // who runs CI, may write where the mode bits say no.
+    using WRITABLE_TEST = std::function<bool(const std::string& folder)>;
+    void setWritableTest(WRITABLE_TEST test) { m_writable = std::move(test); }
+    // The line that says saves moved to the user's data folder; empty when they did not.
+    const std::string& saveNotice() const { return m_saveNotice; }
+    // Where saves go when the game's save folder is read-only (a game
+    // installed for all users): a folder per game under the user's data.
+    static std::string fallbackSaveDirectory(const std::string& dataHome, const std::string& home);
+
     // The pack path for a home folder whose names are `names`: "<name>.pfs"
     // of its first "<name>.exe" (byte order), "root.pfs", then that ".exe"
     // when it carries an appended archive. `opens` tells whether a plain
@@ -51,9 +62,13 @@ public:
 
 private:
     std::string saveDirectory(const std::string& home) const;
+    // The save folder `save` (engine text), or the fallback when it is not writable.
+    std::string writableSaveDirectory(const std::string& save, const std::string& home);
 
     CGameContext& m_context;
     os::CInstanceLock m_lock;
+    WRITABLE_TEST m_writable;
+    std::string m_saveNotice;
 };
 
 template <class TOpens, class THasArchive>

@@ -82,8 +82,13 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
 
     m_context = std::make_unique<CGameContext>();
     CStartup startup(*m_context);
-    if (int exitCode = EXIT_OK; startUp(startup, m_options, m_errors, exitCode))
+    int exitCode = EXIT_OK;
+    if (std::string failure; startUp(startup, m_options, m_errors, exitCode, &failure)) {
+        // started from a desktop, the player has no terminal to read
+        if (!failure.empty())
+            showStartupError(platform, failure);
         return exitCode;
+    }
     const int code = runGame(platform, startup);
     // the engine refers to the window, the renderer to its context: they go first
     m_session.reset();
@@ -194,12 +199,7 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
         const char* text = "ウィンドウの生成に失敗しました。\nデスクトップ解像度が低すぎることが原因の可能性があります。";
         m_errors << text << "\n";
         // without a window the box stands alone: a player started from a desktop sees no terminal
-        if (m_messageHook)
-            m_messageHook(STARTUP_ERROR_CAPTION, text);
-        else if (m_window)
-            m_window->messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::ERROR);
-        else
-            platform.messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_ICON::ERROR);
+        showStartupError(platform, text);
         return EXIT_BOOT_FAILED;
     }
 
@@ -233,12 +233,11 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
     CVelnora& engine = m_session->engine();
     if (m_session->boot()) {
         const std::string text = hostText(startup.bootErrorText());
+        const std::string hint = bootFailureHint(settings);
         m_errors << text;
-        m_errors << bootFailureHint(settings);
-        if (m_messageHook)
-            m_messageHook(STARTUP_ERROR_CAPTION, text);
-        else
-            m_gameWindow->messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::ERROR);
+        m_errors << hint;
+        // the box names the remedy too: the boot error itself names only files
+        showStartupError(platform, text + "\n" + hint.substr(hint.starts_with("velnora: ") ? 9 : 0));
         return EXIT_BOOT_FAILED;
     }
 
@@ -282,6 +281,16 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
     if (!m_options.dumpVarsFile.empty() && writeVariableDump(m_options.dumpVarsFile, engine.variables(), m_errors))
         return EXIT_USAGE;
     return EXIT_OK;
+}
+
+void CWindowRunner::showStartupError(sdl::CSdlPlatform& platform, std::string_view text)
+{
+    if (m_messageHook)
+        m_messageHook(STARTUP_ERROR_CAPTION, text);
+    else if (m_window)
+        m_window->messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_BUTTONS::OK, host::MESSAGE_ICON::ERROR);
+    else
+        platform.messageBox(STARTUP_ERROR_CAPTION, text, host::MESSAGE_ICON::ERROR);
 }
 
 // The software picture is fitted by the window: its margins get the side

@@ -59,6 +59,9 @@ public:
 
 private:
     int runGame(sdl::CSdlPlatform& platform, CStartup& startup);
+    // A start-up failure in a box as well (the terminal has it already): on
+    // the window when there is one, else standing alone.
+    void showStartupError(sdl::CSdlPlatform& platform, std::string_view text);
     bool openWindow(sdl::CSdlPlatform& platform);
     // Opens the window for OpenGL with its renderer; true when software must draw, with the
     // failure in `error` (empty when software was chosen over a software rasteriser).

@@ -104,8 +104,6 @@ private:
     bool m_recording = false;
     std::vector<CCommand> m_commands;
     std::vector<CCommand> m_last;
-    ISurface* m_frameTarget = nullptr; // the target and pending clear when the frame began
-    int32_t m_frameClearPending = 0;
     std::optional<uint64_t> m_backBufferWrites; // after the last run frame
     bool m_fixedPoint = false;
     bool m_frameUnchanged = false;

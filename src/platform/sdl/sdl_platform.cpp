@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/sdl/alsa_quiet.h"
 #include "platform/sdl/loader/sdl_loader.h"
 
 namespace velnora::sdl {
@@ -21,6 +22,8 @@ bool CSdlPlatform::initialize(std::string& error)
         return false;
     if (loadSdl(error))
         return true;
+    // before any audio opens: the console says itself when there is no sound
+    silenceAlsaErrors();
     // the close button is a request the scenario may refuse, not a quit
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // a click that activates the window is also a click in the game

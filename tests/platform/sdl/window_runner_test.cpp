@@ -316,6 +316,39 @@ TEST_F(WindowRunnerTest, AWindowThatCannotBeMadeIsReportedInABox)
     EXPECT_NE(errors.str().find(boxes[0]), std::string::npos) << "the terminal says the same";
 }
 
+// A player who started the program from a desktop has no terminal: a game
+// that is missing or does not boot is named in a box too.
+TEST_F(WindowRunnerTest, NoGameIsReportedInABox)
+{
+    CTempDir folder;
+    folder.write("empty/readme.txt", "");
+    struct CCase {
+        std::string game;
+        int exitCode;
+        const char* said;
+    };
+    const CCase cases[] = {
+        { folder.str() + "/missing", CWindowRunner::EXIT_USAGE, "cannot enter the game folder" },
+        { folder.str() + "/empty", CWindowRunner::EXIT_BOOT_FAILED, "no game was found in" },
+    };
+    sdl::CSdlPlatform platform;
+    std::string error;
+    ASSERT_FALSE(platform.initialize(error)) << error;
+    for (const CCase& c : cases) {
+        CLauncherOptions options;
+        options.gameDirectory = c.game;
+        options.frames = 3;
+        std::ostringstream errors;
+        CWindowRunner runner(options, errors);
+        std::vector<std::string> boxes;
+        runner.setMessageHook([&](std::string_view caption, std::string_view text) { boxes.emplace_back(text); });
+        EXPECT_EQ(runner.run(platform), c.exitCode) << errors.str();
+        ASSERT_EQ(boxes.size(), 1u) << errors.str();
+        EXPECT_NE(boxes[0].find(c.said), std::string::npos) << boxes[0];
+        EXPECT_NE(errors.str().find(c.said), std::string::npos) << "the terminal says it too";
+    }
+}
+
 // s.windowstouch is whether SDL sees a touch device, not a constant.
 TEST_F(WindowRunnerTest, WindowsTouchIsTheDesktops)
 {
