@@ -182,7 +182,9 @@ int callShellExecute(lua_State* L)
     getField(L, ARG, "block");
     const bool block = lua_toboolean(L, -1) != 0 || numberField(L, ARG, "block").value_or(0) != 0;
     lua_pop(L, 1);
-    (void)bridge.engine()->openDocument(*file, option, block);
+    const std::string name = engineToUtf8(*file, os::CONVERT::REPLACE).value_or(*file);
+    const std::string options = engineToUtf8(option, os::CONVERT::REPLACE).value_or(option);
+    (void)bridge.engine()->openDocument(name, options, block);
     return 0;
 }
 

@@ -15,6 +15,7 @@ class CVelnora;
 class CProcessCommunication;
 class CEngineStage;
 class CFileFactory;
+class CGlyphCache;
 class CServerSocket;
 namespace host {
 class IClock;
@@ -29,6 +30,9 @@ public:
                   std::shared_ptr<CFileFactory> files, std::string listenAddress);
     ~CDebugSession() override;
     void attach(CVelnora& engine, CEngineStage* stage);
+    // The glyph cache GET /font_cache/ writes out.
+    void setGlyphCache(std::shared_ptr<CGlyphCache> glyphs) { m_glyphs = std::move(glyphs); }
+    void saveFontCache() override;
 
     // The debug tag's server=PORT (a port already checked): replaces any
     // running server. A failure is logged; the game goes on without one.
@@ -58,6 +62,7 @@ private:
     std::string m_listenAddress;
     CVelnora* m_engine = nullptr;
     CEngineStage* m_stage = nullptr;
+    std::shared_ptr<CGlyphCache> m_glyphs;
     std::unique_ptr<CServerSocket> m_server;
 };
 
