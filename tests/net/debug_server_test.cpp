@@ -111,6 +111,8 @@ public:
         return "ran " + function + " after " + code;
     }
     int64_t unixTime() override { return 946684800; }
+    void saveFontCache() override { ++fontCacheSaves; }
+    int fontCacheSaves = 0;
 };
 
 // Runs a shell command while the server is polled; its standard output.
@@ -172,6 +174,8 @@ TEST(DebugServer, EveryRouteThroughCurl)
         EXPECT_NE(head.find(std::string("\r\nContent-Type: ") + c.type + "\r\n"), std::string::npos) << head;
         EXPECT_EQ(reply.substr(split + 4), c.body);
     }
+    // Only GET /font_cache/ writes the cache before it serves.
+    EXPECT_EQ(target.fontCacheSaves, 1);
 }
 
 TEST(DebugServer, SixtyFiveIdleConnectionsOnlyMakeTheLastOneWait)
