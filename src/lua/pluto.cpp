@@ -17,6 +17,8 @@
 //       environment ('N' for the globals)
 //   'X' a value its __persist function stands for: its id is the next one;
 //       then the function that unpersisting calls to make the value again
+//   'U' userdata whose metatable's __persist is true: its id is the next
+//       one; the length, the bytes, then the metatable
 // Lengths and ids are 4-byte little-endian numbers; ids count from 1 in the
 // order tables and functions first appear.
 namespace velnora {
@@ -64,6 +66,7 @@ private:
     bool writeTable(int depth);
     bool writeFunction(int depth);
     bool writeRebuilt(int depth);
+    bool writeUserdata(int depth);
     bool checkShared(int function, int index);
     bool sharesUpvalue(int function, int index, int other, int otherIndex);
     std::string path() const;
@@ -160,7 +163,7 @@ bool CWriter::write(int depth)
         return writePermanent();
     lua_pop(m_L, 1);
     // An object written before is a reference.
-    if (type == LUA_TTABLE || type == LUA_TFUNCTION) {
+    if (type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TUSERDATA) {
         lua_pushvalue(m_L, -1);
         lua_rawget(m_L, 3);
         if (lua_isnumber(m_L, -1)) {
@@ -171,7 +174,9 @@ bool CWriter::write(int depth)
         }
         lua_pop(m_L, 1);
     }
-    // A __persist metamethod: false forbids, a function stands for the value.
+    // A __persist metamethod: false forbids, a function stands for the
+    // value, true lets a userdata's bytes be written.
+    bool literal = false;
     if ((type == LUA_TTABLE || type == LUA_TUSERDATA) && lua_getmetatable(m_L, -1)) {
         lua_pushstring(m_L, "__persist");
         lua_rawget(m_L, -2);
@@ -179,10 +184,13 @@ bool CWriter::write(int depth)
         if (lua_isfunction(m_L, -1))
             return writeRebuilt(depth);
         const bool forbidden = lua_isboolean(m_L, -1) && !lua_toboolean(m_L, -1);
+        literal = lua_isboolean(m_L, -1) && lua_toboolean(m_L, -1);
         lua_pop(m_L, 1);
         if (forbidden)
             return fail(std::string("a ") + luaL_typename(m_L, -1) + " whose __persist is false");
     }
+    if (type == LUA_TUSERDATA && literal)
+        return writeUserdata(depth);
     switch (type) {
     case LUA_TTABLE:
         return writeTable(depth);
@@ -263,6 +271,25 @@ bool CWriter::writeRebuilt(int depth)
     }
     m_out.push_back('X');
     m_path.push_back("<__persist>");
+    const bool ok = write(depth + 1);
+    m_path.pop_back();
+    lua_pop(m_L, 1);
+    return ok;
+}
+
+bool CWriter::writeUserdata(int depth)
+{
+    const size_t size = lua_objlen(m_L, -1);
+    if (size > UINT32_MAX)
+        return fail("a userdata too large");
+    lua_pushvalue(m_L, -1);
+    lua_pushnumber(m_L, m_nextId++);
+    lua_rawset(m_L, 3);
+    m_out.push_back('U');
+    appendNumber(m_out, static_cast<uint32_t>(size));
+    m_out.append(static_cast<const char*>(lua_touserdata(m_L, -1)), size);
+    lua_getmetatable(m_L, -1);
+    m_path.push_back("<metatable>");
     const bool ok = write(depth + 1);
     m_path.pop_back();
     lua_pop(m_L, 1);
@@ -413,6 +440,7 @@ private:
     bool readFunction();
     bool readClosure(int depth);
     bool readRebuilt(int depth);
+    bool readUserdata(int depth);
     bool loadCode();
 
     lua_State* m_L;
@@ -496,6 +524,8 @@ bool CReader::read(int depth)
         return readClosure(depth);
     case 'X':
         return readRebuilt(depth);
+    case 'U':
+        return readUserdata(depth);
     default:
         return fail("an unknown value tag");
     }
@@ -613,6 +643,41 @@ bool CReader::readClosure(int depth)
         lua_settop(m_L, function - 1);
         return fail("an environment that is not a table");
     }
+    return true;
+}
+
+// Bytes only come back under a metatable that still says __persist = true:
+// a C type's metatable from the permanents takes forged bytes only when the
+// game marked that type as plain bytes.
+bool CReader::readUserdata(int depth)
+{
+    uint32_t length = 0;
+    if (!number(length))
+        return false;
+    if (m_size - m_pos < length)
+        return fail("truncated text");
+    void* block = lua_newuserdata(m_L, length);
+    if (length > 0)
+        std::memcpy(block, m_text + m_pos, length);
+    m_pos += length;
+    lua_pushvalue(m_L, -1);
+    lua_rawseti(m_L, 3, static_cast<int>(m_nextId++));
+    if (!read(depth + 1)) {
+        lua_pop(m_L, 1);
+        return false;
+    }
+    bool literal = false;
+    if (lua_istable(m_L, -1)) {
+        lua_pushstring(m_L, "__persist");
+        lua_rawget(m_L, -2);
+        literal = lua_isboolean(m_L, -1) && lua_toboolean(m_L, -1);
+        lua_pop(m_L, 1);
+    }
+    if (!literal) {
+        lua_pop(m_L, 2);
+        return fail("a userdata whose metatable does not allow its bytes");
+    }
+    lua_setmetatable(m_L, -2);
     return true;
 }
 

@@ -7,7 +7,8 @@
 // their upvalues and their environment when it is not the globals. A table
 // or userdata whose metatable's __persist is a function is written as what
 // that function returns, a function that unpersisting calls to make the
-// value again; __persist false forbids it. `permanents` maps values to keys
+// value again; __persist false forbids it, and true lets a userdata's bytes
+// be written with its metatable. `permanents` maps values to keys
 // when persisting and keys to values when unpersisting: what it names is
 // written as its key. Anything else (C functions not in the permanents,
 // userdata, threads, an upvalue that two closures share) raises a Lua error

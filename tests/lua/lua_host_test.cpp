@@ -5,6 +5,7 @@
 #include "app/launcher/game_context.h"
 #include "app/launcher/game_session.h"
 #include "app/launcher/startup.h"
+#include "base/encoding.h"
 #include "engine/velnora.h"
 #include "font/glyph_cache.h"
 #include "game_run.h"
@@ -66,6 +67,13 @@ public:
             m_platform.beginFrame(frame);
             m_session->update(1000);
         }
+    }
+
+    // The engine encoding is process-wide: the next test starts in UTF-8.
+    ~CHostGame()
+    {
+        m_session.reset();
+        setEngineEncoding(ENCODING_UTF8);
     }
 
     std::string var(const std::string& name) { return m_session->engine().variables().getString(name); }

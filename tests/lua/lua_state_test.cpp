@@ -57,6 +57,13 @@ TEST(LuaState, PlutoRoundTripsKeepTheShapeOfValues)
           "local mt = {__persist = function(o) local n = o.n; return function() return {n = n, rebuilt = true} end end}\n"
           "v = {obj = setmetatable({n = 3}, mt)}; v.again = v.obj",
           "return w.obj.rebuilt and w.obj.n == 3 and w.again == w.obj" },
+        { "__persist rebuilds a userdata once",
+          "local u = newproxy(true); getmetatable(u).__persist = function() return function() return {} end end\n"
+          "v = {u, u}",
+          "return type(w[1]) == 'table' and w[1] == w[2]" },
+        { "a userdata's bytes", "local u = newproxy(true); getmetatable(u).__persist = true; getmetatable(u).tag = 'box'\n"
+          "v = {u, u}",
+          "return type(w[1]) == 'userdata' and w[1] == w[2] and getmetatable(w[1]).tag == 'box'" },
         { "__persist true persists as usual", "v = setmetatable({1}, {__persist = true})",
           "return w[1] == 1 and getmetatable(w).__persist == true" },
         { "a stored state of before", "v = 1; text = 'VPL1BS\\1\\0\\0\\0aS\\1\\0\\0\\0bEN'",
@@ -132,10 +139,14 @@ TEST(LuaState, PlutoRejectsDamagedTextWithAnError)
                               "local fails = string.dump(function() error('no') end)\n"
                               "local function closure(code, rest) return 'VPL1C' .. le32(#code) .. code .. rest end\n"
                               "for _, bad in ipairs({closure(plain, '\\1NN'), closure(plain, '\\0T'), closure(plain, '\\0'),\n"
-                              "                      'VPL1XT', 'VPL1XR\\1\\0\\0\\0', 'VPL1XL' .. le32(#fails) .. fails}) do\n"
+                              "                      'VPL1XT', 'VPL1XR\\1\\0\\0\\0', 'VPL1XL' .. le32(#fails) .. fails,\n"
+                              "                      'VPL1U\\5\\0\\0\\0ab', 'VPL1U\\0\\0\\0\\0N', 'VPL1U\\0\\0\\0\\0BEN',\n"
+                              "                      'VPL1U\\0\\0\\0\\0BS\\9\\0\\0\\0__persistFEN'}) do\n"
                               "  assert(not pcall(pluto.unpersist, {}, bad), bad)\n"
                               "end\n"
-                              "assert(pcall(pluto.unpersist, {}, closure(plain, '\\0N')))"));
+                              "assert(pcall(pluto.unpersist, {}, closure(plain, '\\0N')))\n"
+                              "local ok, u = pcall(pluto.unpersist, {}, 'VPL1U\\1\\0\\0\\0xBS\\9\\0\\0\\0__persistTEN')\n"
+                              "assert(ok and type(u) == 'userdata', tostring(u))"));
 }
 
 TEST(LuaState, HaltsCallTheHandlerAndStopWhenCleared)
