@@ -17,6 +17,8 @@
 //       environment ('N' for the globals)
 //   'X' a value its __persist function stands for: its id is the next one;
 //       then the function that unpersisting calls to make the value again
+//   'H' thread not started or ended: its id is the next one; a byte with the
+//       number of values on its stack (0 when it ended), then those values
 //   'U' userdata whose metatable's __persist is true: its id is the next
 //       one; the length, the bytes, then the metatable
 // Lengths and ids are 4-byte little-endian numbers; ids count from 1 in the
@@ -67,6 +69,7 @@ private:
     bool writeFunction(int depth);
     bool writeRebuilt(int depth);
     bool writeUserdata(int depth);
+    bool writeThread(int depth);
     bool checkShared(int function, int index);
     bool sharesUpvalue(int function, int index, int other, int otherIndex);
     std::string path() const;
@@ -163,7 +166,7 @@ bool CWriter::write(int depth)
         return writePermanent();
     lua_pop(m_L, 1);
     // An object written before is a reference.
-    if (type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TUSERDATA) {
+    if (type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TUSERDATA || type == LUA_TTHREAD) {
         lua_pushvalue(m_L, -1);
         lua_rawget(m_L, 3);
         if (lua_isnumber(m_L, -1)) {
@@ -200,7 +203,7 @@ bool CWriter::write(int depth)
     case LUA_TLIGHTUSERDATA:
         return fail("a userdata value");
     case LUA_TTHREAD:
-        return fail("a thread");
+        return writeThread(depth);
     default:
         return fail(std::string("a ") + luaL_typename(m_L, -1) + " value");
     }
@@ -294,6 +297,36 @@ bool CWriter::writeUserdata(int depth)
     m_path.pop_back();
     lua_pop(m_L, 1);
     return ok;
+}
+
+// A coroutine that has not started (its function and arguments) or has
+// ended; one inside a call has frames the Lua API cannot rebuild.
+bool CWriter::writeThread(int depth)
+{
+    lua_State* thread = lua_tothread(m_L, -1);
+    lua_Debug frame;
+    if (thread == m_L || lua_status(thread) == LUA_YIELD || lua_getstack(thread, 0, &frame))
+        return fail("a thread that is running or suspended in a call");
+    const bool ended = lua_status(thread) != 0 || lua_gettop(thread) == 0;
+    const int count = ended ? 0 : lua_gettop(thread);
+    if (count > 255)
+        return fail("a thread with too many arguments");
+    lua_pushvalue(m_L, -1);
+    lua_pushnumber(m_L, m_nextId++);
+    lua_rawset(m_L, 3);
+    m_out.push_back('H');
+    m_out.push_back(static_cast<char>(count));
+    for (int i = 1; i <= count; ++i) {
+        lua_pushvalue(thread, i);
+        lua_xmove(thread, m_L, 1);
+        m_path.push_back(i == 1 ? std::string("<thread function>") : "<thread argument " + std::to_string(i - 1) + ">");
+        const bool ok = write(depth + 1);
+        m_path.pop_back();
+        lua_pop(m_L, 1);
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 bool CWriter::writeFunction(int depth)
@@ -441,6 +474,7 @@ private:
     bool readClosure(int depth);
     bool readRebuilt(int depth);
     bool readUserdata(int depth);
+    bool readThread(int depth);
     bool loadCode();
 
     lua_State* m_L;
@@ -526,6 +560,8 @@ bool CReader::read(int depth)
         return readRebuilt(depth);
     case 'U':
         return readUserdata(depth);
+    case 'H':
+        return readThread(depth);
     default:
         return fail("an unknown value tag");
     }
@@ -678,6 +714,28 @@ bool CReader::readUserdata(int depth)
         return fail("a userdata whose metatable does not allow its bytes");
     }
     lua_setmetatable(m_L, -2);
+    return true;
+}
+
+bool CReader::readThread(int depth)
+{
+    if (m_pos >= m_size)
+        return fail("truncated text");
+    const int count = static_cast<uint8_t>(m_text[m_pos++]);
+    lua_State* thread = lua_newthread(m_L);
+    lua_pushvalue(m_L, -1);
+    lua_rawseti(m_L, 3, static_cast<int>(m_nextId++));
+    if (!lua_checkstack(thread, count + 1)) {
+        lua_pop(m_L, 1);
+        return fail("a thread with too many arguments");
+    }
+    for (int i = 1; i <= count; ++i) {
+        if (!read(depth + 1)) {
+            lua_pop(m_L, 1);
+            return false;
+        }
+        lua_xmove(m_L, thread, 1);
+    }
     return true;
 }
 

@@ -12,7 +12,8 @@
 // when persisting and keys to values when unpersisting: what it names is
 // written as its key. Anything else (C functions not in the permanents,
 // userdata, threads, an upvalue that two closures share) raises a Lua error
-// naming the path to the value.
+// naming the path to the value. Coroutines come back when they have not
+// started or have ended; one suspended in a call cannot be written.
 #include <lua.hpp>
 
 namespace velnora {

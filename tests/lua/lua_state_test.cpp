@@ -64,6 +64,10 @@ TEST(LuaState, PlutoRoundTripsKeepTheShapeOfValues)
         { "a userdata's bytes", "local u = newproxy(true); getmetatable(u).__persist = true; getmetatable(u).tag = 'box'\n"
           "v = {u, u}",
           "return type(w[1]) == 'userdata' and w[1] == w[2] and getmetatable(w[1]).tag == 'box'" },
+        { "a coroutine not yet started, twice", "local co = coroutine.create(function(a) return a * 2 end); v = {co, co}",
+          "return w[1] == w[2] and select(2, coroutine.resume(w[1], 21)) == 42" },
+        { "a coroutine that ended", "v = coroutine.create(function() end); coroutine.resume(v)",
+          "return coroutine.status(w) == 'dead'" },
         { "__persist true persists as usual", "v = setmetatable({1}, {__persist = true})",
           "return w[1] == 1 and getmetatable(w).__persist == true" },
         { "a stored state of before", "v = 1; text = 'VPL1BS\\1\\0\\0\\0aS\\1\\0\\0\\0bEN'",
@@ -93,12 +97,15 @@ TEST(LuaState, PlutoNamesThePathToWhatItCannotPersist)
         const char* message;
     } cases[] = {
         { "{a = {b = print}}", "attempt to persist a C function at root.a.b" },
-        { "{co = coroutine.create(function() end)}", "attempt to persist a thread at root.co" },
+        { "{co = (function() local co = coroutine.create(function() coroutine.yield() end) coroutine.resume(co) return co end)()}",
+          "attempt to persist a thread that is running or suspended in a call at root.co" },
         { "{[1] = io.stdout}", "attempt to persist a userdata value at root[1]" },
         { "(function() local n = 0 return {function() n = n + 1 end, function() return n end} end)()",
           "attempt to persist an upvalue shared by two closures at root[2]<upvalue n> and root[1]<upvalue n>" },
-        { "{f = (function() local co = coroutine.create(function() end) return function() return co end end)()}",
-          "attempt to persist a thread at root.f<upvalue co>" },
+        { "{f = (function() local co = coroutine.create(function() coroutine.yield() end) coroutine.resume(co) return function() return co end end)()}",
+          "attempt to persist a thread that is running or suspended in a call at root.f<upvalue co>" },
+        { "{co = (function() local p = print return coroutine.create(function() return p end) end)()}",
+          "attempt to persist a C function at root.co<thread function><upvalue p>" },
         { "{e = setfenv(function() end, {print})}", "attempt to persist a C function at root.e<environment>[1]" },
         { "setmetatable({}, {__persist = false})", "attempt to persist a table whose __persist is false at root" },
         { "{x = setmetatable({}, {__persist = function() return 1 end})}",
@@ -130,7 +137,7 @@ TEST(LuaState, PlutoRejectsDamagedTextWithAnError)
     // Closures and rebuilt values: truncations and forged records.
     EXPECT_EQ("", runLua(lua, "local u = {}\n"
                               "local rebuilt = setmetatable({}, {__persist = function() return function() return 1 end end})\n"
-                              "good = pluto.persist({}, {setfenv(function() return u end, {}), rebuilt})\n"
+                              "good = pluto.persist({}, {setfenv(function() return u end, {}), rebuilt, coroutine.create(function() return rebuilt end)})\n"
                               "for i = 0, #good - 1 do\n"
                               "  assert(not pcall(pluto.unpersist, {}, good:sub(1, i)), 'prefix ' .. i)\n"
                               "end\n"
@@ -141,7 +148,7 @@ TEST(LuaState, PlutoRejectsDamagedTextWithAnError)
                               "for _, bad in ipairs({closure(plain, '\\1NN'), closure(plain, '\\0T'), closure(plain, '\\0'),\n"
                               "                      'VPL1XT', 'VPL1XR\\1\\0\\0\\0', 'VPL1XL' .. le32(#fails) .. fails,\n"
                               "                      'VPL1U\\5\\0\\0\\0ab', 'VPL1U\\0\\0\\0\\0N', 'VPL1U\\0\\0\\0\\0BEN',\n"
-                              "                      'VPL1U\\0\\0\\0\\0BS\\9\\0\\0\\0__persistFEN'}) do\n"
+                              "                      'VPL1U\\0\\0\\0\\0BS\\9\\0\\0\\0__persistFEN', 'VPL1H', 'VPL1H\\2N'}) do\n"
                               "  assert(not pcall(pluto.unpersist, {}, bad), bad)\n"
                               "end\n"
                               "assert(pcall(pluto.unpersist, {}, closure(plain, '\\0N')))\n"
