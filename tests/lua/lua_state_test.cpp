@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace velnora {
 namespace {
 
@@ -245,6 +248,37 @@ TEST(LuaState, CallWalksDottedPathsAndRunForServerReportsTheLastMessage)
     EXPECT_EQ("answer", lua.runForServer("function reply(o) o:setHttpResponse('answer') end", "reply"));
     EXPECT_EQ("", lua.runForServer("function quiet(o) end", "quiet"));
     EXPECT_NE(lua.runForServer("this is not lua", "quiet").find("'=' expected"), std::string::npos);
+}
+
+TEST(LuaState, ServerLuaHasATimeBudgetThatGameLuaDoesNot)
+{
+    CLua lua;
+    lua.setServerTimeLimit(std::chrono::milliseconds(50));
+    const char* endless[] = {
+        "while true do end",
+        "function f(o) while true do end end",
+        // a pcall cannot catch its way out
+        "while true do pcall(function() while true do end end) end",
+    };
+    for (const char* code : endless) {
+        SCOPED_TRACE(code);
+        EXPECT_NE(lua.runForServer(code, "f").find("ran longer than 50 ms"), std::string::npos);
+        EXPECT_EQ(lua_gethook(lua.state()), nullptr);
+    }
+    // a coroutine made meanwhile runs later without the budget
+    EXPECT_EQ("", lua.runForServer("co = coroutine.wrap(function() for i = 1, 3 do coroutine.yield(i) end end)\n"
+                                   "function f(o) co() end",
+                                   "f"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ("", runLua(lua, "for i = 1, 100000 do end\nassert(co() == 2)\nassert(co() == 3)"));
+    // a halt set before keeps its hook through the budget and after it
+    EXPECT_EQ("", runLua(lua, "debug.sethalt('=halted', 1)"));
+    const lua_Hook halts = lua_gethook(lua.state());
+    ASSERT_NE(halts, nullptr);
+    EXPECT_NE(lua.runForServer("while true do end", "f").find("ran longer"), std::string::npos);
+    EXPECT_EQ(lua_gethook(lua.state()), halts);
+    EXPECT_TRUE(lua.run("x = 1", "=halted"));
+    EXPECT_NE(lua.lastMessage().find("halt handler not found"), std::string::npos);
 }
 
 } // namespace
