@@ -199,6 +199,8 @@ TEST(DebugServer, EveryRouteThroughCurl)
     const std::string v6 = runWhilePolling(server, "curl -s -g --max-time 10 'http://[::1]:" + port + "/var/a'");
     EXPECT_TRUE(v6 == "1" || v6.empty()) << v6; // empty where the machine has no IPv6 loopback
     EXPECT_EQ(target.luaRuns, 1);
+    // Only GET /font_cache/ writes the cache before it serves.
+    EXPECT_EQ(target.fontCacheSaves, 1);
 }
 
 // A client socket of the tests: raw bytes in and out.
@@ -251,8 +253,6 @@ void pollFor(CServerSocket& server, int times)
         server.poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // Only GET /font_cache/ writes the cache before it serves.
-    EXPECT_EQ(target.fontCacheSaves, 1);
 }
 
 // The first line and the body of the actor's answer.
