@@ -109,6 +109,7 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     services.lua = m_lua;
     m_http = std::make_shared<CVelnoraHttp>(*m_network, seams.clock,
                                             std::make_shared<CVelnoraPackFileFactory>(context.files()));
+    m_http->setDownloadLimit(options.httpMaxDownload);
     services.http = m_http;
     CSystemHost systemHost;
     systemHost.urls = &seams.urls;
