@@ -177,6 +177,7 @@ TEST(LuaHost, ShellExecuteHandsOnOptionBlockAndAGameFileAsAHostPath)
     } cases[] = {
         { "a loose file in another case", systemIni(1, 1), "{file='docs\\\\MANUAL.txt', option='-p 2', block=true}",
           "Docs/Manual.txt", true, "-p 2", true },
+        { "an alias", systemIni(1, 1), "{file=':d/manual.TXT'}", "Docs/Manual.txt", true, "", false },
         { "an address", systemIni(1, 1), "{file='https://example.com/?a=1', block=0}", "https://example.com/?a=1", false,
           "", false },
         { "a block number", systemIni(1, 1), "{file='/tmp/x.txt', block=1}", "/tmp/x.txt", false, "", true },
@@ -185,7 +186,8 @@ TEST(LuaHost, ShellExecuteHandsOnOptionBlockAndAGameFileAsAHostPath)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CHostGame game("function f(o) o:callShellExecute(" + c.call + ") end", c.ini, { { "Docs/Manual.txt", "m" } });
+        CHostGame game("function f(o) o:setMagicPath({'d', 'docs'}) o:callShellExecute(" + c.call + ") end", c.ini,
+                       { { "Docs/Manual.txt", "m" } });
         ASSERT_EQ(game.documents().size(), 1u) << game.log();
         const auto& document = game.documents()[0];
         EXPECT_EQ(document.file, c.relative ? game.gameFolder() + "/" + c.file : c.file);

@@ -158,21 +158,28 @@ bool CLuaEngineHost::isLoadingSurface(const std::string& name)
 
 bool CLuaEngineHost::openDocument(const std::string& file, const std::string& option, bool block)
 {
-    // A relative name is a game file: the loose file of that name in any
-    // letter case, as an absolute path the desktop can open. Addresses
-    // ("scheme:...") and absolute paths go on as they are.
-    std::string target = file;
+    // Addresses ("scheme:...") and absolute paths go on as they are.
     const size_t colon = file.find(':');
     const bool address = colon != std::string::npos && colon > 1 && file.find_first_of("/\\") > colon;
-    if (!address && !file.empty() && file[0] != '/') {
-        std::string name = hostPath(file, ENCODING_UTF8);
-        if (m_seams.files && m_seams.files->context())
-            name = m_seams.files->context()->looseNames().match(name).value_or(name);
-        std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(name, error);
-        if (!error)
-            target = absolute.lexically_normal().string();
+    if (address || file.empty() || file[0] == '/')
+        return m_seams.urls.openDocument(file, option, block);
+    // Anything else is a game file: an alias ":name/" first, then the loose
+    // file of that name in any letter case, as an absolute path the desktop
+    // can open.
+    std::string target = hostPath(file, ENCODING_UTF8);
+    CFileContext* files = m_seams.files ? m_seams.files->context().get() : nullptr;
+    const size_t end = target.find('/');
+    if (files && target.size() > 1 && target[0] == ':' && end != 1) {
+        const std::string alias = target.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+        if (const std::optional<std::string> directory = files->magicPath(alias))
+            target = hostPath(*directory, engineEncoding()) + (end == std::string::npos ? "" : target.substr(end));
     }
+    if (files)
+        target = files->looseNames().match(target).value_or(target);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(target, error);
+    if (!error)
+        target = absolute.lexically_normal().string();
     return m_seams.urls.openDocument(target, option, block);
 }
 
