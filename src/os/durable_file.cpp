@@ -1,5 +1,7 @@
 #include "os/durable_file.h"
 
+#include "os/write_all.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,22 +10,6 @@
 namespace velnora::os {
 
 namespace {
-
-bool writeAll(int fd, const void* bytes, size_t size)
-{
-    const char* data = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 // Makes the rename itself durable.
 bool syncFolder(const std::string& path)
@@ -51,7 +37,7 @@ bool replaceFileDurably(const std::string& path, const void* bytes, size_t size)
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return true;
-    bool written = writeAll(fd, bytes, size) && ::fsync(fd) == 0;
+    bool written = !writeAll(fd, bytes, size) && ::fsync(fd) == 0;
     written = (::close(fd) == 0) && written;
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());

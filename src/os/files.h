@@ -36,6 +36,9 @@ std::optional<std::vector<std::string>> listDirectory(const std::string& path);
 [[nodiscard]] bool renameFile(const std::string& from, const std::string& to);
 [[nodiscard]] bool changeDirectory(const std::string& path);
 std::optional<std::string> currentDirectory();
+// `path` made absolute against the current folder, with "." and ".." folded
+// (links are not resolved); `path` itself when that fails.
+std::string absolutePath(const std::string& path);
 
 // Seconds since 1970 as local calendar time.
 std::tm localTime(int64_t seconds);

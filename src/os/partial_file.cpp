@@ -1,5 +1,7 @@
 #include "os/partial_file.h"
 
+#include "os/write_all.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -51,18 +53,9 @@ bool CPartialFile::write(const void* bytes, size_t size)
 {
     if (m_fd < 0)
         return true;
-    const char* data = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return true;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-        m_size += static_cast<uint64_t>(written);
-    }
+    if (writeAll(m_fd, bytes, size))
+        return true;
+    m_size += size;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "os/private_files.h"
 
 #include "os/environment.h"
+#include "os/write_all.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,13 +51,7 @@ bool writePrivateFile(const std::string& path, std::string_view bytes)
     if (fd < 0)
         return true;
     bool failed = fchmod(fd, 0600) != 0;
-    for (size_t done = 0; !failed && done < bytes.size();) {
-        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        failed = written <= 0;
-        done += written > 0 ? static_cast<size_t>(written) : 0;
-    }
+    failed = failed || writeAll(fd, bytes.data(), bytes.size());
     failed = fsync(fd) != 0 || failed;
     failed = close(fd) != 0 || failed;
     if (failed || std::rename(temporary.c_str(), path.c_str()) != 0) {

@@ -7,8 +7,8 @@
 #include "fs/host_path.h"
 #include "host/clock.h"
 #include "host/url_opener.h"
+#include "os/files.h"
 
-#include <filesystem>
 
 namespace velnora {
 
@@ -176,11 +176,7 @@ bool CLuaEngineHost::openDocument(const std::string& file, const std::string& op
     }
     if (files)
         target = files->looseNames().match(target).value_or(target);
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(target, error);
-    if (!error)
-        target = absolute.lexically_normal().string();
-    return m_seams.urls.openDocument(target, option, block);
+    return m_seams.urls.openDocument(os::absolutePath(target), option, block);
 }
 
 } // namespace velnora
