@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t kOpaqueAlpha = static_cast<int32_t>(0xff000000u);
 
-// (x * w) >> 8 with an arithmetic shift, x in -255..255, w in 0..255: the
+// (x * w) >> 8 with an arithmetic shift, x in -255..255, w in 0..256: the
 // 32-bit product's bits 8..23, from its low and high halves.
 template <class S>
 inline typename S::V weighV(typename S::V x, typename S::V w)
@@ -51,8 +51,13 @@ inline typename S::V blendHalf(typename S::V d, typename S::V s, typename S::V l
         delta = S::sub(s, d);
     if constexpr (!FULL)
         delta = weighV<S>(delta, layerAlpha);
-    if constexpr (!SOLID)
+    if constexpr (!SOLID && FULL) {
+        // Alpha 255 weighs 256: an opaque pixel replaces the target exactly.
+        const V w = S::alpha(s);
+        delta = weighV<S>(delta, S::add(w, S::srl(S::add(w, S::set16(1)))));
+    } else if constexpr (!SOLID) {
         delta = weighV<S>(delta, S::alpha(s));
+    }
     return S::add(d, delta);
 }
 
