@@ -71,7 +71,7 @@ void client(uint16_t port, const std::atomic<bool>& stop, std::vector<int64_t>& 
         close(fd);
         return;
     }
-    const std::string request = "GET /var/score HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string request = "GET /var/score HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     char buffer[4096];
     while (!stop) {
         const auto start = CLOCK::now();

@@ -2,6 +2,7 @@
 
 #include "base/encoding.h"
 #include "lua/lua_stack.h"
+#include "lua/time_budget.h"
 
 #include <cmath>
 #include <limits>
@@ -279,6 +280,8 @@ CLuaResult CLua::callFileHandler(const std::string& name, const std::string& fil
 
 std::string CLua::runForServer(const std::string& code, const std::string& function)
 {
+    // A browser's request must not hold the game: the code and the call share one budget.
+    CLuaTimeBudget budget(state(), m_serverTimeLimit);
     if (!run(code)) {
         m_lastMessage.clear();
         (void)call(function, {});

@@ -11,6 +11,7 @@
 #include "lua/lua_state.h"
 #include "tag/services.h"
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -60,6 +61,8 @@ public:
     CLuaResult callHandler(const std::string& name) override;
     CLuaResult callFileHandler(const std::string& name, const std::string& file) override;
     std::string runForServer(const std::string& code, const std::string& function) override;
+    // How long runForServer's code may run before it fails with an error.
+    void setServerTimeLimit(std::chrono::milliseconds limit) { m_serverTimeLimit = limit; }
 
     // For the API: writes a message to the engine's debug log at `level`
     // with the calling chunk's position (unless `raw`). `utf8` is one of our
@@ -91,6 +94,7 @@ private:
     std::shared_ptr<CFileContext> m_files;
     std::string m_lastMessage;
     int32_t m_lastResult = 0;
+    std::chrono::milliseconds m_serverTimeLimit { 3000 };
     int m_object = LUA_NOREF;
     int m_filters[FILTER_COUNT] = { LUA_NOREF, LUA_NOREF, LUA_NOREF };
 };

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <random>
 
@@ -53,12 +55,21 @@ TEST(DebugGame, CurlReachesTheServerOfARealtimeHeadlessRun)
         GTEST_SKIP() << "curl is not installed";
     const int port = freePort();
     ASSERT_NE(port, 0);
+    // the token file goes to this run's own runtime folder
+    CTempDir runtime;
+    const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string restore = savedRuntime ? savedRuntime : "";
+    setenv("XDG_RUNTIME_DIR", runtime.str().c_str(), 1);
     const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    const std::string tokenFile = runtime.str() + "/velnora/debug-" + std::to_string(port) + ".token";
+    const std::string post = "curl -s -m 2 -d \"function f(o) o:setHttpResponse('pong') end\" ";
     // retries until the game has started its server, then reads what it shows
     std::future<std::string> answers = std::async(std::launch::async, [&] {
         const std::string loop = "for i in $(seq 200); do curl -s -m 2 " + url
             + "/var/greeting && break; sleep 0.02; done; echo; curl -s -m 2 " + url + "/trace; curl -s -m 2 " + url
-            + "/page.css; echo; curl -s -m 2 -d \"function f(o) o:setHttpResponse('pong') end\" " + url + "/lua/f";
+            + "/page.css; echo; " + post + url + "/lua/f; echo; " + post + "-H \"X-Velnora-Token: $(cat " + tokenFile
+            + ")\" -H 'Origin: http://attacker.example' " + url + "/lua/f; echo; " + post
+            + "-H \"X-Velnora-Token: $(cat " + tokenFile + ")\" " + url + "/lua/f";
         return shell(loop);
     });
     const CGameRun run = runGame({ .files = { { "main.iet", "[var name=greeting data=hello]\n[debug server="
@@ -67,8 +78,15 @@ TEST(DebugGame, CurlReachesTheServerOfARealtimeHeadlessRun)
                                               { "web/page.css", "p{color:red}" } },
                                    .frames = 240,
                                    .extraArguments = { "--realtime" } });
+    const std::string answered = answers.get();
+    if (savedRuntime)
+        setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
-    EXPECT_EQ(answers.get(), "hello\nmain.iet(4): \np{color:red}\npong");
+    EXPECT_EQ(answered, "hello\nmain.iet(4): \np{color:red}\n403 Forbidden\n403 Forbidden\npong");
+    // the run took its token file with it
+    EXPECT_FALSE(std::filesystem::exists(tokenFile));
 }
 
 TEST(DebugGame, ADebuggerProcessReceivesTheLogAndExit)

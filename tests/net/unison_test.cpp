@@ -9,9 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace velnora::test {
 namespace {
@@ -145,6 +152,88 @@ TEST_F(Unison, TransportFailures)
         SCOPED_TRACE(url);
         auto game = sync(std::nullopt, url, 300);
         EXPECT_EQ(game->var("s.result"), result);
+    }
+}
+
+// A loopback server of one connection that sends the reply headers at once
+// and then the body one byte every `gap`.
+class CDripServer {
+public:
+    CDripServer(std::string body, std::chrono::milliseconds gap)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_listener, 1) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, body = std::move(body), gap] {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, static_cast<size_t>(got));
+            }
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size())
+                + "\r\nConnection: close\r\n\r\n";
+            (void)::send(client, head.data(), head.size(), MSG_NOSIGNAL);
+            for (char byte : body) {
+                std::this_thread::sleep_for(gap);
+                if (::send(client, &byte, 1, MSG_NOSIGNAL) != 1)
+                    break;
+            }
+            ::close(client);
+        });
+    }
+    ~CDripServer()
+    {
+        if (m_listener >= 0)
+            ::shutdown(m_listener, SHUT_RDWR); // ends an accept still waiting
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/unison"; }
+    bool started() const { return m_port != 0; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// The time-out is silence, not the length of the exchange: a reply that takes
+// longer than the time-out in all but never pauses that long is waited for.
+TEST_F(Unison, OnlyASilenceLongerThanTheTimeOutFails)
+{
+    using std::chrono::milliseconds;
+    const struct {
+        const char* name;
+        const char* body;
+        milliseconds gap;
+        uint32_t timeout;
+        const char* result;
+    } cases[] = {
+        // 8 bytes 0.3 s apart: 2.4 s in all under a time-out of 2 s
+        { "slow but live", "OK,00000", milliseconds(300), 2000, "kept" },
+        { "silent longer than the time-out", "OK,0", milliseconds(700), 400, "サーバとの通信中に問題が発生しました" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        CDripServer drip(test.body, test.gap);
+        ASSERT_TRUE(drip.started());
+        auto game = sync(std::nullopt, drip.url(), test.timeout);
+        EXPECT_EQ(game->var("s.result"), test.result) << game->log();
     }
 }
 

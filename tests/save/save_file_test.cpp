@@ -6,6 +6,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 
 namespace velnora {
@@ -120,6 +122,57 @@ TEST(SaveContents, GlobalAndSystemDataRoundTrip)
     ASSERT_FALSE(readGlobalData(reader, read));
     EXPECT_EQ(global.readMarks, read.readMarks);
     EXPECT_EQ(global.variables, read.variables);
+}
+
+// A forged saveg.dat reads within bounds whatever its record claims: the
+// marks (each file name counting too) and the block numbers they span, which
+// the engine keeps one bit each of. The variables after the record still read.
+TEST(SaveContents, ReadMarksStayWithinTheirBoundsInTotal)
+{
+    const auto many = [](int names, int32_t index) {
+        std::map<std::string, std::set<int32_t>> marks;
+        for (int i = 0; i < names; ++i)
+            marks["scene" + std::to_string(i) + ".iet"] = { index };
+        return marks;
+    };
+    const struct {
+        const char* name;
+        std::map<std::string, std::set<int32_t>> marks;
+        bool whole; // read back unchanged
+    } cases[] = {
+        { "a real game's record", { { "main.iet", { 0, 3, 7 } }, { "sub.iet", { 1 } } }, true },
+        { "very many file names", many(300000, 0), false },
+        { "each file's last block far out", many(40, kMaxReadMarkIndex), false },
+        { "blocks no script has", { { "main.iet", { -1, 5, kMaxReadMarkIndex + 1 } } }, false },
+    };
+    for (const auto& test : cases) {
+        CGlobalData global;
+        global.readMarks = test.marks;
+        global.variables["g.after"] = "1";
+        CSerializer writer(1024);
+        writeGlobalData(writer, global);
+        CSerializer reader;
+        ASSERT_FALSE(reader.open(CSerializer::FORM_KEYED, writer.finish())) << test.name;
+        CGlobalData read;
+        ASSERT_FALSE(readGlobalData(reader, read)) << test.name;
+        EXPECT_EQ("1", read.variables["g.after"]) << test.name;
+        EXPECT_EQ(!test.whole, read.readMarksCut) << test.name;
+        if (test.whole) {
+            EXPECT_EQ(test.marks, read.readMarks) << test.name;
+        }
+        uint64_t marks = 0;
+        uint64_t span = 0;
+        for (const auto& [file, indexes] : read.readMarks) {
+            marks += kReadMarkNameCost + indexes.size();
+            if (!indexes.empty()) {
+                EXPECT_GE(*indexes.begin(), 0) << test.name;
+                EXPECT_LE(*indexes.rbegin(), kMaxReadMarkIndex) << test.name;
+                span += uint64_t(*indexes.rbegin()) + 1;
+            }
+        }
+        EXPECT_LE(marks, kMaxReadMarks) << test.name;
+        EXPECT_LE(span, kMaxReadMarkSpan) << test.name;
+    }
 }
 
 TEST(SaveContents, ADamagedValueLeavesTheDataAsItWas)

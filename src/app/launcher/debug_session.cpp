@@ -1,5 +1,7 @@
 #include "app/launcher/debug_session.h"
 
+#include "font/glyph_cache.h"
+
 #include "script/game_files.h"
 
 #include "display/script/engine_stage.h"
@@ -8,27 +10,86 @@
 #include "fs/file.h"
 #include "fs/file_factory.h"
 #include "gfx/manager/surface_manager.h"
+#include "base/encoding.h"
 #include "host/clock.h"
+#include "host/console.h"
 #include "net/debug/debug_actor.h"
 #include "net/server/server_socket.h"
+#include "os/files.h"
+#include "os/private_files.h"
 #include "script/velnora_parser.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace velnora {
 
+namespace {
+
+constexpr size_t TOKEN_BYTES = 32;
+
+std::string hexText(const std::string& bytes)
+{
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char c : bytes) {
+        text += DIGITS[c >> 4];
+        text += DIGITS[c & 15];
+    }
+    return text;
+}
+
+bool isLoopbackAddress(const std::string& address)
+{
+    return address.empty() || address == "::1" || address == "[::1]" || address.rfind("127.", 0) == 0
+        || address == "localhost";
+}
+
+// Whether `path` is `folder` or lies below it (both resolved).
+bool isInside(const std::string& path, const std::optional<std::string>& folder)
+{
+    if (!folder)
+        return false;
+    if (*folder == "/")
+        return true;
+    return path == *folder || path.rfind(*folder + "/", 0) == 0;
+}
+
+std::vector<std::string> pathParts(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
 CDebugSession::CDebugSession(std::shared_ptr<CProcessCommunication> channel, host::INetwork& network,
-                             host::IClock& clock, std::shared_ptr<CFileFactory> files, std::string listenAddress)
+                             host::IClock& clock, std::shared_ptr<CFileFactory> files, CDebugServerSetup setup)
     : m_channel(std::move(channel))
     , m_network(network)
     , m_clock(clock)
     , m_files(std::move(files))
-    , m_listenAddress(std::move(listenAddress))
+    , m_setup(std::move(setup))
 {
+    if (m_setup.gameFolder.empty())
+        m_setup.gameFolder = ".";
+    if (m_setup.saveFolder.empty())
+        m_setup.saveFolder = m_setup.gameFolder;
 }
 
 CDebugSession::~CDebugSession()
 {
+    stopServer();
     // the engine is gone and has queued "EXIT": a second for the debugger to take it
     m_channel->drain(1000);
 }
@@ -39,12 +100,102 @@ void CDebugSession::attach(CVelnora& engine, CEngineStage* stage)
     m_stage = stage;
 }
 
+std::optional<std::string> CDebugSession::checkedRoot(const std::string& root) const
+{
+    std::string path = engineToUtf8(root, os::CONVERT::REPLACE).value_or(root);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    // ":alias" roots name folders the game registered anywhere
+    if (!path.empty() && path.front() == ':')
+        return std::nullopt;
+    const bool absolute = !path.empty() && path.front() == '/';
+    const std::vector<std::string> parts = pathParts(path);
+    const std::optional<std::string> game = os::resolvedPath(m_setup.gameFolder);
+    const std::optional<std::string> save = os::resolvedPath(m_setup.saveFolder);
+    // The deepest part that exists decides, with its links resolved; below
+    // it nothing exists yet (or it is in an archive), where ".." could climb
+    // out once it does.
+    for (size_t count = parts.size() + 1; count-- > 0;) {
+        std::string prefix = absolute ? std::string() : m_setup.gameFolder;
+        for (size_t i = 0; i < count; ++i)
+            prefix += "/" + parts[i];
+        const std::optional<std::string> resolved = os::resolvedPath(prefix.empty() ? "/" : prefix);
+        if (!resolved)
+            continue;
+        if (std::find(parts.begin() + static_cast<std::ptrdiff_t>(count), parts.end(), "..") != parts.end())
+            return std::nullopt;
+        if (!isInside(*resolved, game) && !isInside(*resolved, save))
+            return std::nullopt;
+        return resolved;
+    }
+    return std::nullopt;
+}
+
+void CDebugSession::say(const std::string& text)
+{
+    if (m_setup.console)
+        m_setup.console->write(text);
+}
+
+void CDebugSession::stopServer()
+{
+    m_server.reset();
+    m_token.clear();
+    if (!m_tokenFile.empty())
+        (void)os::removeFile(m_tokenFile); // gone already is as good
+    m_tokenFile.clear();
+}
+
 void CDebugSession::startServer(uint16_t port, const std::string& root)
 {
-    m_server = std::make_unique<CServerSocket>(m_network, std::make_shared<CDebugActorFactory>(*this, root));
-    if (m_server->start(port, m_listenAddress) && m_engine)
-        m_engine->report(2, "debug server: cannot listen on port %u (%d,%d) %s", static_cast<unsigned>(port),
-                         m_server->errorCode(), m_server->error().code, m_server->error().text.c_str());
+    const std::optional<std::string> served = checkedRoot(root);
+    if (!served) {
+        if (m_engine)
+            m_engine->report(1, "debug server: server_root %s is outside the game and save folders; not started",
+                             root.c_str());
+        say("velnora: debug server not started: server_root " + root
+            + " is outside the game and save folders\n");
+        return;
+    }
+    stopServer();
+    const std::optional<std::string> random = os::randomBytes(TOKEN_BYTES);
+    m_token = random ? hexText(*random) : std::string();
+    m_server = std::make_unique<CServerSocket>(
+        m_network, std::make_shared<CDebugActorFactory>(*this, root, CDebugAccess { m_token, m_setup.listenAddress }));
+    if (m_server->start(port, m_setup.listenAddress)) {
+        if (m_engine)
+            m_engine->report(2, "debug server: cannot listen on port %u (%d,%d) %s", static_cast<unsigned>(port),
+                             m_server->errorCode(), m_server->error().code, m_server->error().text.c_str());
+        return;
+    }
+    if (!isLoopbackAddress(m_setup.listenAddress) && !m_warnedNetwork) {
+        m_warnedNetwork = true;
+        say("velnora: the debug server listens on " + m_setup.listenAddress
+            + ": the game's variables and files are readable from the network\n");
+    }
+    if (m_token.empty()) {
+        say("velnora: no random source for the debug server's token; POST /lua is refused\n");
+        return;
+    }
+    writeToken(m_server->port(), served);
+}
+
+void CDebugSession::writeToken(uint16_t port, const std::optional<std::string>& servedFolder)
+{
+    const std::string header = std::string(CDebugActor::TOKEN_HEADER) + ": " + m_token;
+    std::optional<std::string> folder = os::privateRuntimeFolder(m_setup.runtimeBase);
+    if (folder) {
+        const std::optional<std::string> resolved = os::resolvedPath(*folder);
+        // never where the server itself would hand it out
+        if (!resolved || isInside(*resolved, servedFolder))
+            folder.reset();
+    }
+    const std::string file = folder ? *folder + "/debug-" + std::to_string(port) + ".token" : std::string();
+    if (!file.empty() && !os::writePrivateFile(file, m_token + "\n"))
+        m_tokenFile = file;
+    say("velnora: debug server on port " + std::to_string(port) + "; POST /lua needs the header " + header
+        + (m_tokenFile.empty() ? std::string(" (no private folder for the token file)")
+                               : " (also in " + m_tokenFile + ")")
+        + "\n");
 }
 
 void CDebugSession::send(const std::string& text)
@@ -119,6 +270,12 @@ std::string CDebugSession::memoryLayer()
     const std::shared_ptr<IGraphicsRenderer>& renderer = m_stage->renderer();
     const uint64_t textures = renderer ? renderer->createdTextureBytes() : 0;
     return line(surfaces.getBoundMap()) + line(surfaces.getCacheMap()) + std::to_string(textures) + "\n";
+}
+
+void CDebugSession::saveFontCache()
+{
+    if (m_glyphs)
+        (void)m_glyphs->save("_font_cache/", m_files->context()->looseNames());
 }
 
 std::optional<std::string> CDebugSession::readFile(const std::string& name)

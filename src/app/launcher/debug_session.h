@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velnora {
@@ -15,25 +16,51 @@ class CVelnora;
 class CProcessCommunication;
 class CEngineStage;
 class CFileFactory;
+class CGlyphCache;
 class CServerSocket;
 namespace host {
 class IClock;
+class IConsole;
 class INetwork;
 } // namespace host
+
+// Where the debug server may serve from and whom it tells what.
+struct CDebugServerSetup {
+    // --debug-address ("" = loopback).
+    std::string listenAddress;
+    // Host paths; a server root must lie inside one of them once its links
+    // are resolved ("" = the current folder; the save folder defaults to the game's).
+    std::string gameFolder;
+    std::string saveFolder;
+    // Where the token and the warnings are said.
+    host::IConsole* console = nullptr;
+    // The folder the token folder goes in (tests); else the user's runtime folder.
+    std::optional<std::string> runtimeBase;
+};
 
 class CDebugSession : public IEngineDebugger, public IDebugTarget {
 public:
     // All must outlive this object; attach the engine before it runs (the
     // stage may be null: no surfaces then).
     CDebugSession(std::shared_ptr<CProcessCommunication> channel, host::INetwork& network, host::IClock& clock,
-                  std::shared_ptr<CFileFactory> files, std::string listenAddress);
+                  std::shared_ptr<CFileFactory> files, CDebugServerSetup setup);
     ~CDebugSession() override;
     void attach(CVelnora& engine, CEngineStage* stage);
+    // The glyph cache GET /font_cache/ writes out.
+    void setGlyphCache(std::shared_ptr<CGlyphCache> glyphs) { m_glyphs = std::move(glyphs); }
+    void saveFontCache() override;
 
     // The debug tag's server=PORT (a port already checked): replaces any
-    // running server. A failure is logged; the game goes on without one.
+    // running server with one on a new token, which goes to the console
+    // and to the token file. A root outside the game and save folders is
+    // refused and a failure logged; the game goes on without a server.
     void startServer(uint16_t port, const std::string& root);
     CServerSocket* server() { return m_server.get(); }
+    // The token POST /lua needs and the file that holds it ("" when none).
+    const std::string& token() const { return m_token; }
+    const std::string& tokenFile() const { return m_tokenFile; }
+    // The root resolved to a host folder when the server may serve it.
+    std::optional<std::string> checkedRoot(const std::string& root) const;
 
     // IEngineDebugger
     void send(const std::string& text) override;
@@ -51,14 +78,22 @@ public:
     int64_t unixTime() override;
 
 private:
+    void say(const std::string& text);
+    void stopServer();
+    void writeToken(uint16_t port, const std::optional<std::string>& servedFolder);
+
     std::shared_ptr<CProcessCommunication> m_channel;
     host::INetwork& m_network;
     host::IClock& m_clock;
     std::shared_ptr<CFileFactory> m_files;
-    std::string m_listenAddress;
+    CDebugServerSetup m_setup;
     CVelnora* m_engine = nullptr;
     CEngineStage* m_stage = nullptr;
+    std::shared_ptr<CGlyphCache> m_glyphs;
     std::unique_ptr<CServerSocket> m_server;
+    std::string m_token;
+    std::string m_tokenFile;
+    bool m_warnedNetwork = false;
 };
 
 } // namespace velnora

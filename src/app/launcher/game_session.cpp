@@ -7,6 +7,7 @@
 #include "app/native_input/message_layer_target.h"
 #include "app/native_input/native_input.h"
 #include "base/dynamic_variables.h"
+#include "base/encoding.h"
 #include "display/layer.h"
 #include "display/script/engine_stage.h"
 #include "display/script/stage_tags.h"
@@ -69,9 +70,16 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_debugger = std::make_shared<CProcessCommunication>(
         seams.interProcess, options.debugChannel.empty() ? std::string(host::DEBUG_CHANNEL) : options.debugChannel);
     m_network = std::make_unique<os::CNetwork>();
+    const auto hostPath = [&settings](std::string_view key) {
+        const std::string path = settings.getString(key);
+        return engineToUtf8(path, os::CONVERT::REPLACE).value_or(path);
+    };
     m_debugSession = std::make_shared<CDebugSession>(
         m_debugger, *m_network, seams.clock, std::make_shared<CVelnoraPackFileFactory>(context.files()),
-        options.debugAddress);
+        CDebugServerSetup { .listenAddress = options.debugAddress,
+                            .gameFolder = hostPath(SETTING_GAME_DATA_PATH),
+                            .saveFolder = hostPath(SETTING_SAVE_DATA_PATH),
+                            .console = &seams.console });
     CEngineServices services;
     services.debugger = m_debugSession;
     services.stage = m_stage;
@@ -101,6 +109,7 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     services.lua = m_lua;
     m_http = std::make_shared<CVelnoraHttp>(*m_network, seams.clock,
                                             std::make_shared<CVelnoraPackFileFactory>(context.files()));
+    m_http->setDownloadLimit(options.httpMaxDownload);
     services.http = m_http;
     CSystemHost systemHost;
     systemHost.urls = &seams.urls;
@@ -113,10 +122,13 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, context.settings(), context.files(), services,
                                           std::move(systemHost));
     m_stage->attach(*m_engine);
-    m_luaHost = std::make_unique<CLuaEngineHost>(*m_engine, *m_stage, seams.urls);
+    m_luaHost = std::make_unique<CLuaEngineHost>(
+        *m_engine, *m_stage,
+        CLuaHostSeams { seams.urls, seams.clock, context.glyphs(), std::make_shared<CVelnoraPackFileFactory>(context.files()) });
     m_lua->attach(*m_luaHost, context.files());
     m_lua->registerTags();
     m_debugSession->attach(*m_engine, m_stage.get());
+    m_debugSession->setGlyphCache(context.glyphs());
     m_messages->attach(*m_engine, m_stage->stage());
     m_backlog->attach(*m_messages, *m_stage);
     m_messages->setPageSink(m_backlog.get());

@@ -1,8 +1,27 @@
 #include "display/script/layer_history.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace velnora {
+
+namespace {
+
+// The layer tags that change a layer, the layer event tags, the layer
+// tweens and layer videos. A save file is outside data: this list is all a
+// loaded history may run, so a tag that starts recording joins it here.
+constexpr std::string_view kRecordedTags[] = {
+    "lyc", "lyprop", "lyevent", "lyedit", "anime", "lytween", "lytweendel", "video",
+    "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
+    "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag", "delondragout",
+};
+
+} // namespace
+
+bool CLayerHistory::isRecordedTag(std::string_view name)
+{
+    return std::find(std::begin(kRecordedTags), std::end(kRecordedTags), name) != std::end(kRecordedTags);
+}
 
 bool CLayerHistory::isWithin(std::string_view path, std::string_view base)
 {
@@ -11,6 +30,8 @@ bool CLayerHistory::isWithin(std::string_view path, std::string_view base)
 
 void CLayerHistory::record(const std::string& path, const CScriptBlock& tag)
 {
+    if (!isRecordedTag(tag.name()))
+        return;
     m_entries.push_back({ path, tag });
 }
 

@@ -21,6 +21,11 @@ public:
     // The saved form: each path's blocks in their order, paths in byte order.
     using PATH_MAP = std::map<std::string, std::vector<CScriptBlock>>;
 
+    // The tags whose blocks a history holds. A block of any other tag is not
+    // kept, and loading a slot replays nothing else from it.
+    static bool isRecordedTag(std::string_view name);
+
+    // Both keep the tag only when it is a recorded one.
     void record(const std::string& path, const CScriptBlock& tag);
     // The newest entry of `path` with the tag's name whose `keys` parameters
     // all equal the tag's (a key missing on either side does not match)

@@ -3,6 +3,7 @@
 #include "base/atoi.h"
 #include "base/encoding.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <vector>
@@ -41,13 +42,130 @@ std::string contentType(const std::string& name)
     return {};
 }
 
+std::string lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The name of a Host line ("name", "name:port", "[v6]", "[v6]:port"),
+// lower-cased; nullopt when it is not one. `bracketed` tells the IPv6 form.
+std::optional<std::string> hostName(std::string_view host, bool& bracketed)
+{
+    std::string_view name = host;
+    std::string_view port;
+    bracketed = !host.empty() && host.front() == '[';
+    if (bracketed) {
+        const size_t close = host.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        name = host.substr(1, close - 1);
+        const std::string_view rest = host.substr(close + 1);
+        if (!rest.empty() && rest.front() != ':')
+            return std::nullopt;
+        port = rest.empty() ? rest : rest.substr(1);
+    } else if (const size_t colon = host.find(':'); colon != std::string_view::npos) {
+        name = host.substr(0, colon);
+        port = host.substr(colon + 1);
+    }
+    if (name.empty())
+        return std::nullopt;
+    for (char c : port)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    return lower(std::string(name));
+}
+
+bool isIpv4(const std::string& name)
+{
+    int parts = 0;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('.', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c)) != 0;
+            }) || std::stoi(part) > 255)
+            return false;
+        ++parts;
+        start = end + 1;
+    }
+    return parts == 4;
+}
+
+bool isIpv6(const std::string& name)
+{
+    return name.find(':') != std::string::npos && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+    });
+}
+
+// Compares without leaving the length of the common prefix in the timing.
+bool sameSecret(std::string_view given, std::string_view secret)
+{
+    if (secret.empty() || given.size() != secret.size())
+        return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < secret.size(); ++i)
+        difference |= static_cast<unsigned char>(given[i] ^ secret[i]);
+    return difference == 0;
+}
+
 } // namespace
 
-CDebugActor::CDebugActor(std::string peer, IDebugTarget& target, std::string serverRoot)
+CDebugActor::CDebugActor(std::string peer, IDebugTarget& target, std::string serverRoot, CDebugAccess access)
     : CHttpActor(std::move(peer), [&target] { return target.unixTime(); })
     , m_target(target)
     , m_serverRoot(std::move(serverRoot))
+    , m_access(std::move(access))
 {
+}
+
+bool CDebugActor::isOwnHost(const std::string& host, const std::string& listenAddress)
+{
+    bool bracketed = false;
+    const std::optional<std::string> name = hostName(host, bracketed);
+    if (!name)
+        return false;
+    if ((*name == "127.0.0.1" && !bracketed) || (*name == "::1" && bracketed) || (*name == "localhost" && !bracketed))
+        return true;
+    std::string listen = lower(listenAddress);
+    if (listen.size() >= 2 && listen.front() == '[' && listen.back() == ']')
+        listen = listen.substr(1, listen.size() - 2);
+    // Every address: any numeric one, never a name (which DNS could point here).
+    if (listen == "*" || listen == "0.0.0.0" || listen == "::")
+        return bracketed ? isIpv6(*name) : isIpv4(*name);
+    return !listen.empty() && *name == listen && bracketed == (listen.find(':') != std::string::npos);
+}
+
+std::string CDebugActor::header(const std::string& name) const
+{
+    auto it = request().headers.find(name);
+    return it == request().headers.end() ? std::string() : it->second;
+}
+
+bool CDebugActor::refusedHost()
+{
+    if (request().headers.count("host") && isOwnHost(header("host"), m_access.listenAddress))
+        return false;
+    respond("403 Forbidden", "403 Forbidden", false);
+    return true;
+}
+
+bool CDebugActor::refusedPost()
+{
+    // A browser says where a request comes from; a page elsewhere may not post here.
+    const std::string site = lower(header("sec-fetch-site"));
+    bool foreign = site == "cross-site" || site == "same-site";
+    if (request().headers.count("origin") && lower(header("origin")) != "http://" + lower(header("host")))
+        foreign = true;
+    if (!foreign)
+        return false;
+    respond("403 Forbidden", "403 Forbidden", keepAlive());
+    return true;
 }
 
 std::string CDebugActor::variablesJson(const std::vector<std::pair<std::string, std::string>>& variables)
@@ -134,12 +252,17 @@ void CDebugActor::sendFile(const std::optional<std::string>& name)
 
 void CDebugActor::onGet(const std::string& path)
 {
+    if (refusedHost())
+        return;
+    // A value holding markup must never become a page.
+    const std::map<std::string, std::string> plain = { { "Content-Type", "text/plain; charset=UTF-8" },
+                                                        { "X-Content-Type-Options", "nosniff" } };
     const std::string clean = path.substr(0, path.find('?'));
     if (clean == "/var") {
-        respond("200 OK", variablesJson(m_target.variables()), keepAlive());
+        respondHeaders("200 OK", variablesJson(m_target.variables()), keepAlive(), plain);
     } else if (clean.rfind("/var/", 0) == 0) {
         const std::string name = percentDecoded(clean.substr(5));
-        respond("200 OK", m_target.variable(name).value_or("undefined"), keepAlive());
+        respondHeaders("200 OK", m_target.variable(name).value_or("undefined"), keepAlive(), plain);
     } else if (clean == "/trace") {
         std::string body;
         for (const auto& [file, line] : m_target.trace())
@@ -148,6 +271,8 @@ void CDebugActor::onGet(const std::string& path)
     } else if (clean == "/memory_layer") {
         respond("200 OK", m_target.memoryLayer(), keepAlive());
     } else if (clean.rfind("/font_cache/", 0) == 0) {
+        // The folder holds what the glyph cache has now.
+        m_target.saveFontCache();
         sendFile(staticPath("_font_cache", clean.substr(11)));
     } else {
         sendFile(staticPath(m_serverRoot, clean));
@@ -156,6 +281,8 @@ void CDebugActor::onGet(const std::string& path)
 
 void CDebugActor::onPost(const std::string& path, const std::string& body)
 {
+    if (refusedHost() || refusedPost())
+        return;
     if (body.empty()) {
         respond("200 OK", "Invalid POST body.", keepAlive());
         return;
@@ -165,7 +292,7 @@ void CDebugActor::onPost(const std::string& path, const std::string& body)
         return;
     }
     // running code is for the developer's own machine only
-    if (!isLoopbackPeer()) {
+    if (!isLoopbackPeer() || !sameSecret(header("x-velnora-token"), m_access.token)) {
         respond("403 Forbidden", "403 Forbidden", keepAlive());
         return;
     }

@@ -2,6 +2,11 @@
 // The debug server's actors: the routes /var, /var/NAME, /trace,
 // /memory_layer, /font_cache/FILE, static files under the server root, and
 // POST /lua/FUNCTION (from loopback peers only).
+//
+// Any web page in the player's browser can send requests here, so: a
+// request whose Host line names another server (DNS rebinding) gets only an
+// error; a POST from another origin (Origin, Sec-Fetch-Site) is refused; and
+// POST /lua also needs the run's token in the X-Velnora-Token header.
 #include "net/debug/debug_target.h"
 #include "net/server/http_actor.h"
 #include "net/server/server_socket.h"
@@ -12,9 +17,20 @@
 
 namespace velnora {
 
+// Who may use a debug server.
+struct CDebugAccess {
+    // What POST /lua must carry in X-Velnora-Token; empty refuses every POST /lua.
+    std::string token;
+    // The --debug-address the server listens on ("" = loopback): a Host line
+    // may name it too; "*" (every address) admits any numeric address.
+    std::string listenAddress;
+};
+
 class CDebugActor : public CHttpActor {
 public:
-    CDebugActor(std::string peer, IDebugTarget& target, std::string serverRoot);
+    static constexpr const char* TOKEN_HEADER = "X-Velnora-Token";
+
+    CDebugActor(std::string peer, IDebugTarget& target, std::string serverRoot, CDebugAccess access = {});
 
     // GET /var's body for these variables.
     static std::string variablesJson(const std::vector<std::pair<std::string, std::string>>& variables);
@@ -22,6 +38,9 @@ public:
     // "." and ".." resolved, "/" and a trailing "/" get "index.html";
     // nullopt when it would leave the root or holds a NUL.
     static std::optional<std::string> staticPath(const std::string& root, const std::string& path);
+    // Whether a Host line names this server: 127.0.0.1, [::1] or localhost
+    // with any port, or the listen address.
+    static bool isOwnHost(const std::string& host, const std::string& listenAddress);
 
 protected:
     void onGet(const std::string& path) override;
@@ -30,26 +49,34 @@ protected:
 private:
     void sendFile(const std::optional<std::string>& name);
     bool isLoopbackPeer() const;
+    // The request's header, "" when absent.
+    std::string header(const std::string& name) const;
+    // Answers and returns true when the request may not go on.
+    bool refusedHost();
+    bool refusedPost();
 
     IDebugTarget& m_target;
     std::string m_serverRoot;
+    CDebugAccess m_access;
 };
 
 class CDebugActorFactory : public CActorFactory {
 public:
-    CDebugActorFactory(IDebugTarget& target, std::string serverRoot)
+    CDebugActorFactory(IDebugTarget& target, std::string serverRoot, CDebugAccess access = {})
         : m_target(target)
         , m_serverRoot(std::move(serverRoot))
+        , m_access(std::move(access))
     {
     }
     std::unique_ptr<CActor> create(const std::string& peer) override
     {
-        return std::make_unique<CDebugActor>(peer, m_target, m_serverRoot);
+        return std::make_unique<CDebugActor>(peer, m_target, m_serverRoot, m_access);
     }
 
 private:
     IDebugTarget& m_target;
     std::string m_serverRoot;
+    CDebugAccess m_access;
 };
 
 } // namespace velnora

@@ -86,7 +86,19 @@ void CHttpActor::receive(const char* data, size_t length)
     if (isClosed())
         return;
     m_parser.feed(std::string_view(data, length));
-    while (!isClosed()) {
+    takeRequests();
+}
+
+void CHttpActor::resume()
+{
+    if (!isClosed())
+        takeRequests();
+}
+
+void CHttpActor::takeRequests()
+{
+    // requests past the output budget wait in the parser until it drains
+    while (!isClosed() && !outputFull()) {
         switch (m_parser.next()) {
         case CHttpRequestParser::RESULT_MORE:
             return;

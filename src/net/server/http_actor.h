@@ -22,6 +22,8 @@ public:
 
     CHttpActor(std::string peer, CLOCK clock);
     void receive(const char* data, size_t length) override;
+    void resume() override;
+    size_t bufferedInput() const override { return m_parser.buffered(); }
 
     void respondOk(const std::string& body) { respond("200 OK", body, m_keepAlive); }
     void respondHeaders(const std::string& status, const std::string& body, bool keepAlive,
@@ -43,6 +45,8 @@ protected:
     bool keepAlive() const { return m_keepAlive; }
 
 private:
+    void takeRequests();
+
     std::string m_peer;
     CLOCK m_clock;
     CHttpRequestParser m_parser;

@@ -87,11 +87,10 @@ CHttpRequestParser::RESULT CHttpRequestParser::next()
     if (request.method != "GET" && request.method != "POST")
         return fail("405 Method Not Allowed");
     size_t consumed = headEnd + 4;
+    // Chunked bodies are not taken; without a length a body is empty.
     if (request.headers.count("transfer-encoding"))
         return fail("411 Length Required");
     auto length = request.headers.find("content-length");
-    if (request.method == "POST" && length == request.headers.end())
-        return fail("411 Length Required");
     if (length != request.headers.end()) {
         uint64_t size = 0;
         if (length->second.empty())

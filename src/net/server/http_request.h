@@ -1,9 +1,9 @@
 #pragma once
 // The request side of the debug server's HTTP: a request line ("GET" or
 // "POST", a path, a version), header lines ending in CR LF, an empty line
-// and for POST a body of content-length bytes. Fed as bytes arrive; heads
-// and bodies are capped so a client cannot make the server hold unbounded
-// memory.
+// and a body of content-length bytes (none without the header; chunked
+// bodies are refused with 411). Fed as bytes arrive; heads and bodies are
+// capped so a client cannot make the server hold unbounded memory.
 #include <cstdint>
 #include <map>
 #include <string>

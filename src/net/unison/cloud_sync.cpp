@@ -64,17 +64,23 @@ std::string joinPath(const std::string& folder, const std::string& file)
     return folder + "/" + file;
 }
 
-// One request to the end: its result, waiting up to the time-out of silence.
+// One request to the end: its result. Only silence ends it early: the
+// time-out counts from the last moment the socket had something (bytes
+// received, or the connection going through), so a slow but live server is
+// waited for.
 CHttpSocket::RESULT exchange(CHttpSocket& socket, uint32_t timeout)
 {
     auto lastProgress = std::chrono::steady_clock::now();
     while (true) {
-        // polls every millisecond at most, as the frame loop is held anyway
-        const CHttpSocket::RESULT result = socket.waitAndPoll(1);
+        // Waiting before the poll tells whether this step had anything to
+        // take; after it the bytes are already taken. At most 1 ms, as the
+        // frame loop is held anyway.
+        const bool ready = socket.hasQueued() ? false : socket.wait(1);
+        const CHttpSocket::RESULT result = socket.poll();
         if (result != CHttpSocket::RESULT_PENDING)
             return result;
         const auto now = std::chrono::steady_clock::now();
-        if (socket.wait(0))
+        if (ready)
             lastProgress = now;
         else if (now - lastProgress > std::chrono::milliseconds(timeout))
             return CHttpSocket::RESULT_RECEIVE_FAILED;

@@ -6,16 +6,13 @@
 #include "fs/file_system.h"
 #include "fs/host_path.h"
 #include "os/files.h"
+#include "save/game/slot_filter.h"
 
 #include <cstdio>
 
 namespace velnora {
 
 namespace {
-
-// A forged saveg.dat must not make the read marks allocate without bound; no
-// script has this many blocks.
-constexpr int32_t kMaxReadMarkIndex = 1 << 24;
 
 std::optional<std::vector<uint8_t>> readPlainFile(const std::string& hostName)
 {
@@ -184,8 +181,9 @@ bool CSaveData::load(bool saveGlobalsFirst, const std::string& fileName, bool sh
         CGlobalData global;
         damaged = readGlobalData(reader, global);
         if (!damaged) {
-            for (auto& [script, indexes] : global.readMarks)
-                std::erase_if(indexes, [](int32_t index) { return index > kMaxReadMarkIndex; });
+            if (global.readMarksCut)
+                m_engine->report(ITagContext::LEVEL_ERROR, "load: %s holds more read marks than any game; the rest are dropped",
+                                 pathOf(fileName).c_str());
             m_engine->interpreter().readMarks().fromMap(global.readMarks);
             for (const auto& [name, value] : global.variables)
                 if (isGlobalName(name))
@@ -199,7 +197,7 @@ bool CSaveData::load(bool saveGlobalsFirst, const std::string& fileName, bool sh
                 if (isSystemName(name))
                     variables.setString(name, value);
     } else if (!damaged) {
-        damaged = restoreSlot(reader, showAtOnce);
+        damaged = restoreSlot(reader, showAtOnce, fileName);
     }
     if (damaged) {
         m_engine->report(ITagContext::LEVEL_ERROR, "load: %s is damaged (a value does not read)",
@@ -254,12 +252,17 @@ void CSaveData::saveSlot(CSerializer& writer, bool withBacklog)
                    withBacklog ? m_parts.backlog : nullptr);
 }
 
-bool CSaveData::restoreSlot(CSerializer& reader, bool showAtOnce)
+bool CSaveData::restoreSlot(CSerializer& reader, bool showAtOnce, const std::string& slotName)
 {
     CSlotState state;
     state.keyConfig = std::make_shared<CVelnoraKeyConfig>(m_engine->input());
     if (readSlotState(reader, state))
         return true;
+    if (!slotName.empty())
+        dropForeignBlocks(state, [this, &slotName](const std::string& tag, const char* where) {
+            m_engine->report(ITagContext::LEVEL_ERROR, "load: %s: skipped [%s] in %s", slotName.c_str(), tag.c_str(),
+                             where);
+        });
     applySlot(state, showAtOnce);
     return false;
 }

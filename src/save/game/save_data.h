@@ -57,7 +57,10 @@ public:
     // Reads a whole slot first, then resets softly and applies it; true on
     // failure (a damaged value), and then nothing changed.
     // `showAtOnce` commits the rebuilt back page (the post-load update).
-    [[nodiscard]] bool restoreSlot(CSerializer& reader, bool showAtOnce = true);
+    // A slot from the file `slotName` runs only what its records may hold
+    // (slot_filter.h), each dropped block logged; one this game just saved
+    // in memory (no name) comes back whole.
+    [[nodiscard]] bool restoreSlot(CSerializer& reader, bool showAtOnce = true, const std::string& slotName = {});
 
     // A slot name a script may use: relative, and never climbing out of the
     // save folder with "..".

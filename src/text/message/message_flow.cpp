@@ -6,6 +6,9 @@
 #include "font/font_renderer.h"
 #include "tag/tag_context.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace velnora {
 
 namespace {
@@ -160,8 +163,39 @@ CMessageFlow::CLayerRecord* CMessageFlow::findRecord(const std::string& name)
     return found == m_records.end() ? nullptr : &found->second;
 }
 
+namespace {
+
+// The text-flow tags and the tags of other subsystems that belong to a page
+// (voice, full-window video). A save file is outside data: these lists are
+// all a loaded record may run, so a tag that starts recording joins here.
+constexpr std::string_view kPageTags[] = { "print", "rt", "scein", "sceout", "fontinit", "font",
+                                           "/font", "prohibit", "indent", "wordparts", "ruby", "/ruby",
+                                           "link", "/link", "voice", "/voice", "video" };
+constexpr std::string_view kProhibitTags[] = { "prohibit" };
+constexpr std::string_view kIndentTags[] = { "indent", "wordparts" };
+
+} // namespace
+
+bool CMessageFlow::isRecordedTag(RECORD record, std::string_view name)
+{
+    auto listed = [name](const auto& names) {
+        return std::find(std::begin(names), std::end(names), name) != std::end(names);
+    };
+    switch (record) {
+    case RECORD_PAGE:
+        return listed(kPageTags);
+    case RECORD_PROHIBIT:
+        return listed(kProhibitTags);
+    case RECORD_INDENT:
+        return listed(kIndentTags);
+    }
+    return false;
+}
+
 void CMessageFlow::record(const CScriptBlock& block)
 {
+    if (!isRecordedTag(RECORD_PAGE, block.name()))
+        return;
     currentRecord().page.push_back(block);
 }
 

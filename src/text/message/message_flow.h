@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velnora {
@@ -99,8 +100,17 @@ public:
     RECORDS& records() { return m_records; }
     CFontProperty& defaultProperty() { return m_defaultProperty; }
     std::vector<std::string>& layerStack() { return m_layerStack; }
+    // The records of a message layer that hold script blocks.
+    enum RECORD : int32_t {
+        RECORD_PAGE,     // the page record
+        RECORD_PROHIBIT, // pending and current prohibit block
+        RECORD_INDENT,   // pending and current indent or wordparts block
+    };
+    // Whether `record` holds blocks of the tag `name`; loading a slot runs
+    // nothing else from it.
+    static bool isRecordedTag(RECORD record, std::string_view name);
     // Appends a copy to the current layer's page record (voice, video and
-    // the other writers of other subsystems use it too).
+    // the other writers of other subsystems use it too); only a page tag.
     void record(const CScriptBlock& block);
     // Applies the block's font parameters to `property` as the font tag does.
     static void applyFontParameters(CFontProperty& property, const CScriptBlock& block);
