@@ -257,6 +257,10 @@ void CSystemTags::exec(const CScriptBlock& block)
         const bool on = block.flag("mode", !m_engine.state().skip.command);
         m_engine.setCommandSkip(on, true);
     } else if (command == "fullscreen") {
+        // Under the software renderer the window stays as it is; the
+        // player's own Alt+Enter still toggles it.
+        if (m_engine.services().stage->drawsInSoftware())
+            return;
         host::IHostWindow& window = m_engine.window();
         window.setFullscreen(!window.isFullscreen());
     } else if (command == "minimize") {

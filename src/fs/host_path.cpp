@@ -13,8 +13,9 @@ bool isAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
 }
 
-// '\' to '/', stepping over multibyte characters so that a trail byte 0x5C stays.
-std::string slashes(std::string_view name, ENCODING encoding)
+} // namespace
+
+std::string slashedPath(std::string_view name, ENCODING encoding)
 {
     std::string out(name);
     for (size_t i = 0; i < out.size();) {
@@ -26,15 +27,13 @@ std::string slashes(std::string_view name, ENCODING encoding)
     return out;
 }
 
-} // namespace
-
 std::string hostPath(std::string_view name, ENCODING encoding)
 {
     if (encoding == ENCODING_UTF8 || isAscii(name))
-        return slashes(name, ENCODING_UTF8);
+        return slashedPath(name, ENCODING_UTF8);
     if (auto utf8 = os::convert(name, os::CODEPAGE::CP932, os::CODEPAGE::UTF8))
-        return slashes(*utf8, ENCODING_UTF8);
-    return slashes(name, encoding);
+        return slashedPath(*utf8, ENCODING_UTF8);
+    return slashedPath(name, encoding);
 }
 
 std::string guestName(std::string_view hostName, ENCODING encoding)

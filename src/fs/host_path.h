@@ -9,6 +9,9 @@
 namespace velnora {
 
 std::string hostPath(std::string_view name, ENCODING encoding);
+// '\' to '/' in the name's own encoding, stepping over multibyte characters
+// so that a trail byte 0x5C stays: a path as log lines show it.
+std::string slashedPath(std::string_view name, ENCODING encoding);
 std::string guestName(std::string_view hostName, ENCODING encoding);
 
 } // namespace velnora

@@ -46,6 +46,9 @@ public:
     // Bytes of the textures the renderer has made on a device (width x height
     // x 4 each, never lowered); renderers without textures have none.
     virtual uint64_t createdTextureBytes() const { return 0; }
+    // True for the software renderer, under which a script cannot switch the
+    // window to fullscreen.
+    virtual bool isSoftware() const { return false; }
 };
 
 } // namespace velnora

@@ -114,6 +114,8 @@ public:
     // content that read the frame clock in the last update), so the frames
     // must keep coming while the player does nothing. Unknown stages do.
     virtual bool movesWithTime() { return true; }
+    // Whether the picture is drawn by the software renderer.
+    virtual bool drawsInSoftware() { return false; }
 };
 
 // What a saved game needs to bring the sound back: the last looping music

@@ -90,6 +90,8 @@ inline int refOpaqueChannel(const CRefCase& c, bool opaque, int a, int d, int s,
     const int mode = c.mode == 3 ? 0 : c.mode;
     if (!opaque && sa == 0)
         return d;
+    if (a == 255 && sa == 255)
+        opaque = true; // an opaque pixel at full opacity replaces the target exactly
     if (mode == 1) {
         int add = s;
         if (a < 255)

@@ -71,17 +71,17 @@ TEST(SoftwareFrameSkip, EveryFrameShowsWhatDrawingItWould)
         // frames left out: 'x' at each frame index that must be left out, '.' that must be drawn, ' ' either
         const char* expected;
     } cases[] = {
-        // An opaque layer at full alpha keeps 1/256 of what is under it, so
-        // the first pictures still differ a little.
-        { "a still scene is drawn until it settles, then left out", nullptr, -1, nullptr, "...xxxxxxxxxxx" },
+        // An opaque layer at full alpha replaces what is under it: the second
+        // frame confirms that drawing changes nothing, the third is left out.
+        { "a still scene is drawn until it settles, then left out", nullptr, -1, nullptr, "..xxxxxxxxxxxx" },
         { "a pixel written into a source", nullptr, 5, [](CScene& s) { s.background->getRow(5)[8] = 0x11; },
-          "...xx.    xxxx" },
-        { "a layer moved", nullptr, 5, [](CScene& s) { s.glassLeft = 5.0f; }, "...xx.    xxxx" },
-        { "alpha changed", nullptr, 5, [](CScene& s) { s.glassAlpha = 0.25f; }, "...xx.    xxxx" },
+          "..xxx.    xxxx" },
+        { "a layer moved", nullptr, 5, [](CScene& s) { s.glassLeft = 5.0f; }, "..xxx.    xxxx" },
+        { "alpha changed", nullptr, 5, [](CScene& s) { s.glassAlpha = 0.25f; }, "..xxx.    xxxx" },
         { "a source replaced by an equal new surface", nullptr, 5,
-          [](CScene& s) { s.glass = filled(6, 6, 0x60ffc080); }, "...xx.    xxxx" },
+          [](CScene& s) { s.glass = filled(6, 6, 0x60ffc080); }, "..xxx.    xxxx" },
         { "through an intermediate surface", [](CScene& s) { s.throughIntermediate = true; }, 5,
-          [](CScene& s) { s.glass->fill(0x80102030); }, "...xx.    xxxx" },
+          [](CScene& s) { s.glass->fill(0x80102030); }, "..xxx.    xxxx" },
         // Without a background the translucent layer blends over the last
         // picture: the frames differ until the blend settles.
         { "a translucent layer over an uncleared picture", [](CScene& s) { s.drawBackground = false; }, -1,

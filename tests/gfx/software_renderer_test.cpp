@@ -40,8 +40,11 @@ TEST_F(CSoftwareRendererTest, HandComputedExamples)
         int targetFormat;
         uint32_t expected;
     } cases[] = {
-        // (255 - 0) * 255 >> 8 = 254: the 8-bit weight never reaches one
-        { "normal white over black", 0, 0xffffffff, 0xff000000, 1.0f, 1, 0xfffefefe },
+        // an opaque pixel at full opacity replaces the target exactly
+        { "normal white over black", 0, 0xffffffff, 0xff000000, 1.0f, 1, 0xffffffff },
+        { "add grey over grey", 1, 0xff808080, 0xff101010, 1.0f, 1, 0xff909090 },
+        { "screen grey over grey", 4, 0xff808080, 0xff808080, 1.0f, 1, 0xffc0c0c0 }, // 128 + 128 - 64
+        { "alpha 254 keeps the weight", 0, 0xfeffffff, 0xff000000, 1.0f, 1, 0xfffdfdfd }, // 255 * 254 >> 8
         { "normal black over white", 0, 0xff000000, 0xffffffff, 1.0f, 1, 0xff000000 },
         { "add saturates", 1, 0xff808080, 0xffa0a0a0, 1.0f, 1, 0xffffffff },
         { "multiply by white keeps", 2, 0xffffffff, 0xff336699, 1.0f, 1, 0xff336699 },
@@ -77,8 +80,8 @@ TEST_F(CSoftwareRendererTest, FiltersNegativeThenGrayscale)
     state.grayscale = true;
     m_renderer.setRenderTarget(&target);
     m_renderer.drawLayer(src, nullptr, state);
-    // inverted: yellow (255, 255, 0) -> gray (77 + 150) * 255 >> 8 = 226, blended at 255/256: 225
-    EXPECT_EQ(at(target, 0, 0), 0xffe1e1e1u);
+    // inverted: yellow (255, 255, 0) -> gray (77 + 150) * 255 >> 8 = 226, opaque: replaces the target
+    EXPECT_EQ(at(target, 0, 0), 0xffe2e2e2u);
     state = {};
     state.colorMultiply = 0;
     src.fill(0xff123456u);
@@ -200,8 +203,8 @@ TEST_F(CSoftwareRendererTest, ColorKeySkipsTheKeyColour)
     state.colorKey = 0xff00ff;
     m_renderer.drawLayer(src, nullptr, state);
     EXPECT_EQ(at(m_renderer.backBuffer(), 0, 0), 0xff010203u);
-        // other pixels are opaque: dst + ((src - dst) * 255 >> 8) per channel
-    EXPECT_EQ(at(m_renderer.backBuffer(), 1, 0), 0xff113355u);
+    // other pixels are opaque and replace the target
+    EXPECT_EQ(at(m_renderer.backBuffer(), 1, 0), 0xff123456u);
 }
 
 TEST_F(CSoftwareRendererTest, CaptureAndClear)

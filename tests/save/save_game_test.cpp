@@ -101,6 +101,15 @@ TEST(SaveGame, AFailedLoadLeavesTheScenarioUntouched)
     }
 }
 
+TEST(SaveGame, LogLinesShowTheSavePathWithSlashes)
+{
+    CTempDir dir;
+    dir.write("slots/bad.dat", "BOW");
+    const CGameRun run = play(dir.path(), { { "main.iet", "[load file=slots/bad.dat]\n[exit]\n" } });
+    EXPECT_NE(std::string::npos, run.log.find(dir.str() + "/slots/bad.dat is damaged")) << run.log;
+    EXPECT_EQ(std::string::npos, run.log.find('\\')) << run.log;
+}
+
 TEST(SaveGame, ASlotNameOutsideTheSaveFolderIsRefused)
 {
     CTempDir dir;

@@ -68,6 +68,7 @@ public:
     bool isVideoPlaying(const std::string& layer) override;
     void setAvoidOverlay(const std::string& image) override;
     bool movesWithTime() override;
+    bool drawsInSoftware() override { return m_stage->getRenderer()->isSoftware(); }
 
     // The frame clock of the stage's time-driven content (animations and
     // video layers): reading it keeps the frames coming.

@@ -6,6 +6,8 @@
 // Conventions:
 //  - A blend towards a value with an 8-bit weight w is (x * w) >> 8 with an
 //    arithmetic shift, so negative differences round down.
+//  - A pixel of alpha 255 in a layer of full opacity weighs exactly one: it
+//    replaces what is under it (the shift alone would keep 1/256 of that).
 //  - A product of two 0..255 quantities that both stand for 0..1 (mask times
 //    alpha, colour multiply, the multiply and screen products) is the rounded
 //    x * y / 255, so that 255 is exactly one.
@@ -87,12 +89,19 @@ inline constexpr int32_t modeTarget(int32_t mode, int32_t dst, int32_t src)
 // --- opaque targets (format 1): dst = dst + (target - dst) * t ---
 // `s` is the pixel's alpha (mask included), `a` the layer alpha 0..255.
 
+// Pixel alpha as the weight of a layer at full opacity: 255 counts as 256.
+inline constexpr int32_t fullLayerWeight(int32_t s)
+{
+    return s + ((s + 1) >> 8);
+}
+
 // Source with alpha, a = 255.
 inline constexpr int32_t blendOpaqueAlpha(int32_t mode, int32_t dst, int32_t src, int32_t s)
 {
+    const int32_t w = fullLayerWeight(s);
     if (mode == 1)
-        return std::min(255, dst + weigh(src, s));
-    return dst + weigh(modeTarget(mode, dst, src) - dst, s);
+        return std::min(255, dst + weigh(src, w));
+    return dst + weigh(modeTarget(mode, dst, src) - dst, w);
 }
 
 // Source with alpha, a < 255.

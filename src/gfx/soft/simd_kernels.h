@@ -16,12 +16,12 @@ namespace {
 
 constexpr int32_t kOpaqueAlpha = static_cast<int32_t>(0xff000000u);
 
-// (x * w) >> 8 with an arithmetic shift, x in -255..255, w in 0..255: the
-// 32-bit product's bits 8..23, from its low and high halves.
+// (x * w) >> 8 with an arithmetic shift, x in -255..255, w in 0..256:
+// (x * 128) (w * 2) fits the signed 16-bit high product, which floors.
 template <class S>
 inline typename S::V weighV(typename S::V x, typename S::V w)
 {
-    return S::bor(S::srl(S::mullo(x, w)), S::sll(S::mulhi(x, w)));
+    return S::mulhi(S::sll7(x), S::add(w, w));
 }
 
 // Rounded x * y / 255 for 0..255 lanes.
@@ -51,8 +51,13 @@ inline typename S::V blendHalf(typename S::V d, typename S::V s, typename S::V l
         delta = S::sub(s, d);
     if constexpr (!FULL)
         delta = weighV<S>(delta, layerAlpha);
-    if constexpr (!SOLID)
+    if constexpr (!SOLID && FULL) {
+        // Alpha 255 weighs 256: an opaque pixel replaces the target exactly.
+        const V w = S::alpha(s);
+        delta = weighV<S>(delta, S::sub(w, S::eq16(w, S::set16(255))));
+    } else if constexpr (!SOLID) {
         delta = weighV<S>(delta, S::alpha(s));
+    }
     return S::add(d, delta);
 }
 

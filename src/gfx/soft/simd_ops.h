@@ -71,6 +71,8 @@ struct TSimd {
     static V mulhi(V a, V b) { VELNORA_SIMD_PICK(_mm256_mulhi_epi16(a, b), _mm_mulhi_epi16(a, b)); }
     static V srl(V a) { VELNORA_SIMD_PICK(_mm256_srli_epi16(a, 8), _mm_srli_epi16(a, 8)); }
     static V sll(V a) { VELNORA_SIMD_PICK(_mm256_slli_epi16(a, 8), _mm_slli_epi16(a, 8)); }
+    static V sll7(V a) { VELNORA_SIMD_PICK(_mm256_slli_epi16(a, 7), _mm_slli_epi16(a, 7)); }
+    static V eq16(V a, V b) { VELNORA_SIMD_PICK(_mm256_cmpeq_epi16(a, b), _mm_cmpeq_epi16(a, b)); }
     static V bor(V a, V b) { VELNORA_SIMD_PICK(_mm256_or_si256(a, b), _mm_or_si128(a, b)); }
     static V band(V a, V b) { VELNORA_SIMD_PICK(_mm256_and_si256(a, b), _mm_and_si128(a, b)); }
     static V bandnot(V a, V b) { VELNORA_SIMD_PICK(_mm256_andnot_si256(a, b), _mm_andnot_si128(a, b)); }

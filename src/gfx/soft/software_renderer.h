@@ -29,6 +29,7 @@ public:
     bool beginFrame() override;
     void endFrame() override;
     void clear() override;
+    bool isSoftware() const override { return true; }
     int32_t getWidth() const override { return m_backBuffer.getWidth(); }
     int32_t getHeight() const override { return m_backBuffer.getHeight(); }
     ISurface* getRenderTarget() const override { return m_target; }

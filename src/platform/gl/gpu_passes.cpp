@@ -153,17 +153,19 @@ void main()
     float s = fore.a;
 #if BLEND < 4
     // Weight of the layer against the target: the software renderer weighs
-    // with (x * w) >> 8, by the layer alpha and then the pixel's alpha.
+    // with (x * w) >> 8, by the layer alpha and then the pixel's alpha; a
+    // pixel of alpha 255 in a layer of full opacity weighs exactly one.
+    bool whole = sourceOpaque > 0.5 || s == 255.0;
     float w;
-    if (sourceOpaque > 0.5)
-        w = a == 255.0 ? 1.0 : a / 256.0;
+    if (a == 255.0)
+        w = whole ? 1.0 : s / 256.0;
     else
-        w = a == 255.0 ? s / 256.0 : a * s / 65536.0;
+        w = sourceOpaque > 0.5 ? a / 256.0 : a * s / 65536.0;
     vec3 c = fore.rgb / 255.0;
     // The mean loss of the software renderer's truncating steps (half a
     // level each), which rounding blenders do not make; taken off the
     // premultiplied colour.
-    float loss = sourceOpaque > 0.5 ? (a == 255.0 ? 0.0 : 0.5) : (a == 255.0 ? 0.5 : 0.5 + 0.5 * s / 256.0);
+    float loss = sourceOpaque > 0.5 ? (a == 255.0 ? 0.0 : 0.5) : (a == 255.0 ? (whole ? 0.0 : 0.5) : 0.5 + 0.5 * s / 256.0);
 #if BLEND == 0
     fragColor = vec4(max(vec3(0.0), c * w - loss / 255.0), w);
 #elif BLEND == 2

@@ -76,7 +76,7 @@ bool CSaveData::noSave() const
 
 std::string CSaveData::pathOf(const std::string& name) const
 {
-    return m_engine->settings().getString(SETTING_SAVE_DATA_PATH) + "\\" + name;
+    return slashedPath(m_engine->settings().getString(SETTING_SAVE_DATA_PATH) + "/" + name, engineEncoding());
 }
 
 bool CSaveData::write(CSerializer& writer, SAVE_KIND kind, const std::string& fileName)

@@ -94,14 +94,13 @@ TEST_F(CGpuRendererTest, ColorKeyLeavesTheSharedPictureUnchanged)
     put(*picture, 0, 0, 0x00ff0000u); // alpha 0: the key mode makes every other colour opaque
     put(*picture, 1, 0, 0x000000ffu);
     gl().setRenderTarget(target.get());
-    // Kept pixels have alpha 255, which the 8-bit weights of the software
-    // renderer (and so these passes) take as 255/256: full red shows as 0xfe.
+    // Kept pixels are opaque and replace the target: full red stays 0xff.
     const struct {
         uint32_t key, left, right;
     } cases[] = {
-        { 0xff0000, 0x000000, 0x0000fe },
-        { 0x0000ff, 0xfe0000, 0x000000 }, // a new key takes effect
-        { 0x00ff00, 0xfe0000, 0x0000fe },
+        { 0xff0000, 0x000000, 0x0000ff },
+        { 0x0000ff, 0xff0000, 0x000000 }, // a new key takes effect
+        { 0x00ff00, 0xff0000, 0x0000ff },
     };
     for (const auto& c : cases) {
         target->fill(0xff000000u);
@@ -132,9 +131,9 @@ TEST_F(CGpuRendererTest, RowsFollowWhicheverSideWroteLast)
     gl().drawLayer(*target, nullptr, at(0.0f, 0.0f));
     CSurface capture;
     gl().captureScreen(capture);
-    // a source with alpha weighs 255 as 255/256
-    EXPECT_EQ(rgb(at(capture, 2, 3)), 0x0000feu);
-    EXPECT_EQ(rgb(at(capture, 1, 1)), 0x00fe00u);
+    // opaque pixels of a source with alpha come through exactly
+    EXPECT_EQ(rgb(at(capture, 2, 3)), 0x0000ffu);
+    EXPECT_EQ(rgb(at(capture, 1, 1)), 0x00ff00u);
 }
 
 TEST_F(CGpuRendererTest, ATargetDrawnIntoItselfReadsItsFormerPixels)

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -29,6 +31,7 @@ struct CWindowGame {
     int64_t frames = 60;
     std::string systemIni = "[WINDOWS]\nWIDTH=320\nHEIGHT=240\nCHARSET=UTF-8\n";
     std::map<std::string, std::string> files; // more files of the game
+    std::string renderer;                     // --renderer, "" for the default
 };
 
 struct CWindowRun {
@@ -105,6 +108,7 @@ CWindowRun runInWindow(const CWindowGame& game, const std::string& screenshot = 
     CLauncherOptions options;
     options.gameDirectory = folder.str();
     options.frames = game.frames;
+    options.renderer = game.renderer;
     options.dumpVarsFile = (folder.path() / "vars.txt").string();
     if (!screenshot.empty())
         options.screenshotFile = (folder.path() / screenshot).string();
@@ -194,11 +198,14 @@ TEST_F(WindowRunnerTest, PowerSavingSleepsUntilInputWithoutLosingIt)
 
 // A square game on the wide display: the side picture fills the margins
 // beside the picture, whichever renderer draws. A grey picture decodes to
-// 8-bit pixels, which the window cannot tile as they are.
+// 8-bit pixels, which the window cannot tile as they are. The player's
+// Alt+Enter goes fullscreen under every renderer.
 TEST_F(WindowRunnerTest, AGreySidePictureFillsTheMarginsInFullscreen)
 {
-    CWindowGame game { "[lyc id=0 width=240 height=240 color=ff0000]\n[flip]\n[exec command=fullscreen]\n@\n", {}, 20,
-        "[WINDOWS]\nWIDTH=240\nHEIGHT=240\nCHARSET=UTF-8\nSIDE_PICTURE=side.png\n" };
+    CWindowGame game { "[lyc id=0 width=240 height=240 color=ff0000]\n[flip]\n@\n",
+        { { 3, { key(true, SDL_SCANCODE_LALT, SDLK_LALT), key(true, SDL_SCANCODE_RETURN, SDLK_RETURN) } },
+            { 5, { key(false, SDL_SCANCODE_RETURN, SDLK_RETURN), key(false, SDL_SCANCODE_LALT, SDLK_LALT) } } },
+        20, "[WINDOWS]\nWIDTH=240\nHEIGHT=240\nCHARSET=UTF-8\nSIDE_PICTURE=side.png\n" };
     game.files["side.png"] = solidPng(2, 2, 0x80, ISurface::FORMAT_A8);
     const CWindowRun run = runInWindow(game, "shot.png");
     ASSERT_FALSE(run.screenshot.empty()) << run.errors;
@@ -249,15 +256,33 @@ TEST_F(WindowRunnerTest, AltEnterTogglesFullscreenAndBackWithoutAdvancing)
     EXPECT_EQ(run.rects[79], run.rects[3]) << "back to the same position and size";
 }
 
+// On OpenGL a script's fullscreen goes through the window rules and back;
+// under the software renderer the window stays as it is.
 TEST_F(WindowRunnerTest, ExecFullscreenGoesThroughTheWindowRules)
 {
-    const CWindowRun run = runInWindow(
-        { "[exec command=fullscreen][var name=on system=fullscreen][wait time=200][exec command=fullscreen]"
-          "[var name=off system=fullscreen]@\n",
-            {}, 40 });
-    EXPECT_EQ(run.var("on"), "1");
-    EXPECT_EQ(run.var("off"), "0");
-    EXPECT_EQ(run.rects.back(), run.rects.front());
+    const struct {
+        const char* renderer;
+        const char* on;
+    } cases[] = { { "gl", "1" }, { "soft", "0" } };
+    for (const auto& c : cases) {
+        CWindowGame game { "[exec command=fullscreen][var name=on system=fullscreen][wait time=200]"
+                           "[exec command=fullscreen][var name=off system=fullscreen]@\n",
+            {}, 40 };
+        game.renderer = c.renderer;
+        const CWindowRun run = runInWindow(game);
+        if (c.on == std::string("1") && run.errors.find("drawing in software") != std::string::npos) {
+            std::printf("no OpenGL window here: %s\n", run.errors.c_str());
+            continue;
+        }
+        EXPECT_EQ(run.var("on"), c.on) << c.renderer << "\n" << run.errors;
+        EXPECT_EQ(run.var("off"), "0") << c.renderer;
+        EXPECT_EQ(run.rects.back(), run.rects.front()) << c.renderer;
+        if (*c.on == '0') {
+            EXPECT_TRUE(std::all_of(run.rects.begin(), run.rects.end(), [&](const host::CRect& r) {
+                return r == run.rects.front();
+            })) << "the software window never changed";
+        }
+    }
 }
 
 TEST_F(WindowRunnerTest, AScreenshotIsReadBackFromTheWindow)
