@@ -2,9 +2,11 @@
 
 #include "save/serializer/serializer.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace velnora {
 
@@ -89,11 +91,21 @@ CVelnoraVariables* CVelnoraVariables::currentScope() const
 void CVelnoraVariables::save(CSerializer& serializer) const
 {
     serializer.write(KEY_QUOTES, quotes());
-    std::map<std::string, std::string> game;
-    for (const auto& [name, value] : map())
-        if (!isGlobalName(name) && !isSystemName(name) && !isTemporaryName(name))
-            game.emplace(name, value.getString());
-    serializer.write(KEY_VARIABLES, game);
+    // The form of a map from name to text, sorted by name, written straight
+    // from the store: a save snapshot is taken on the frame, and copying
+    // thousands of strings into a map was most of its cost.
+    std::vector<const CMap::value_type*> game;
+    game.reserve(map().size());
+    for (const CMap::value_type& entry : map())
+        if (!isGlobalName(entry.first) && !isSystemName(entry.first) && !isTemporaryName(entry.first))
+            game.push_back(&entry);
+    std::sort(game.begin(), game.end(), [](const CMap::value_type* a, const CMap::value_type* b) { return a->first < b->first; });
+    serializer.key(KEY_VARIABLES);
+    serializer.write(0, static_cast<uint32_t>(game.size()));
+    for (const CMap::value_type* entry : game) {
+        serializer.write(0, entry->first);
+        serializer.write(0, entry->second.getString());
+    }
     serializer.write(KEY_SCOPES, static_cast<uint32_t>(m_scopes.size()));
     for (const auto& scope : m_scopes)
         serializer.write(0, *scope);
