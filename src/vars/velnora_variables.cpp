@@ -6,6 +6,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velnora {
@@ -94,17 +96,17 @@ void CVelnoraVariables::save(CSerializer& serializer) const
     // The form of a map from name to text, sorted by name, written straight
     // from the store: a save snapshot is taken on the frame, and copying
     // thousands of strings into a map was most of its cost.
-    std::vector<const CMap::value_type*> game;
+    std::vector<std::pair<std::string_view, const CVariant*>> game;
     game.reserve(map().size());
-    for (const CMap::value_type& entry : map())
-        if (!isGlobalName(entry.first) && !isSystemName(entry.first) && !isTemporaryName(entry.first))
-            game.push_back(&entry);
-    std::sort(game.begin(), game.end(), [](const CMap::value_type* a, const CMap::value_type* b) { return a->first < b->first; });
+    for (const auto& [name, value] : map())
+        if (!isGlobalName(name) && !isSystemName(name) && !isTemporaryName(name))
+            game.emplace_back(name, &value);
+    std::sort(game.begin(), game.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     serializer.key(KEY_VARIABLES);
     serializer.write(0, static_cast<uint32_t>(game.size()));
-    for (const CMap::value_type* entry : game) {
-        serializer.write(0, entry->first);
-        serializer.write(0, entry->second.getString());
+    for (const auto& [name, value] : game) {
+        serializer.write(0, name);
+        serializer.write(0, value->getString());
     }
     serializer.write(KEY_SCOPES, static_cast<uint32_t>(m_scopes.size()));
     for (const auto& scope : m_scopes)

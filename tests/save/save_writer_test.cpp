@@ -14,7 +14,7 @@
 namespace velnora {
 namespace {
 
-std::vector<uint8_t> bytesOf(const std::string& text) { return { text.begin(), text.end() }; }
+CMemory bytesOf(const std::string& text) { return CMemory::copyOf(std::string_view(text)); }
 
 // What a file written by the writer holds, decoded.
 std::string contentOf(const std::vector<uint8_t>& bytes)

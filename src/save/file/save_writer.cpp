@@ -21,7 +21,7 @@ CSaveWriter::~CSaveWriter()
         m_thread.join();
 }
 
-void CSaveWriter::post(std::string path, SAVE_KIND kind, std::vector<uint8_t> data)
+void CSaveWriter::post(std::string path, SAVE_KIND kind, CMemory data)
 {
     {
         std::lock_guard lock(m_mutex);

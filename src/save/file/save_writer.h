@@ -6,6 +6,7 @@
 // over; a job still queued when a newer one for the same path arrives is
 // dropped (the later save wins, and nothing older lands after it).
 // The thread touches nothing but its queue and the files.
+#include "save/buffer/memory.h"
 #include "save/file/save_file.h"
 
 #include <condition_variable>
@@ -31,8 +32,10 @@ public:
     // Writes everything still queued before it returns.
     ~CSaveWriter();
 
-    // Queues the file; the thread starts with the first job.
-    void post(std::string path, SAVE_KIND kind, std::vector<uint8_t> data);
+    // Queues the file; the thread starts with the first job. `data` is not
+    // copied: nothing may change its bytes afterwards (a finished
+    // serializer's never do).
+    void post(std::string path, SAVE_KIND kind, CMemory data);
     // Returns once every job handed over so far is on the disk (or failed).
     void wait();
     // Whether a job is queued or being written.
@@ -44,7 +47,7 @@ private:
     struct CJob {
         std::string path;
         SAVE_KIND kind = SAVE_KIND_SLOT;
-        std::vector<uint8_t> data;
+        CMemory data;
     };
 
     void run();

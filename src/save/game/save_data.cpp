@@ -119,7 +119,7 @@ void CSaveData::write(CSerializer& writer, SAVE_KIND kind, const std::string& fi
                 return writeFileDurably(path, bytes.data(), bytes.size(), encoding);
             });
     }
-    m_writer->post(pathOf(fileName), kind, std::vector<uint8_t>(data.data(), data.data() + data.size()));
+    m_writer->post(pathOf(fileName), kind, data);
 }
 
 std::optional<CSaveFile> CSaveData::read(const std::string& fileName)
