@@ -1,6 +1,7 @@
 // pluto.unpersist on untrusted text (a save file's Lua part): it must end in
 // a value or a Lua error. Functions it returns are not called: Lua 5.1 does
-// not guarantee that forged bytecode is safe to run.
+// not guarantee that forged bytecode is safe to run. Rebuilders of __persist
+// records are called by unpersist itself, as persistence asks.
 #include "lua/velnora_lua.h"
 
 #include <cstdint>

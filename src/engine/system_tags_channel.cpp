@@ -34,10 +34,33 @@ void CProcessCommunication::send(const std::string& text)
         return;
     std::string message = text;
     message += '\0';
-    if (m_awaitingReply)
-        m_queue.push_back(std::move(message));
-    else
+    if (!m_awaitingReply) {
         write(message);
+        return;
+    }
+    m_queuedBytes += message.size();
+    m_queue.push_back(std::move(message));
+    // a debugger that went away without removing its objects never answers
+    while (m_queue.size() > MAX_QUEUED || (m_queuedBytes > MAX_QUEUED_BYTES && m_queue.size() > 1)) {
+        m_queuedBytes -= m_queue.front().size();
+        m_queue.pop_front();
+        ++m_dropped;
+    }
+}
+
+void CProcessCommunication::sendQueued()
+{
+    if (m_dropped > 0) {
+        std::string notice = "debugger channel: " + std::to_string(m_dropped) + " older messages dropped (no reply)\n";
+        notice += '\0';
+        m_dropped = 0;
+        write(notice);
+        return;
+    }
+    m_queuedBytes -= m_queue.front().size();
+    const std::string message = std::move(m_queue.front());
+    m_queue.pop_front();
+    write(message);
 }
 
 void CProcessCommunication::poll()
@@ -51,11 +74,8 @@ void CProcessCommunication::poll()
         }
         return;
     }
-    if (!m_queue.empty()) {
-        const std::string message = std::move(m_queue.front());
-        m_queue.pop_front();
-        write(message);
-    }
+    if (!m_queue.empty())
+        sendQueued();
 }
 
 void CProcessCommunication::readReply()
@@ -84,11 +104,8 @@ void CProcessCommunication::drain(uint32_t milliseconds)
             m_awaitingReply = false;
             readReply();
         }
-        if (!m_queue.empty()) {
-            const std::string message = std::move(m_queue.front());
-            m_queue.pop_front();
-            write(message);
-        }
+        if (!m_queue.empty())
+            sendQueued();
     }
 }
 

@@ -14,6 +14,10 @@ namespace velnora {
 class CProcessCommunication : public IEngineDebugger {
 public:
     enum ROLE : int32_t { ROLE_SERVER = 0, ROLE_CLIENT = 1 };
+    // Messages kept while the debugger does not answer (one a frame at
+    // most); past either bound the oldest go.
+    static constexpr size_t MAX_QUEUED = 1024;
+    static constexpr size_t MAX_QUEUED_BYTES = size_t(16) << 20;
 
     explicit CProcessCommunication(host::IInterProcess& interProcess, std::string base = std::string(host::DEBUG_CHANNEL));
 
@@ -42,6 +46,9 @@ private:
     void readReply();
 
     void write(const std::string& message);
+    // Sends the oldest queued message, or first the line that says how many
+    // were dropped.
+    void sendQueued();
 
     ROLE m_role = ROLE_CLIENT;
     host::IInterProcess& m_interProcess;
@@ -50,6 +57,8 @@ private:
     std::unique_ptr<host::INamedEvent> m_request;
     std::unique_ptr<host::INamedEvent> m_reply;
     std::deque<std::string> m_queue;
+    size_t m_queuedBytes = 0;
+    size_t m_dropped = 0; // since the last message that went out
     bool m_awaitingReply = false;
 };
 

@@ -52,6 +52,14 @@ bool createPathFile(std::string_view path, std::FILE** stream, ENCODING encoding
     return false;
 }
 
+std::string makePathFolders(std::string_view path, ENCODING encoding)
+{
+    std::string name(path);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    makeFolders(name, encoding);
+    return hostPath(name, encoding);
+}
+
 bool writeFileDurably(std::string_view path, const void* bytes, size_t size, ENCODING encoding)
 {
     std::string name(path);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 namespace velnora {
@@ -16,6 +17,8 @@ namespace velnora {
 // Creates every missing folder of `path`, then the file itself for writing
 // ("wb"). The stream goes to `stream` when given (the caller closes it).
 [[nodiscard]] bool createPathFile(std::string_view path, std::FILE** stream = nullptr, ENCODING encoding = engineEncoding());
+// Creates every missing folder of `path` and gives the host path of the file.
+std::string makePathFolders(std::string_view path, ENCODING encoding = engineEncoding());
 // Creates every missing folder of `path`, then replaces the file whole:
 // written beside it, flushed, renamed over it, the folder flushed. A crash
 // leaves the old file or the new one. True on failure (old file untouched).

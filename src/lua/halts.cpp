@@ -161,7 +161,7 @@ int getHalts(lua_State* L)
     return 1;
 }
 
-// The chunk names the hook has seen and those with halts, sorted by Lua.
+// The chunk names the hook has seen and those with halts, each once.
 int getChunkNames(lua_State* L)
 {
     lua_newtable(L);
@@ -176,14 +176,18 @@ int getChunkNames(lua_State* L)
         }
         lua_pop(L, 1);
     }
-    // Drop duplicates: a set first, then the list again.
+    // Drop duplicates: the seen set and the list are separate tables, so the
+    // list a script gets holds names only.
+    const int all = lua_gettop(L);
     lua_newtable(L);
+    const int seenSet = lua_gettop(L);
     lua_newtable(L);
+    const int names = lua_gettop(L);
     int unique = 0;
     for (int i = 1; i <= count; ++i) {
-        lua_rawgeti(L, -3, i);
+        lua_rawgeti(L, all, i);
         lua_pushvalue(L, -1);
-        lua_rawget(L, -3);
+        lua_rawget(L, seenSet);
         const bool seen = lua_toboolean(L, -1) != 0;
         lua_pop(L, 1);
         if (seen) {
@@ -192,8 +196,8 @@ int getChunkNames(lua_State* L)
         }
         lua_pushvalue(L, -1);
         lua_pushboolean(L, 1);
-        lua_rawset(L, -4);
-        lua_rawseti(L, -2, ++unique);
+        lua_rawset(L, seenSet);
+        lua_rawseti(L, names, ++unique);
     }
     return 1;
 }

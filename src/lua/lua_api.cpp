@@ -65,7 +65,8 @@ int setHttpResponse(lua_State* L)
 int now(lua_State* L)
 {
     CLua& bridge = bridgeOf(L);
-    const uint32_t time = bridge.engine() ? bridge.engine()->context().now() : 0;
+    // The system timer, not the frame time: a loop waiting on it must end.
+    const uint32_t time = bridge.engine() ? bridge.engine()->timerTime() : 0;
     push(L, static_cast<int32_t>(time & 0x7fffffffu));
     return 1;
 }

@@ -179,10 +179,13 @@ int callShellExecute(lua_State* L)
         return 0;
     }
     const std::string option = textField(L, ARG, "option").value_or("");
+    // A number is a flag too: 0 does not block, though Lua takes it for true.
     getField(L, ARG, "block");
-    const bool block = lua_toboolean(L, -1) != 0 || numberField(L, ARG, "block").value_or(0) != 0;
+    const bool block = lua_isboolean(L, -1) ? lua_toboolean(L, -1) != 0 : numberField(L, ARG, "block").value_or(0) != 0;
     lua_pop(L, 1);
-    (void)bridge.engine()->openDocument(*file, option, block);
+    const std::string name = engineToUtf8(*file, os::CONVERT::REPLACE).value_or(*file);
+    const std::string options = engineToUtf8(option, os::CONVERT::REPLACE).value_or(option);
+    (void)bridge.engine()->openDocument(name, options, block);
     return 0;
 }
 

@@ -51,8 +51,11 @@ public:
     // onClickWaitOut, onSave, onLoad, onInputEvent, onDebugSkipOut); null for others.
     virtual std::string* handlerName(const std::string& key) = 0;
 
-    // Services of the layers above; true on failure. No font cache is
-    // kept yet, so loading one finds nothing.
+    // Milliseconds of the system timer for `now`; the frame time without one.
+    virtual uint32_t timerTime() { return context().now(); }
+
+    // Services of the layers above; true on failure. Without a glyph cache
+    // loading a font cache finds nothing.
     [[nodiscard]] virtual bool loadFontCache(const std::string& name) { (void)name; return true; }
     [[nodiscard]] virtual bool bindSurface(const std::string& name, bool async)
     {
@@ -63,7 +66,7 @@ public:
     virtual void unbindSurface(const std::string& name) { (void)name; }
     virtual void clearSurfaceLoadQueue() { }
     virtual bool isLoadingSurface(const std::string& name) { (void)name; return false; }
-    // Opens the file or document with the desktop's opener; true on failure.
+    // Opens the file or document (UTF-8) with the desktop's opener; true on failure.
     [[nodiscard]] virtual bool openDocument(const std::string& file, const std::string& option, bool block)
     {
         (void)file;

@@ -119,6 +119,8 @@ void CHttpResponse::startBody()
 {
     if ((m_status >= 100 && m_status < 200 && m_status != 101)) {
         // an interim reply: the real one follows
+        if (++m_interim > MAX_INTERIM)
+            return (void)fail("too many interim replies");
         m_state = STATE_STATUS;
         m_headers.clear();
         m_lastHeader.clear();

@@ -21,6 +21,9 @@ public:
 
     // A header section (status line and headers) longer than this fails.
     static constexpr size_t MAX_HEAD = 64 * 1024;
+    // Interim replies (100 Continue, 103 Early Hints, ...) before the real
+    // one; a server that sends more is not going to answer.
+    static constexpr int MAX_INTERIM = 16;
 
     CHttpResponse() = default;
     void setSink(SINK sink) { m_sink = std::move(sink); }
@@ -69,6 +72,7 @@ private:
     STATE m_state = STATE_STATUS;
     std::string m_line;
     size_t m_headBytes = 0;
+    int m_interim = 0;
     int32_t m_status = 0;
     std::map<std::string, std::string> m_headers;
     std::string m_lastHeader;

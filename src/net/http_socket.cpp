@@ -2,6 +2,8 @@
 
 #include "fs/file_system.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +18,40 @@ constexpr size_t READ_PER_POLL = 8 * 1024 * 1024;
 bool hasLineBreak(const std::string& text)
 {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+}
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Credentials the script meant for the server it named, not for whoever
+// that server redirects to.
+bool isCredential(const std::string& name)
+{
+    const std::string key = lower(name);
+    return key == "authorization" || key == "cookie" || key == "proxy-authorization";
+}
+
+// "scheme://host:port" of a URL, for telling servers apart.
+std::string originOf(const CUrl& url)
+{
+    return (url.isHttps() ? "https://" : "http://") + lower(url.host()) + ":" + std::to_string(url.port());
+}
+
+// A URI scheme ("http" of "http://..."), empty when the text does not start with one.
+std::string schemeOf(std::string_view text)
+{
+    size_t at = 0;
+    while (at < text.size()
+           && (std::isalpha(static_cast<unsigned char>(text[at]))
+               || (at > 0 && (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '+' || text[at] == '-'
+                              || text[at] == '.'))))
+        ++at;
+    return at > 0 && at < text.size() && text[at] == ':' ? lower(text.substr(0, at)) : std::string();
 }
 
 } // namespace
@@ -76,6 +112,7 @@ bool CHttpSocket::start(const std::string& url)
     CUrl parsed;
     if (parsed.parse(url) || (!parsed.scheme().empty() && parsed.scheme() != "http" && parsed.scheme() != "https"))
         return true;
+    m_origin = originOf(parsed);
     return open(parsed);
 }
 
@@ -97,7 +134,10 @@ void CHttpSocket::sendRequest()
     m_response.setSink([this](std::string_view bytes) { return sinkBody(bytes); });
     m_received = 0;
     m_keepAlive = false;
-    queue(formatRequest(m_isPost ? "POST" : "GET", m_url, m_extraHeaders, m_isPost ? &m_postBody : nullptr));
+    std::map<std::string, std::string> headers = m_extraHeaders;
+    if (originOf(m_url) != m_origin)
+        std::erase_if(headers, [](const auto& header) { return isCredential(header.first); });
+    queue(formatRequest(m_isPost ? "POST" : "GET", m_url, headers, m_isPost ? &m_postBody : nullptr));
 }
 
 bool CHttpSocket::isRedirect() const
@@ -113,9 +153,11 @@ bool CHttpSocket::sinkBody(std::string_view bytes)
     if (isRedirect())
         return false;
     if (!m_outputFile.empty()) {
-        if (!m_file && createPathFile(m_outputFile, &m_file))
+        if (!m_file && !(m_file = os::CPartialFile::create(makePathFolders(m_outputFile))))
             return true;
-        return std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size();
+        if (m_downloadLimit != 0 && bytes.size() > m_downloadLimit - std::min(m_downloadLimit, m_file->size()))
+            return true;
+        return m_file->write(bytes.data(), bytes.size());
     }
     if (bytes.size() > m_memoryLimit - m_body.size())
         return true;
@@ -125,16 +167,14 @@ bool CHttpSocket::sinkBody(std::string_view bytes)
 
 void CHttpSocket::closeFile()
 {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    // an unfinished download leaves the old file as it was
+    m_file.reset();
 }
 
 CHttpSocket::RESULT CHttpSocket::end(RESULT result)
 {
     m_result = result;
-    if (result == RESULT_DONE && m_file && std::fflush(m_file) != 0)
+    if (result == RESULT_DONE && m_file && m_file->commit())
         m_result = RESULT_RECEIVE_FAILED;
     closeFile();
     if (m_result == RESULT_DONE && m_response.keepsAlive()) {
@@ -156,12 +196,9 @@ bool CHttpSocket::redirect()
         return true;
     }
     CUrl next;
-    // a location of only a path stays on this server
-    const std::string target = !location->empty() && location->front() == '/'
-        ? (m_url.isHttps() ? "https://" : "http://") + m_url.hostLine()
-            + (m_url.portText().empty() ? std::string() : ":" + m_url.portText()) + *location
-        : *location;
-    if (next.parse(target)) {
+    if (next.parse(resolve(*location)) || (next.scheme() != "http" && next.scheme() != "https")
+        || (m_url.isHttps() && !next.isHttps())) {
+        // only web addresses, and never from an encrypted one to a plain one
         end(RESULT_RECEIVE_FAILED);
         return true;
     }
@@ -172,6 +209,21 @@ bool CHttpSocket::redirect()
     if (open(next))
         end(RESULT_CONNECT_FAILED);
     return true;
+}
+
+std::string CHttpSocket::resolve(const std::string& location) const
+{
+    const std::string scheme = m_url.isHttps() ? "https" : "http";
+    const std::string server = scheme + "://" + m_url.hostLine()
+        + (m_url.portText().empty() ? std::string() : ":" + m_url.portText());
+    if (location.starts_with("//"))
+        return scheme + ":" + location;
+    if (location.starts_with('/'))
+        return server + location;
+    if (!schemeOf(location).empty())
+        return location.find("://") == std::string::npos ? std::string() : location;
+    // a path relative to the folder of the current one
+    return server + (m_url.directory().starts_with('/') ? "" : "/") + m_url.directory() + location;
 }
 
 CHttpSocket::RESULT CHttpSocket::poll()

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace velnora::os {
 
 namespace {
@@ -40,6 +44,19 @@ std::optional<std::string> absoluteVariable(std::string_view name)
     return std::nullopt;
 }
 
+// A real folder (not a link) of this user that nobody else may enter.
+bool isPrivateFolder(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info { };
+    const bool mine = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 077) == 0;
+    ::close(fd);
+    return mine;
+}
+
 } // namespace
 
 std::optional<std::string> environmentVariable(std::string_view name)
@@ -57,7 +74,19 @@ std::string dataHome()
 
 std::string runtimeDirectory()
 {
-    return absoluteVariable("XDG_RUNTIME_DIR").value_or(absoluteVariable("TMPDIR").value_or("/tmp"));
+    if (std::optional<std::string> runtime = absoluteVariable("XDG_RUNTIME_DIR"); runtime && isPrivateFolder(*runtime))
+        return *runtime;
+    // A shared temporary folder would let another user take our names first:
+    // a folder of our own there, else one in the home folder.
+    const std::string own = absoluteVariable("TMPDIR").value_or("/tmp") + "/velnora-" + std::to_string(::geteuid());
+    (void)::mkdir(own.c_str(), 0700);
+    if (isPrivateFolder(own))
+        return own;
+    const std::string cache = absoluteVariable("XDG_CACHE_HOME").value_or(homeDirectory() + "/.cache");
+    (void)::mkdir(cache.c_str(), 0700);
+    const std::string home = cache + "/velnora";
+    (void)::mkdir(home.c_str(), 0700);
+    return home;
 }
 
 std::string documentsDirectory()

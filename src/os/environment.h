@@ -10,8 +10,10 @@ namespace velnora::os {
 std::optional<std::string> environmentVariable(std::string_view name);
 
 // The XDG folders: data ($XDG_DATA_HOME, else ~/.local/share), runtime
-// ($XDG_RUNTIME_DIR, else the temporary folder), and the user folders of
-// user-dirs.dirs (documents, desktop), else ~/Documents and ~/Desktop.
+// ($XDG_RUNTIME_DIR when it is ours and closed to others, else a folder
+// "velnora-UID" of ours in the temporary folder, made 0700, else
+// ~/.cache/velnora), and the user folders of user-dirs.dirs (documents,
+// desktop), else ~/Documents and ~/Desktop.
 std::string dataHome();
 std::string runtimeDirectory();
 std::string documentsDirectory();

@@ -32,33 +32,13 @@ bool makePrivateFolder(const std::string& path)
     return isOwnPrivateFolder(path);
 }
 
-std::optional<std::string> absolute(std::optional<std::string> path)
-{
-    if (path && path->starts_with('/'))
-        return path;
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<std::string> privateRuntimeFolder(const std::optional<std::string>& base)
 {
-    if (base)
-        return makePrivateFolder(*base + "/velnora") ? std::optional<std::string>(*base + "/velnora") : std::nullopt;
-    if (std::optional<std::string> runtime = absolute(environmentVariable("XDG_RUNTIME_DIR"));
-        runtime && isOwnPrivateFolder(*runtime) && makePrivateFolder(*runtime + "/velnora"))
-        return *runtime + "/velnora";
-    // Never a shared temporary folder: another user could take the name first.
-    std::optional<std::string> cache = absolute(environmentVariable("XDG_CACHE_HOME"));
-    if (!cache) {
-        const std::optional<std::string> home = absolute(environmentVariable("HOME"));
-        if (!home)
-            return std::nullopt;
-        cache = *home + "/.cache";
-    }
-    if (mkdir(cache->c_str(), 0700) != 0 && errno != EEXIST)
-        return std::nullopt;
-    const std::string folder = *cache + "/velnora-runtime";
+    // The same private root as the instance locks; never a shared temporary
+    // folder, where another user could take the name first.
+    const std::string folder = base.value_or(runtimeDirectory()) + "/velnora";
     return makePrivateFolder(folder) ? std::optional<std::string>(folder) : std::nullopt;
 }
 

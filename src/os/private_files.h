@@ -11,10 +11,10 @@
 
 namespace velnora::os {
 
-// "$XDG_RUNTIME_DIR/velnora", else "$XDG_CACHE_HOME/velnora-runtime" (or
-// "~/.cache/velnora-runtime"): created with mode 0700 and checked to be a
-// real folder of this user that nobody else can enter. `base` replaces the
-// environment's choice (tests). nullopt when no such folder can be had.
+// "velnora" in the user's private runtime folder (`runtimeDirectory`):
+// created with mode 0700 and checked to be a real folder of this user that
+// nobody else can enter. `base` replaces the runtime folder (tests). nullopt
+// when no such folder can be had.
 std::optional<std::string> privateRuntimeFolder(const std::optional<std::string>& base = std::nullopt);
 
 // Replaces `path` with `bytes` in a file of mode 0600 (written beside it,

@@ -97,6 +97,8 @@ private:
 
 class CNamedEvent : public host::INamedEvent {
 public:
+    // The creator's semaphore comes from sem_open; an opened one is the
+    // semaphore file mapped by us (see openEvent).
     CNamedEvent(sem_t* semaphore, std::string name, bool creator)
         : m_semaphore(semaphore)
         , m_name(std::move(name))
@@ -105,9 +107,12 @@ public:
     }
     ~CNamedEvent() override
     {
-        sem_close(m_semaphore);
-        if (m_creator)
+        if (m_creator) {
+            sem_close(m_semaphore);
             sem_unlink(m_name.c_str());
+        } else {
+            munmap(m_semaphore, sizeof(sem_t));
+        }
     }
     CNamedEvent(const CNamedEvent&) = delete;
     CNamedEvent& operator=(const CNamedEvent&) = delete;
@@ -174,13 +179,23 @@ sem_t* createSemaphore(const std::string& name)
     return semaphore;
 }
 
-// Named semaphores live as files "sem.NAME" in the shared-memory folder; one
-// that another user planted is not our peer.
-bool semaphoreIsForeign(const std::string& name)
+// Named semaphores live as files "sem.NAME" in the shared-memory folder.
+// Opening the file ourselves lets the owner be checked on what was opened
+// (one that another user planted is not our peer) and maps it just as
+// sem_open would.
+sem_t* openSemaphore(const std::string& name)
 {
-    struct stat info { };
     const std::string file = "/dev/shm/sem." + name.substr(1);
-    return stat(file.c_str(), &info) == 0 && !ownedByUs(info);
+    const int fd = open(file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info { };
+    void* view = MAP_FAILED;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ownedByUs(info)
+        && info.st_size >= static_cast<off_t>(sizeof(sem_t)))
+        view = mmap(nullptr, sizeof(sem_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    return view == MAP_FAILED ? nullptr : static_cast<sem_t*>(view);
 }
 
 } // namespace
@@ -231,10 +246,10 @@ std::unique_ptr<host::INamedEvent> CInterProcess::createEvent(std::string_view n
 std::unique_ptr<host::INamedEvent> CInterProcess::openEvent(std::string_view name)
 {
     const std::string object = objectName(name);
-    if (object.empty() || semaphoreIsForeign(object))
+    if (object.empty())
         return nullptr;
-    sem_t* semaphore = sem_open(object.c_str(), 0);
-    if (semaphore == SEM_FAILED)
+    sem_t* semaphore = openSemaphore(object);
+    if (!semaphore)
         return nullptr;
     return std::make_unique<CNamedEvent>(semaphore, object, false);
 }

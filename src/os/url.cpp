@@ -1,6 +1,7 @@
 #include "os/url.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <string>
 
@@ -94,19 +95,41 @@ CUrlOpener::~CUrlOpener()
     reap();
 }
 
-bool CUrlOpener::openUrl(std::string_view url)
+std::optional<pid_t> CUrlOpener::spawn(std::string_view url)
 {
     reap();
     if (classifyUrl(url) == URL_KIND::REFUSED)
-        return true;
+        return std::nullopt;
     std::string program(OPENER);
     std::string argument(url);
     char* argv[] = { program.data(), argument.data(), nullptr };
     pid_t child = 0;
     if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return std::nullopt;
+    return child;
+}
+
+bool CUrlOpener::openUrl(std::string_view url)
+{
+    const std::optional<pid_t> child = spawn(url);
+    if (!child)
         return true;
-    m_children.push_back(child);
+    m_children.push_back(*child);
     return false;
+}
+
+bool CUrlOpener::openDocument(std::string_view file, std::string_view option, bool block)
+{
+    (void)option;
+    if (!block)
+        return openUrl(file);
+    const std::optional<pid_t> child = spawn(file);
+    if (!child)
+        return true;
+    int status = 0;
+    while (waitpid(*child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return !WIFEXITED(status) || WEXITSTATUS(status) != 0;
 }
 
 // The opener hands the address to the desktop and exits; collect it so that

@@ -39,10 +39,46 @@ TEST(LuaState, PlutoRoundTripsKeepTheShapeOfValues)
         { "a function without upvalues", "v = {f = function(a, b) return a * b end}", "return w.f(6, 7) == 42" },
         { "deep nesting", "v = {}; local t = v; for i = 1, 200 do t.next = {}; t = t.next end; t.last = true",
           "local t = w; for i = 1, 200 do t = t.next end; return t.last == true" },
+        { "a closure with upvalues", "local a, b = 5, 'x'; v = function() return a, b end",
+          "local a, b = w(); return a == 5 and b == 'x'" },
+        { "a nil upvalue", "local u; v = function() return u end",
+          "local name, value = debug.getupvalue(w, 1); return name == 'u' and value == nil and w() == nil" },
+        { "an upvalue the closure changes", "local n = 0; v = function() n = n + 1; return n end; v()",
+          "return w() == 2 and w() == 3" },
+        { "an upvalue cycle", "local function f(n) if n == 0 then return 'done' end return f(n - 1) end; v = f",
+          "return w(3) == 'done' and select(2, debug.getupvalue(w, 1)) == w" },
+        { "a closure in the table it holds", "local t = {}; t.f = function() return t end; v = t",
+          "return w.f() == w" },
+        { "a closure over a closure", "local function g() return 7 end; v = function() return g() end",
+          "return w() == 7" },
+        { "setfenv", "v = setfenv(function() return x end, {x = 42})", "return w() == 42 and getfenv(w).x == 42" },
+        { "an environment holding its function", "local env = {}; v = setfenv(function() return me end, env); env.me = v",
+          "return w() == w" },
+        { "globals stay the globals", "local up = 1; v = function() return up, print end",
+          "return getfenv(w) == _G and select(2, w()) == print" },
+        { "__persist rebuilds a table",
+          "local mt = {__persist = function(o) local n = o.n; return function() return {n = n, rebuilt = true} end end}\n"
+          "v = {obj = setmetatable({n = 3}, mt)}; v.again = v.obj",
+          "return w.obj.rebuilt and w.obj.n == 3 and w.again == w.obj" },
+        { "__persist rebuilds a userdata once",
+          "local u = newproxy(true); getmetatable(u).__persist = function() return function() return {} end end\n"
+          "v = {u, u}",
+          "return type(w[1]) == 'table' and w[1] == w[2]" },
+        { "a userdata's bytes", "local u = newproxy(true); getmetatable(u).__persist = true; getmetatable(u).tag = 'box'\n"
+          "v = {u, u}",
+          "return type(w[1]) == 'userdata' and w[1] == w[2] and getmetatable(w[1]).tag == 'box'" },
+        { "a coroutine not yet started, twice", "local co = coroutine.create(function(a) return a * 2 end); v = {co, co}",
+          "return w[1] == w[2] and select(2, coroutine.resume(w[1], 21)) == 42" },
+        { "a coroutine that ended", "v = coroutine.create(function() end); coroutine.resume(v)",
+          "return coroutine.status(w) == 'dead'" },
+        { "__persist true persists as usual", "v = setmetatable({1}, {__persist = true})",
+          "return w[1] == 1 and getmetatable(w).__persist == true" },
+        { "a stored state of before", "v = 1; text = 'VPL1BS\\1\\0\\0\\0aS\\1\\0\\0\\0bEN'",
+          "return w.a == 'b'" },
     };
     for (const auto& c : cases) {
         CLua lua;
-        const std::string code = std::string(c.build) + "\nlocal text = pluto.persist({}, v)\n"
+        const std::string code = std::string(c.build) + "\nlocal text = text or pluto.persist({}, v)\n"
                                  "w = pluto.unpersist({}, text)\nlocal function check() " + c.check + " end\n"
                                  "assert(check(), 'value differs')";
         EXPECT_EQ("", runLua(lua, code)) << c.name;
@@ -64,10 +100,21 @@ TEST(LuaState, PlutoNamesThePathToWhatItCannotPersist)
         const char* message;
     } cases[] = {
         { "{a = {b = print}}", "attempt to persist a C function at root.a.b" },
-        { "{co = coroutine.create(function() end)}", "attempt to persist a thread at root.co" },
+        { "{co = (function() local co = coroutine.create(function() coroutine.yield() end) coroutine.resume(co) return co end)()}",
+          "attempt to persist a thread that is running or suspended in a call at root.co" },
         { "{[1] = io.stdout}", "attempt to persist a userdata value at root[1]" },
-        { "{f = (function() local up = 1 return function() return up end end)()}",
-          "attempt to persist a Lua function with upvalues at root.f" },
+        { "(function() local n = 0 return {function() n = n + 1 end, function() return n end} end)()",
+          "attempt to persist an upvalue shared by two closures at root[2]<upvalue n> and root[1]<upvalue n>" },
+        { "{f = (function() local co = coroutine.create(function() coroutine.yield() end) coroutine.resume(co) return function() return co end end)()}",
+          "attempt to persist a thread that is running or suspended in a call at root.f<upvalue co>" },
+        { "{co = (function() local p = print return coroutine.create(function() return p end) end)()}",
+          "attempt to persist a C function at root.co<thread function><upvalue p>" },
+        { "{e = setfenv(function() end, {print})}", "attempt to persist a C function at root.e<environment>[1]" },
+        { "setmetatable({}, {__persist = false})", "attempt to persist a table whose __persist is false at root" },
+        { "{x = setmetatable({}, {__persist = function() return 1 end})}",
+          "attempt to persist a value whose __persist returned no function at root.x" },
+        { "{x = setmetatable({}, {__persist = function() error('refused') end})}",
+          "refused) at root.x" },
         { "(function() local v = {} local t = v for i = 1, 5000 do t.n = {} t = t.n end return v end)()",
           "attempt to persist a value nested too deeply at root.n.n.n" },
     };
@@ -90,6 +137,26 @@ TEST(LuaState, PlutoRejectsDamagedTextWithAnError)
                               "                      'VPL1LS\\0\\0\\0return 1', good .. 'N'}) do\n"
                               "  assert(not pcall(pluto.unpersist, {}, bad), bad)\n"
                               "end"));
+    // Closures and rebuilt values: truncations and forged records.
+    EXPECT_EQ("", runLua(lua, "local u = {}\n"
+                              "local rebuilt = setmetatable({}, {__persist = function() return function() return 1 end end})\n"
+                              "good = pluto.persist({}, {setfenv(function() return u end, {}), rebuilt, coroutine.create(function() return rebuilt end)})\n"
+                              "for i = 0, #good - 1 do\n"
+                              "  assert(not pcall(pluto.unpersist, {}, good:sub(1, i)), 'prefix ' .. i)\n"
+                              "end\n"
+                              "local function le32(n) return string.char(n % 256, math.floor(n / 256) % 256, 0, 0) end\n"
+                              "local plain = string.dump(function() return 1 end)\n"
+                              "local fails = string.dump(function() error('no') end)\n"
+                              "local function closure(code, rest) return 'VPL1C' .. le32(#code) .. code .. rest end\n"
+                              "for _, bad in ipairs({closure(plain, '\\1NN'), closure(plain, '\\0T'), closure(plain, '\\0'),\n"
+                              "                      'VPL1XT', 'VPL1XR\\1\\0\\0\\0', 'VPL1XL' .. le32(#fails) .. fails,\n"
+                              "                      'VPL1U\\5\\0\\0\\0ab', 'VPL1U\\0\\0\\0\\0N', 'VPL1U\\0\\0\\0\\0BEN',\n"
+                              "                      'VPL1U\\0\\0\\0\\0BS\\9\\0\\0\\0__persistFEN', 'VPL1H', 'VPL1H\\2N'}) do\n"
+                              "  assert(not pcall(pluto.unpersist, {}, bad), bad)\n"
+                              "end\n"
+                              "assert(pcall(pluto.unpersist, {}, closure(plain, '\\0N')))\n"
+                              "local ok, u = pcall(pluto.unpersist, {}, 'VPL1U\\1\\0\\0\\0xBS\\9\\0\\0\\0__persistTEN')\n"
+                              "assert(ok and type(u) == 'userdata', tostring(u))"));
 }
 
 TEST(LuaState, HaltsCallTheHandlerAndStopWhenCleared)
@@ -110,6 +177,23 @@ TEST(LuaState, HaltsCallTheHandlerAndStopWhenCleared)
                               "loadstring(code, '=probe')()\n"
                               "assert(#hits == 1 and #debug.gethalts() == 0)\n"
                               "assert(debug.gethook() == nil, 'the hook stays off without halts')"));
+}
+
+TEST(LuaState, ChunkNamesAreAListOfNamesOnly)
+{
+    CLua lua;
+    EXPECT_EQ("", runLua(lua, "debug.sethalt('=a', 99)\n"
+                              "loadstring('local x = 1', '=a')()\n"
+                              "loadstring('local y = 2', '=b')()\n"
+                              "local list, entries, seen = debug.getchunknames(), 0, {}\n"
+                              "for k, v in pairs(list) do\n"
+                              "  entries = entries + 1\n"
+                              "  assert(type(k) == 'number' and type(v) == 'string', 'entry ' .. tostring(k))\n"
+                              "  assert(not seen[v], 'twice: ' .. v)\n"
+                              "  seen[v] = true\n"
+                              "end\n"
+                              "assert(entries == #list, entries .. ' entries for ' .. #list .. ' names')\n"
+                              "assert(seen['=a'] and seen['=b'])"));
 }
 
 TEST(LuaState, AHaltWithoutHandlerRaisesAnError)

@@ -122,6 +122,8 @@ public:
         return "ran " + function + " after " + code;
     }
     int64_t unixTime() override { return 946684800; }
+    void saveFontCache() override { ++fontCacheSaves; }
+    int fontCacheSaves = 0;
 };
 
 // Runs a shell command while the server is polled; its standard output.
@@ -197,6 +199,8 @@ TEST(DebugServer, EveryRouteThroughCurl)
     const std::string v6 = runWhilePolling(server, "curl -s -g --max-time 10 'http://[::1]:" + port + "/var/a'");
     EXPECT_TRUE(v6 == "1" || v6.empty()) << v6; // empty where the machine has no IPv6 loopback
     EXPECT_EQ(target.luaRuns, 1);
+    // Only GET /font_cache/ writes the cache before it serves.
+    EXPECT_EQ(target.fontCacheSaves, 1);
 }
 
 // A client socket of the tests: raw bytes in and out.

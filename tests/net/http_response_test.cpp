@@ -78,6 +78,23 @@ TEST(HttpResponse, MalformedRepliesFail)
     }
 }
 
+TEST(HttpResponse, InterimRepliesAreCapped)
+{
+    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    const std::string final = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    auto replies = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += interim;
+        return text;
+    };
+    const int cap = CHttpResponse::MAX_INTERIM;
+    EXPECT_EQ(parse(replies(cap) + final, 1000).result, CHttpResponse::RESULT_COMPLETE);
+    EXPECT_EQ(parse(replies(cap + 1) + final, 1000).result, CHttpResponse::RESULT_FAILED);
+    // a server that never stops sending them
+    EXPECT_EQ(parse(replies(100000), 4096).result, CHttpResponse::RESULT_FAILED);
+}
+
 TEST(HttpResponse, CloseBeforeTheEndFails)
 {
     EXPECT_EQ(parse("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", 100, true).result,

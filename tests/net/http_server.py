@@ -14,6 +14,8 @@ Routes (GET unless said):
   /silent             never answers
   /big?n=N            N bytes of "x", with a content length
   /status?code=N      status N, body "s"
+  /headers            the request line and headers as received
+  /truncated          a content length of 100, 10 bytes, then the close
   POST /echo          the request as received (line, headers, body)
   /unison             the cloud-save protocol over files in --unison DIR
 """
@@ -94,6 +96,15 @@ class Handler(BaseHTTPRequestHandler):
                 n -= len(block)
         elif path == "/status":
             self.send_body(b"s", int(query["code"][0]))
+        elif path == "/headers":
+            self.send_body(self.request_head())
+        elif path == "/truncated":
+            self.send_response(200)
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            self.wfile.write(b"0123456789")
+            self.wfile.flush()
+            self.close_connection = True
         elif path == "/unison":
             self.unison_get(query)
         else:
@@ -103,14 +114,16 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0"))
         return self.rfile.read(length)
 
+    def request_head(self):
+        lines = [self.requestline] + ["%s: %s" % item for item in self.headers.items()]
+        return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1")
+
     def do_POST(self):
         body = self.read_body()
         if self.path.startswith("/unison"):
             self.unison_post(body)
             return
-        lines = [self.requestline] + ["%s: %s" % item for item in self.headers.items()]
-        head = ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1")
-        self.send_body(head + body)
+        self.send_body(self.request_head() + body)
 
     # The cloud-save side: DIR/reply-info, DIR/reply-up hold the replies to
     # give; DIR/server-file the server's copy; DIR/requests a log of queries.

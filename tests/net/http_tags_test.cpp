@@ -88,6 +88,55 @@ TEST_F(HttpTags, ARedirectToAnotherServerReportsTheFinalStatus)
     EXPECT_EQ(run.var("data"), "hello");
 }
 
+TEST_F(HttpTags, RedirectsFollowOnlyWebAddresses)
+{
+    const std::string authority = "127.0.0.1:" + std::to_string(server.port());
+    const std::pair<std::string, const char*> cases[] = {
+        { "gopher://" + authority + "/hello", "-3" },
+        { "ftp://" + authority + "/hello", "-3" },
+        { "file:///etc/passwd", "-3" },
+        { "//" + authority + "/hello", "200" }, // the same scheme
+        { "hello", "200" },                     // relative to the folder of /redirect
+    };
+    for (const auto& [location, code] : cases) {
+        SCOPED_TRACE(location);
+        const CGameRun run = play(getTag(server.url("/redirect?to=" + location)));
+        EXPECT_EQ(run.var("code"), code) << run.var("data");
+        if (std::string(code) == "200") {
+            EXPECT_EQ(run.var("data"), "hello");
+        }
+    }
+}
+
+TEST_F(HttpTags, CredentialsAreNotSentToAnotherServer)
+{
+    CTestServer other;
+    ASSERT_TRUE(other.started());
+    const std::string headers = " header_key0=Authorization header_value0=\"Basic c2VjcmV0\" header_key1=cookie"
+                                " header_value1=session header_key2=Proxy-Authorization header_value2=proxy"
+                                " header_key3=X-Other header_value3=kept";
+    struct CCase {
+        const char* name;
+        std::string target;
+        bool credentials;
+    };
+    const CCase cases[] = {
+        { "same server", "/headers", true },
+        { "another port", other.url("/headers"), false },
+        { "another host name", server.url("/headers", "localhost"), false },
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CGameRun run = play(getTag(server.url("/redirect?to=" + c.target), headers));
+        ASSERT_EQ(run.var("code"), "200") << run.log;
+        const std::string echo = undumped(run.var("data"));
+        EXPECT_NE(echo.find("X-Other: kept\r\n"), std::string::npos) << echo;
+        EXPECT_EQ(echo.find("Authorization: Basic c2VjcmV0\r\n") != std::string::npos, c.credentials) << echo;
+        EXPECT_EQ(echo.find("cookie: session\r\n") != std::string::npos, c.credentials) << echo;
+        EXPECT_EQ(echo.find("Proxy-Authorization: proxy\r\n") != std::string::npos, c.credentials) << echo;
+    }
+}
+
 TEST_F(HttpTags, FailuresGiveTheirCodeAndMessage)
 {
     int closedPort = 0;
@@ -173,6 +222,19 @@ TEST_F(HttpTags, OutputFileNamesMustStayInTheGameFolder)
         const CGameRun run = play(getTag(server.url("/hello"), std::string(" filename=\"") + name + "\""));
         EXPECT_FALSE(run.has("code"));
         EXPECT_NE(run.log.find("filenameパラメータ"), std::string::npos) << run.log;
+    }
+}
+
+TEST_F(HttpTags, TheDownloadLimitIsALauncherOption)
+{
+    for (const auto& [size, code] : { std::pair { 1000, "200" }, std::pair { 1001, "-3" } }) {
+        SCOPED_TRACE(size);
+        const CGameRun run = runGame(
+            { .files = { { "main.iet", getTag(server.url("/big?n=" + std::to_string(size)), " filename=big.txt")
+                                           + "[exit]\n" } },
+              .frames = 100,
+              .extraArguments = { "--http-max-download=1000" } });
+        EXPECT_EQ(run.var("code"), code) << run.errors << run.log;
     }
 }
 

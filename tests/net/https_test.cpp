@@ -76,5 +76,18 @@ TEST_F(Https, CertificateFailuresAreCodeMinusTwoWithTheReason)
     EXPECT_NE(run.var("data").find("hostname mismatch"), std::string::npos) << run.var("data");
 }
 
+TEST_F(Https, ARedirectNeverLeadsFromHttpsToPlainHttp)
+{
+    CTestServer secure({ "--tls", dir.str() + "/good.pem", dir.str() + "/good.key" });
+    CTestServer plain;
+    ASSERT_TRUE(secure.started() && plain.started());
+    setenv("SSL_CERT_FILE", (dir.str() + "/ca.pem").c_str(), 1);
+    const CGameRun down = get(secure.url("/redirect?to=" + plain.url("/hello"), "localhost", "https"));
+    EXPECT_EQ(down.var("code"), "-3") << down.var("data");
+    const CGameRun up = get(plain.url("/redirect?to=" + secure.url("/hello", "localhost", "https")));
+    EXPECT_EQ(up.var("code"), "200") << up.var("data");
+    EXPECT_EQ(up.var("data"), "hello");
+}
+
 } // namespace
 } // namespace velnora::test

@@ -1,5 +1,7 @@
 #include "app/launcher/debug_session.h"
 
+#include "font/glyph_cache.h"
+
 #include "script/game_files.h"
 
 #include "display/script/engine_stage.h"
@@ -268,6 +270,12 @@ std::string CDebugSession::memoryLayer()
     const std::shared_ptr<IGraphicsRenderer>& renderer = m_stage->renderer();
     const uint64_t textures = renderer ? renderer->createdTextureBytes() : 0;
     return line(surfaces.getBoundMap()) + line(surfaces.getCacheMap()) + std::to_string(textures) + "\n";
+}
+
+void CDebugSession::saveFontCache()
+{
+    if (m_glyphs)
+        (void)m_glyphs->save("_font_cache/", m_files->context()->looseNames());
 }
 
 std::optional<std::string> CDebugSession::readFile(const std::string& name)

@@ -16,6 +16,7 @@ class CVelnora;
 class CProcessCommunication;
 class CEngineStage;
 class CFileFactory;
+class CGlyphCache;
 class CServerSocket;
 namespace host {
 class IClock;
@@ -45,6 +46,9 @@ public:
                   std::shared_ptr<CFileFactory> files, CDebugServerSetup setup);
     ~CDebugSession() override;
     void attach(CVelnora& engine, CEngineStage* stage);
+    // The glyph cache GET /font_cache/ writes out.
+    void setGlyphCache(std::shared_ptr<CGlyphCache> glyphs) { m_glyphs = std::move(glyphs); }
+    void saveFontCache() override;
 
     // The debug tag's server=PORT (a port already checked): replaces any
     // running server with one on a new token, which goes to the console
@@ -85,6 +89,7 @@ private:
     CDebugServerSetup m_setup;
     CVelnora* m_engine = nullptr;
     CEngineStage* m_stage = nullptr;
+    std::shared_ptr<CGlyphCache> m_glyphs;
     std::unique_ptr<CServerSocket> m_server;
     std::string m_token;
     std::string m_tokenFile;

@@ -109,6 +109,7 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     services.lua = m_lua;
     m_http = std::make_shared<CVelnoraHttp>(*m_network, seams.clock,
                                             std::make_shared<CVelnoraPackFileFactory>(context.files()));
+    m_http->setDownloadLimit(options.httpMaxDownload);
     services.http = m_http;
     CSystemHost systemHost;
     systemHost.urls = &seams.urls;
@@ -121,10 +122,13 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_engine = std::make_unique<CVelnora>(seams.clock, seams.window, context.settings(), context.files(), services,
                                           std::move(systemHost));
     m_stage->attach(*m_engine);
-    m_luaHost = std::make_unique<CLuaEngineHost>(*m_engine, *m_stage, seams.urls);
+    m_luaHost = std::make_unique<CLuaEngineHost>(
+        *m_engine, *m_stage,
+        CLuaHostSeams { seams.urls, seams.clock, context.glyphs(), std::make_shared<CVelnoraPackFileFactory>(context.files()) });
     m_lua->attach(*m_luaHost, context.files());
     m_lua->registerTags();
     m_debugSession->attach(*m_engine, m_stage.get());
+    m_debugSession->setGlyphCache(context.glyphs());
     m_messages->attach(*m_engine, m_stage->stage());
     m_backlog->attach(*m_messages, *m_stage);
     m_messages->setPageSink(m_backlog.get());

@@ -81,6 +81,7 @@ constexpr COptionHelp kOptionHelp[] = {
     { "--lua-memory", "MIB", "the most memory Lua scripts may use (1024 by default, 0: no limit)" },
     { "--realtime", "", "headless runs: pace the frames at 60 per second on the real clock" },
     { "--net-timeout", "MS", "a silent server fails a cloud save after MS milliseconds (30000); headless frames wait that long for HTTP" },
+    { "--http-max-download", "BYTES", "the largest body httpget and httppost write to a file (4 GiB by default, 0: no limit)" },
     { "--debug-address", "ADDR", "the debug server listens on ADDR (* for every address) instead of loopback only" },
     { "--debug-channel", "NAME", "the debugger channel's objects are NAME_map, NAME_server, NAME_client (Velnora_Debug)" },
     { "--help", "", "print this help" },
@@ -149,6 +150,15 @@ bool parseOption(std::string_view argument, CLauncherOptions& options, std::stri
             return false;
         }
         options.netTimeout = static_cast<uint32_t>(*milliseconds);
+        return true;
+    }
+    if (name == "--http-max-download") {
+        const std::optional<int64_t> bytes = parseCount(value);
+        if (!bytes) {
+            error = "--http-max-download needs a number of bytes, 0 or more";
+            return false;
+        }
+        options.httpMaxDownload = static_cast<uint64_t>(*bytes);
         return true;
     }
     if (name == "--screenshot") {

@@ -42,6 +42,8 @@ struct CLauncherOptions {
     // How long a network exchange may stay silent before it fails (the cloud
     // saves) or a headless frame stops waiting for it (milliseconds).
     uint32_t netTimeout = 30000;
+    // The most bytes an httpget or httppost writes to its filename; 0: no limit.
+    uint64_t httpMaxDownload = uint64_t(4) << 30;
     // Where the debug server listens: "" loopback only, "*" every address.
     std::string debugAddress;
     // The debugger channel's base name ("Velnora_Debug" when empty).

@@ -2,7 +2,13 @@
 
 #include "display/script/engine_stage.h"
 #include "engine/velnora.h"
+#include "font/glyph_cache.h"
+#include "fs/file_factory.h"
+#include "fs/host_path.h"
+#include "host/clock.h"
 #include "host/url_opener.h"
+
+#include <filesystem>
 
 namespace velnora {
 
@@ -15,10 +21,10 @@ ILuaEngine::CScriptFrame frameOf(const CCaret& caret)
 
 } // namespace
 
-CLuaEngineHost::CLuaEngineHost(CVelnora& engine, CEngineStage& stage, host::IUrlOpener& urls)
+CLuaEngineHost::CLuaEngineHost(CVelnora& engine, CEngineStage& stage, CLuaHostSeams seams)
     : m_engine(engine)
     , m_stage(stage)
-    , m_urls(urls)
+    , m_seams(std::move(seams))
 {
 }
 
@@ -107,6 +113,23 @@ std::string* CLuaEngineHost::handlerName(const std::string& key)
     return nullptr;
 }
 
+uint32_t CLuaEngineHost::timerTime()
+{
+    // The system timer in a window; a headless run's clock is virtual, so it
+    // stays deterministic there.
+    return m_seams.clock.timeGetTime();
+}
+
+bool CLuaEngineHost::loadFontCache(const std::string& name)
+{
+    if (!m_seams.glyphs || !m_seams.files || name.empty())
+        return true;
+    std::string directory = name;
+    if (directory.back() != '/' && directory.back() != '\\')
+        directory += '/';
+    return m_seams.glyphs->load(directory, m_stage.renderer(), *m_seams.files, m_stage.loaders());
+}
+
 bool CLuaEngineHost::bindSurface(const std::string& name, bool async)
 {
     CSurfaceManager& surfaces = m_stage.surfaces();
@@ -135,9 +158,29 @@ bool CLuaEngineHost::isLoadingSurface(const std::string& name)
 
 bool CLuaEngineHost::openDocument(const std::string& file, const std::string& option, bool block)
 {
-    (void)option;
-    (void)block;
-    return m_urls.openUrl(file);
+    // Addresses ("scheme:...") and absolute paths go on as they are.
+    const size_t colon = file.find(':');
+    const bool address = colon != std::string::npos && colon > 1 && file.find_first_of("/\\") > colon;
+    if (address || file.empty() || file[0] == '/')
+        return m_seams.urls.openDocument(file, option, block);
+    // Anything else is a game file: an alias ":name/" first, then the loose
+    // file of that name in any letter case, as an absolute path the desktop
+    // can open.
+    std::string target = hostPath(file, ENCODING_UTF8);
+    CFileContext* files = m_seams.files ? m_seams.files->context().get() : nullptr;
+    const size_t end = target.find('/');
+    if (files && target.size() > 1 && target[0] == ':' && end != 1) {
+        const std::string alias = target.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+        if (const std::optional<std::string> directory = files->magicPath(alias))
+            target = hostPath(*directory, engineEncoding()) + (end == std::string::npos ? "" : target.substr(end));
+    }
+    if (files)
+        target = files->looseNames().match(target).value_or(target);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(target, error);
+    if (!error)
+        target = absolute.lexically_normal().string();
+    return m_seams.urls.openDocument(target, option, block);
 }
 
 } // namespace velnora

@@ -3,19 +3,32 @@
 // handler names, the stage's surface cache and the desktop opener.
 #include "lua/lua_engine.h"
 
+#include <memory>
+
 namespace velnora {
 
 class CVelnora;
 class CEngineStage;
+class CFileFactory;
+class CGlyphCache;
 
 namespace host {
+class IClock;
 class IUrlOpener;
 } // namespace host
 
+// What the host reaches besides the engine and the stage; all must outlive it.
+struct CLuaHostSeams {
+    host::IUrlOpener& urls;
+    host::IClock& clock;
+    std::shared_ptr<CGlyphCache> glyphs;
+    std::shared_ptr<CFileFactory> files;
+};
+
 class CLuaEngineHost final : public ILuaEngine {
 public:
-    // All three must outlive this.
-    CLuaEngineHost(CVelnora& engine, CEngineStage& stage, host::IUrlOpener& urls);
+    // The engine and the stage must outlive this.
+    CLuaEngineHost(CVelnora& engine, CEngineStage& stage, CLuaHostSeams seams);
 
     ITagContext& context() override;
     void dispatch(CScriptBlock& block) override;
@@ -27,6 +40,9 @@ public:
     void setDebugSkipTarget(int32_t index) override;
     std::string* handlerName(const std::string& key) override;
 
+    uint32_t timerTime() override;
+    [[nodiscard]] bool loadFontCache(const std::string& name) override;
+
     [[nodiscard]] bool bindSurface(const std::string& name, bool async) override;
     void unbindSurface(const std::string& name) override;
     void clearSurfaceLoadQueue() override;
@@ -36,7 +52,7 @@ public:
 private:
     CVelnora& m_engine;
     CEngineStage& m_stage;
-    host::IUrlOpener& m_urls;
+    CLuaHostSeams m_seams;
 };
 
 } // namespace velnora

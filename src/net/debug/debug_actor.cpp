@@ -271,6 +271,8 @@ void CDebugActor::onGet(const std::string& path)
     } else if (clean == "/memory_layer") {
         respond("200 OK", m_target.memoryLayer(), keepAlive());
     } else if (clean.rfind("/font_cache/", 0) == 0) {
+        // The folder holds what the glyph cache has now.
+        m_target.saveFontCache();
         sendFile(staticPath("_font_cache", clean.substr(11)));
     } else {
         sendFile(staticPath(m_serverRoot, clean));

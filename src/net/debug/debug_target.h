@@ -21,6 +21,8 @@ public:
     virtual std::vector<std::pair<std::string, int32_t>> trace() = 0;
     // The three lines of GET /memory_layer.
     virtual std::string memoryLayer() = 0;
+    // Writes the glyph cache to the font-cache folder "_font_cache/".
+    virtual void saveFontCache() { }
     // A game file's bytes; nullopt when it does not open.
     virtual std::optional<std::string> readFile(const std::string& name) = 0;
     // Runs Lua for POST /lua/FUNCTION; the bridge's last message.

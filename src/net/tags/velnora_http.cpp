@@ -76,6 +76,7 @@ std::shared_ptr<CHttpSocket> CVelnoraHttp::socket()
     m_idle.reset();
     socket->extraHeaders().clear();
     socket->setOutputFile({});
+    socket->setDownloadLimit(m_downloadLimit);
     return socket;
 }
 

@@ -28,6 +28,8 @@ public:
     CVelnoraHttp(host::INetwork& network, host::IClock& clock, std::shared_ptr<CFileFactory> files);
     // The engine the tags run in; before any tag runs.
     void attach(ITagContext& engine) { m_engine = &engine; }
+    // The most bytes a body written to `filename` may have; 0: no limit.
+    void setDownloadLimit(uint64_t bytes) { m_downloadLimit = bytes; }
 
     // The tags.
     void httpGet(const CScriptBlock& block);
@@ -70,9 +72,9 @@ private:
     CScriptBlock m_block;
     bool m_delivered = false;
     uint32_t m_startedAt = 0; // the frame time of the tag
+    uint64_t m_downloadLimit = CHttpSocket::DEFAULT_DOWNLOAD_LIMIT;
 };
 
-// Registers httpget and httppost.
 // Registers httpget and httppost (and attaches `http` to the engine).
 void registerHttpTags(ITagContext& engine, const std::shared_ptr<CVelnoraHttp>& http);
 

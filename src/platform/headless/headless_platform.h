@@ -25,10 +25,22 @@ public:
         m_opened.emplace_back(url);
         return false;
     }
+    bool openDocument(std::string_view file, std::string_view option, bool block) override
+    {
+        m_documents.push_back({ std::string(file), std::string(option), block });
+        return openUrl(file);
+    }
     const std::vector<std::string>& opened() const { return m_opened; }
+    struct CDocument {
+        std::string file;
+        std::string option;
+        bool block = false;
+    };
+    const std::vector<CDocument>& documents() const { return m_documents; }
 
 private:
     std::vector<std::string> m_opened;
+    std::vector<CDocument> m_documents;
 };
 
 inline constexpr int HEADLESS_DESKTOP_WIDTH = 1920;

@@ -37,6 +37,13 @@ int64_t seekFile(void* opaque, int64_t offset, int whence)
     return file.tell();
 }
 
+// Demuxers that read playlists (concat, HLS, DASH and the like) open the
+// files and addresses their input names; a video reads only its own file.
+int refuseNestedInput(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
 AVCodecContext* openDecoder(const CFfmpegApi& ff, AVStream* stream, bool threads)
 {
     const AVCodec* codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
@@ -194,6 +201,14 @@ bool CFfmpegPlayer::open(const std::string& name, int32_t volume)
         return true;
     s.format->pb = s.io;
     s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    s.format->io_open = refuseNestedInput;
+    // and should anything open a protocol past io_open: none is allowed
+    static constexpr char kNoProtocol[] = "none";
+    auto* whitelist = static_cast<char*>(ff.av_malloc(sizeof kNoProtocol));
+    if (!whitelist)
+        return true;
+    std::memcpy(whitelist, kNoProtocol, sizeof kNoProtocol);
+    s.format->protocol_whitelist = whitelist; // freed with the context
     if (ff.avformat_open_input(&s.format, name.c_str(), nullptr, nullptr) < 0)
         return true; // the context is freed on failure
     if (ff.avformat_find_stream_info(s.format, nullptr) < 0)
