@@ -1,6 +1,8 @@
 // A slot of a busy scene (100 layers with histories, 2,000 variables, a full
-// 101-page backlog): saving it (serialize, compress, durable write), its
-// parts alone, and loading it back up to the first drawn frame.
+// 101-page backlog): what saving it costs the frame (the snapshot; the
+// background writer compresses and writes), the whole save to the disk,
+// the automatic save of a click wait, its parts alone, and loading it back
+// up to the first drawn frame.
 #include "app/launcher/game_context.h"
 #include "app/launcher/game_session.h"
 #include "app/launcher/launcher_options.h"
@@ -107,15 +109,47 @@ CBusyGame& game()
     return busy;
 }
 
-// The whole explicit save: serialize with the backlog, compress, write durably.
+// The explicit save as the frame pays it: the snapshot with the backlog,
+// handed to the writer (which drops a queued older snapshot of the file).
 void BM_SaveBusySlot(benchmark::State& state)
 {
     CSaveData& saves = game().session().saves();
     for (auto _ : state)
         saves.save(1, false, "busy.dat");
+    saves.waitForWrites();
     state.counters["file_bytes"] = static_cast<double>(fs::file_size(game().slotPath()));
 }
 BENCHMARK(BM_SaveBusySlot)->Unit(benchmark::kMillisecond);
+
+// The same save until it is on the disk: serialize, compress, write durably.
+void BM_SaveBusySlotToDisk(benchmark::State& state)
+{
+    CSaveData& saves = game().session().saves();
+    for (auto _ : state) {
+        saves.save(1, false, "busy.dat");
+        saves.waitForWrites();
+    }
+}
+BENCHMARK(BM_SaveBusySlotToDisk)->Unit(benchmark::kMillisecond);
+
+// What `autosave allow=2` adds to the frame of a click wait: autosave.dat
+// (no backlog), and with argument 1 a changed global, so that saveg.dat and
+// system.dat are written too. A click comes long after the writer is done.
+void BM_AutosaveAtClickWait(benchmark::State& state)
+{
+    CGameSession& session = game().session();
+    CSaveData& saves = session.saves();
+    int32_t round = 0;
+    for (auto _ : state) {
+        if (state.range(0) != 0)
+            session.engine().variables().setInt("g.round", ++round);
+        saves.save(0, false, "autosave.dat");
+        state.PauseTiming();
+        saves.waitForWrites();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AutosaveAtClickWait)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Its parts: serializing the slot, and compressing what it gives.
 void BM_SerializeBusySlot(benchmark::State& state)
@@ -147,6 +181,7 @@ void BM_LoadBusySlotToFirstFrame(benchmark::State& state)
 {
     CGameSession& session = game().session();
     session.saves().save(1, false, "busy.dat");
+    session.saves().waitForWrites();
     for (auto _ : state) {
         if (session.saves().load(false, "busy.dat", true))
             state.SkipWithError("the load failed");

@@ -52,6 +52,7 @@ void CVelnora::endScript()
         return;
     m_touch.setHoldEnabled(false);
     m_services.save->save(0, true, "");
+    m_services.save->waitForWrites();
     m_status = STATUS_ENDED;
 }
 

@@ -64,6 +64,7 @@ void CVelnora::setStatus(STATUS status)
         break;
     case STATUS_ENDED:
         m_services.save->save(0, true, "");
+        m_services.save->waitForWrites(); // the game's last saves are on the disk before it is gone
         break;
     default:
         break;
@@ -238,6 +239,7 @@ void CVelnora::exitSave()
     if (m_status == STATUS_ENDED)
         return;
     m_services.save->save(1, true, m_state.autoSaveMode != 0 ? "autosave.dat" : "");
+    m_services.save->waitForWrites(); // an exit never drops a save
 }
 
 } // namespace velnora

@@ -33,6 +33,7 @@ bool isAfter(uint32_t a, uint32_t b)
 void CVelnora::update(uint32_t now)
 {
     m_now = now;
+    m_services.save->reportWrites();
     m_services.stage->stepTweens(now);
     if (m_status != STATUS_DIALOG) {
         m_touch.update(now);

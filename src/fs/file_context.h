@@ -7,6 +7,7 @@
 #include "fs/loose_names.h"
 #include "fs/pack_format.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,10 +39,21 @@ public:
     // Forgets every loaded archive, every remembered miss and every listing.
     void clearCaches();
 
+    // Saves are written in the background; whoever reads the save folder's
+    // files waits for them first. `barrier` (none to remove it) returns once
+    // every save handed over so far is on the disk.
+    void setWriteBarrier(std::function<void()> barrier) { m_writeBarrier = std::move(barrier); }
+    void waitForWrites()
+    {
+        if (m_writeBarrier)
+            m_writeBarrier();
+    }
+
 private:
     CArchiveTables m_archives;
     CLooseNames m_looseNames;
     PACK_INDEX_KEY m_indexKey = defaultPackIndexKey();
+    std::function<void()> m_writeBarrier;
 };
 
 } // namespace velnora

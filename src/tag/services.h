@@ -70,6 +70,11 @@ public:
     // Slot state (with the backlog) to memory and straight back, which
     // rebuilds the display from the script's state.
     virtual void roundTripSlotState() = 0;
+    // Returns once every save handed to the background writer is on the
+    // disk, and reports those that failed.
+    virtual void waitForWrites() { }
+    // Reports the background writes that failed since the last call; never waits.
+    virtual void reportWrites() { }
 };
 
 // The message flow and the current message layer.

@@ -40,6 +40,8 @@ std::string nameInFolder(std::string_view folder, std::string_view name)
 
 bool plainFileOpens(const std::shared_ptr<CFileContext>& files, std::string_view name, ENCODING encoding)
 {
+    if (files)
+        files->waitForWrites(); // a save still being written exists already
     CFile file(files);
     file.setEncoding(encoding);
     return !name.empty() && !file.open(name);
@@ -55,6 +57,7 @@ std::optional<int64_t> plainFileTime(const std::shared_ptr<CFileContext>& files,
 
 bool removePlainFile(CFileContext& files, std::string_view name, ENCODING encoding)
 {
+    files.waitForWrites(); // or a queued save would bring the file back
     return removeFile(files.looseNames(), name, encoding);
 }
 

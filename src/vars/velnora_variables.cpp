@@ -2,9 +2,13 @@
 
 #include "save/serializer/serializer.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace velnora {
 
@@ -89,11 +93,21 @@ CVelnoraVariables* CVelnoraVariables::currentScope() const
 void CVelnoraVariables::save(CSerializer& serializer) const
 {
     serializer.write(KEY_QUOTES, quotes());
-    std::map<std::string, std::string> game;
+    // The form of a map from name to text, sorted by name, written straight
+    // from the store: a save snapshot is taken on the frame, and copying
+    // thousands of strings into a map was most of its cost.
+    std::vector<std::pair<std::string_view, const CVariant*>> game;
+    game.reserve(map().size());
     for (const auto& [name, value] : map())
         if (!isGlobalName(name) && !isSystemName(name) && !isTemporaryName(name))
-            game.emplace(name, value.getString());
-    serializer.write(KEY_VARIABLES, game);
+            game.emplace_back(name, &value);
+    std::sort(game.begin(), game.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    serializer.key(KEY_VARIABLES);
+    serializer.write(0, static_cast<uint32_t>(game.size()));
+    for (const auto& [name, value] : game) {
+        serializer.write(0, name);
+        serializer.write(0, value->getString());
+    }
     serializer.write(KEY_SCOPES, static_cast<uint32_t>(m_scopes.size()));
     for (const auto& scope : m_scopes)
         serializer.write(0, *scope);

@@ -118,6 +118,53 @@ TEST(SaveGame, ASlotNameOutsideTheSaveFolderIsRefused)
     EXPECT_NE(std::string::npos, run.log.find("outside the save folder")) << run.log;
 }
 
+// Saves are written in the background; what reads the save folder right
+// after a save sees it, and of two saves of one file the later one lands.
+TEST(SaveGame, AQueuedSaveIsSeenByTheNextLoadAndFileTests)
+{
+    CTempDir dir;
+    const CGameRun run = play(dir.path(), { { "main.iet", "[var name=a data=1]\n[save file=s.dat]\n"
+                                                          "[var name=e system=file_exists file=s.dat save=1]\n"
+                                                          "[var name=t system=file_update_time file=s.dat noexist=none]\n"
+                                                          "[if estimate=\"$g.loaded == 1\"]\n"
+                                                          "[var name=resumed data=first]\n[exit]\n[/if]\n"
+                                                          "[var name=a data=2]\n[save file=s.dat]\n"
+                                                          "[if estimate=\"$g.loaded == 1\"]\n"
+                                                          "[var name=resumed data=second]\n[exit]\n[/if]\n"
+                                                          "[var name=g.loaded data=1]\n[load file=s.dat]\n"
+                                                          "[var name=notReached data=1]\n" } });
+    EXPECT_EQ("second", run.var("resumed")) << run.log;
+    EXPECT_EQ("2", run.var("a"));
+    EXPECT_EQ("1", run.var("e"));
+    EXPECT_NE("none", run.var("t"));
+    EXPECT_FALSE(run.var("t").empty());
+    EXPECT_FALSE(run.has("notReached"));
+}
+
+// A write that fails in the background keeps the old file and is logged
+// before the game is gone, whether it ends by itself or is closed.
+TEST(SaveGame, AFailedBackgroundWriteKeepsTheOldFileAndIsLogged)
+{
+    const struct {
+        const char* file;
+        const char* script;
+        const char* input;
+    } cases[] = {
+        { "s.dat", "[save file=s.dat]\n[exit]\n", "" },
+        { "autosave.dat", "[autosave allow=1]\n@\n", "5 close\n" },
+    };
+    for (const auto& test : cases) {
+        CTempDir dir;
+        dir.write(test.file, "old");
+        // A folder where the temporary file would go fails the write even for root.
+        fs::create_directories(dir.path() / (std::string(test.file) + ".tmp") / "in-the-way");
+        const CGameRun run = play(dir.path(), { { "main.iet", test.script } }, 2, {}, test.input);
+        EXPECT_EQ("old", dir.read(test.file)) << test.file;
+        EXPECT_NE(std::string::npos, run.log.find("save: cannot write")) << test.file << "\n" << run.log;
+        EXPECT_TRUE(fs::exists(dir.path() / "saveg.dat")) << test.file; // the other files still land
+    }
+}
+
 TEST(SaveGame, NoSaveWritesNothingWhileLoadingStillWorks)
 {
     CTempDir first, second;

@@ -105,6 +105,9 @@ std::string CCloudSync::sync(const CRequest& request, const std::string& saveFol
     const std::string query = "&appname=" + request.appName + "&id=" + request.id + "&pass=" + request.pass
         + "&filename=" + request.file;
     const std::string path = joinPath(saveFolder, request.file);
+    // The exchange compares, reads and replaces the file: no save may land
+    // in the middle of it.
+    m_files->waitForWrites();
 
     CHttpSocket info(m_network);
     if (info.get(request.server + "?mode=info" + query))

@@ -33,10 +33,35 @@ std::optional<std::vector<uint8_t>> readPlainFile(const std::string& hostName)
 
 } // namespace
 
+CSaveData::~CSaveData()
+{
+    if (m_files)
+        m_files->setWriteBarrier(nullptr);
+}
+
 void CSaveData::attach(CVelnora& engine, CParts parts)
 {
     m_engine = &engine;
     m_parts = parts;
+    m_files = &engine.files();
+    m_files->setWriteBarrier([this] { waitForWrites(); });
+}
+
+void CSaveData::waitForWrites()
+{
+    if (!m_writer)
+        return;
+    m_writer->wait();
+    reportWrites();
+}
+
+void CSaveData::reportWrites()
+{
+    if (!m_writer || !m_engine)
+        return;
+    // The old file, if any, is still whole.
+    for (const std::string& path : m_writer->takeFailures())
+        m_engine->report(ITagContext::LEVEL_ERROR, "save: cannot write %s", path.c_str());
 }
 
 bool CSaveData::isSaveFolderName(std::string_view name)
@@ -79,21 +104,22 @@ std::string CSaveData::pathOf(const std::string& name) const
     return slashedPath(m_engine->settings().getString(SETTING_SAVE_DATA_PATH) + "/" + name, engineEncoding());
 }
 
-bool CSaveData::write(CSerializer& writer, SAVE_KIND kind, const std::string& fileName)
+void CSaveData::write(CSerializer& writer, SAVE_KIND kind, const std::string& fileName)
 {
     if (noSave())
-        return false;
+        return;
     const CMemory data = writer.finish();
     size_t& hint = m_hints[kind == SAVE_KIND_GLOBAL ? HINT_GLOBAL : kind == SAVE_KIND_SYSTEM ? HINT_SYSTEM : HINT_SLOT];
     while (hint < data.size())
         hint *= 2;
-    const std::vector<uint8_t> bytes = encodeSaveFile(kind, data.data(), data.size());
-    if (bytes.empty() || writeFileDurably(pathOf(fileName), bytes.data(), bytes.size())) {
-        // The old file, if any, is still whole.
-        m_engine->report(ITagContext::LEVEL_ERROR, "save: cannot write %s", pathOf(fileName).c_str());
-        return true;
+    if (!m_writer) {
+        // The game's encoding is settled before its first save.
+        m_writer = std::make_unique<CSaveWriter>(
+            [encoding = engineEncoding()](const std::string& path, const std::vector<uint8_t>& bytes) {
+                return writeFileDurably(path, bytes.data(), bytes.size(), encoding);
+            });
     }
-    return false;
+    m_writer->post(pathOf(fileName), kind, data);
 }
 
 std::optional<CSaveFile> CSaveData::read(const std::string& fileName)
@@ -134,11 +160,11 @@ void CSaveData::writeGlobals()
     }
     CSerializer globalWriter(m_hints[HINT_GLOBAL]);
     writeGlobalData(globalWriter, global);
-    (void)write(globalWriter, SAVE_KIND_GLOBAL, kGlobalFile); // reported; the next change tries again
+    write(globalWriter, SAVE_KIND_GLOBAL, kGlobalFile);
     variables.clearGlobalsChanged();
     CSerializer systemWriter(m_hints[HINT_SYSTEM]);
     writeSystemData(systemWriter, system);
-    (void)write(systemWriter, SAVE_KIND_SYSTEM, kSystemFile);
+    write(systemWriter, SAVE_KIND_SYSTEM, kSystemFile);
 }
 
 void CSaveData::save(int32_t origin, bool forceGlobals, const std::string& fileName)
@@ -152,7 +178,7 @@ void CSaveData::save(int32_t origin, bool forceGlobals, const std::string& fileN
         } else {
             CSerializer writer(m_hints[HINT_SLOT]);
             saveSlot(writer, origin == 1);
-            (void)write(writer, SAVE_KIND_SLOT, fileName); // reported
+            write(writer, SAVE_KIND_SLOT, fileName);
         }
     }
     if (forceGlobals || m_engine->variables().globalsChanged())
@@ -171,6 +197,8 @@ bool CSaveData::load(bool saveGlobalsFirst, const std::string& fileName, bool sh
         m_engine->report(ITagContext::LEVEL_ERROR, "load: %s is outside the save folder", fileName.c_str());
         return true;
     }
+    // A save still on its way to the disk is what the player expects to load.
+    waitForWrites();
     std::optional<CSaveFile> file = read(fileName);
     if (!file)
         return true;

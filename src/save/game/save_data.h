@@ -1,19 +1,24 @@
 #pragma once
 // CSaveData: the save manager. It writes the player's progress as slot files,
 // saveg.dat (globals and already-read text) and system.dat (system
-// variables) in the save folder, and reads them back. Every file is replaced
-// whole (temporary file, flush, rename, folder flush), so a crash never
-// leaves half a save; a damaged file is refused with a log line at level 1
-// and changes nothing. Loading a slot resets the scenario softly, repairs
+// variables) in the save folder, and reads them back. A save takes its
+// snapshot on the main thread and leaves compressing and writing to a
+// background writer (save_writer.h); everything that reads a save file
+// (load, file_exists save=1, file_update_time, unison) and the end of the
+// game wait for it first. Every file is replaced whole (temporary file,
+// flush, rename, folder flush), so a crash never leaves half a save; a
+// damaged file is refused with a log line at level 1 and changes nothing. Loading a slot resets the scenario softly, repairs
 // script positions that moved and rebuilds the scene from the records the
 // layer and text tags kept (slot_restore.cpp).
 #include "save/file/save_contents.h"
 #include "save/file/save_file.h"
+#include "save/file/save_writer.h"
 #include "save/game/slot_state.h"
 #include "tag/services.h"
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +29,7 @@ class CVelnora;
 class CEngineStage;
 class CMessageFlow;
 class CBackLog;
+class CFileContext;
 
 class CSaveData : public IEngineSave {
 public:
@@ -41,6 +47,8 @@ public:
     CSaveData() = default;
     CSaveData(const CSaveData&) = delete;
     CSaveData& operator=(const CSaveData&) = delete;
+    // Writes what is still queued (unreported: the engine is gone).
+    ~CSaveData() override;
 
     // Once, after the engine is built and before it boots.
     void attach(CVelnora& engine, CParts parts);
@@ -51,6 +59,8 @@ public:
     void loadSystemData() override;
     void clearGameTables() override;
     void roundTripSlotState() override;
+    void waitForWrites() override;
+    void reportWrites() override;
 
     // The slot keys of the running game (with the backlog when asked).
     void saveSlot(CSerializer& writer, bool withBacklog);
@@ -74,8 +84,10 @@ private:
 
     bool noSave() const;
     std::string pathOf(const std::string& name) const;
-    // Finishes, compresses and replaces the file; true on failure (reported).
-    bool write(CSerializer& writer, SAVE_KIND kind, const std::string& fileName);
+    // Finishes the snapshot and hands it to the writer, which compresses it
+    // and replaces the file; a failure is reported when the writer is next
+    // asked (every frame, and at every wait).
+    void write(CSerializer& writer, SAVE_KIND kind, const std::string& fileName);
     // The decoded file; nullopt when it is missing (silently) or damaged (reported).
     std::optional<CSaveFile> read(const std::string& fileName);
     void writeGlobals();
@@ -90,6 +102,8 @@ private:
     CParts m_parts;
     std::array<size_t, 3> m_hints { 20480, 2048, 10240 };
     int32_t m_loadedVersion = 0;
+    CFileContext* m_files = nullptr; // its write barrier leads here while this lives
+    std::unique_ptr<CSaveWriter> m_writer; // made with the first save
 };
 
 } // namespace velnora

@@ -130,6 +130,19 @@ TEST(VelnoraVariables, SaveAndLoadRoundTrip)
     EXPECT_EQ(loaded.getString("param"), "p");
 }
 
+// Save files hold the variables sorted by name, so the same store gives the
+// same bytes however its names were added.
+TEST(VelnoraVariables, SavedBytesDoNotDependOnTheOrderOfTheNames)
+{
+    CVelnoraVariables forward, backward;
+    for (int i = 0; i < 200; ++i) {
+        forward.setInt("v" + std::to_string(i), i);
+        backward.setInt("v" + std::to_string(199 - i), 199 - i);
+    }
+    const CMemory a = saveOf(forward), b = saveOf(backward);
+    EXPECT_EQ(std::string(a.view()), std::string(b.view()));
+}
+
 TEST(VelnoraVariables, LoadReplacesScopesAndKeepsDefaultsForMissingKeys)
 {
     CVelnoraVariables empty;
