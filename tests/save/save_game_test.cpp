@@ -361,6 +361,8 @@ TEST(SaveGame, LoadPlaysTheSavedMusicAndLoopingEffectsAgain)
         { "music and a looping effect", "[splay file=bgm.wav][sfade gain=300][seplay id=rain file=rain.wav loop=1]",
           "[sstop][sestop id=rain]", "1", "300", "1" },
         { "music stopped before the save", "[splay file=bgm.wav][sstop]", "[splay file=bgm.wav]", "0", "", "0" },
+        { "a voice in the slot of a looping effect", "[seplay id=rain file=rain.wav loop=1][voice id=rain file=bgm.wav]",
+          "[sestop id=rain]", "0", "", "1" },
     };
     for (const auto& test : cases) {
         CTempDir dir;
@@ -394,7 +396,7 @@ TEST(SaveGame, LoadPlaysTheSavedMusicAndLoopingEffectsAgain)
         ASSERT_GE(run.audio.size(), 48u) << test.name;
         const size_t last = run.audio.size() - 4;
         const int16_t left = static_cast<int16_t>(uint8_t(run.audio[last]) | uint8_t(run.audio[last + 1]) << 8);
-        EXPECT_EQ(*test.musicPlaying == '1' ? 300 + 200 : 0, left) << test.name;
+        EXPECT_EQ((*test.musicPlaying == '1' ? 300 : 0) + (*test.rainPlaying == '1' ? 200 : 0), left) << test.name;
     }
 }
 
