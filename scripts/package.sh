@@ -11,6 +11,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-.}" && cd "${1:-.}" && pwd)
 cd "$root"
+# Compiler-cache hits across clones: paths below the checkout are hashed as
+# relative ones, and the build folder itself is not part of the key.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 BUILD_DIR=${BUILD_DIR:-build-release}
 build=$(mkdir -p "$BUILD_DIR" && cd "$BUILD_DIR" && pwd)
 
