@@ -47,7 +47,7 @@ protected:
     // Runs one unison tag in a game whose folder (the save folder here) holds
     // `local` as slot.dat when given.
     std::unique_ptr<CEngineHarness> sync(const std::optional<std::string>& local, const std::string& url,
-                                         uint32_t timeout = 10000)
+                                         uint32_t timeout = 10000, const std::string& localName = "slot.dat")
     {
         std::map<std::string, std::string> files {
             { "system.ini", systemIni(1, 3) },
@@ -55,7 +55,7 @@ protected:
                               + "\" appname=game id=\"me&x\" pass=SECRETWORD file=slot.dat]\n[stop]\n" },
         };
         if (local)
-            files["slot.dat"] = *local;
+            files[localName] = *local;
         auto game = std::make_unique<CEngineHarness>(files);
         registerCloudSyncTag(game->engine(),
                              std::make_shared<CCloudSync>(network, clock, std::make_shared<CFileContext>(), timeout));
@@ -102,6 +102,16 @@ TEST_F(Unison, InformationRepliesDecideWhatHappens)
     EXPECT_NE(requests().find("/unison?mode=info&appname=game&id=me&x&pass=SECRETWORD&filename=slot.dat"),
               std::string::npos)
         << requests();
+}
+
+TEST_F(Unison, ADownloadReplacesTheSaveOfAnyLetterCase)
+{
+    writeAll(dir.path() / "reply-info", "OK,4000000000");
+    writeAll(dir.path() / "server-file", "SERVER COPY");
+    auto game = sync("LOCAL", server.url("/unison"), 10000, "Slot.dat");
+    EXPECT_EQ(game->var("s.result"), "kept") << game->log();
+    EXPECT_EQ(readAll("Slot.dat"), "SERVER COPY");
+    EXPECT_FALSE(std::filesystem::exists("slot.dat"));
 }
 
 TEST_F(Unison, ANewerLocalFileIsUploadedAsMultipart)

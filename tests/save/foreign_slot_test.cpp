@@ -152,5 +152,57 @@ TEST(ForeignSlot, ASaveGDatPastTheReadMarkBoundsIsCutAndLogged)
     EXPECT_NE(std::string::npos, run.log.find("saveg.dat holds more read marks than any game")) << run.log;
 }
 
+// An old slot that holds only the position, the variables and right-click
+// permission: the macro list, right-click file and debug settings it lacks
+// are what the soft reset set up, so macros, right-click and the log work.
+TEST(ForeignSlot, KeysAbsentFromASlotKeepTheResetValues)
+{
+    CTempDir save;
+    CGameSetup setup;
+    setup.files = { { "system.ini", systemIni(1, 2) + "WIDTH=64\nHEIGHT=48\n" },
+                    { "macro.iet", "*mymac\n[var name=macro data=1]\n[return]\n" },
+                    { "rclick.iet", "[var name=menu data=1]\n[stop]\n" },
+                    { "main.iet", "[if estimate=\"$g.phase == 1\"]\n[load file=s.dat]\n[/if]\n"
+                                  "[save file=s.dat]\n"
+                                  "[if estimate=\"$g.phase == 1\"]\n[mymac]\n[seplay id=x file=missing.wav]\n"
+                                  "@\n[stop]\n[/if]\n"
+                                  "[var name=g.phase data=1]\n[exit]\n" } };
+    setup.frames = 60;
+    setup.saveDirectoryOption = false;
+    setup.extraArguments = { "--save-dir=" + save.str() };
+    (void)runGame(setup);
+
+    const fs::path file = save.path() / "s.dat";
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::optional<CSaveFile> decoded = decodeSaveFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(decoded);
+    CSerializer reader;
+    ASSERT_FALSE(openSaveData(reader, *decoded));
+    CInputBase input;
+    CSlotState state;
+    state.keyConfig = std::make_shared<CVelnoraKeyConfig>(input);
+    ASSERT_FALSE(readSlotState(reader, state));
+    ASSERT_TRUE(state.variables);
+    // Keys of the slot layout: right-click allowed, position, call stack, variables.
+    CSerializer writer(4096);
+    writer.write(6, true);
+    writer.write(3, state.caret);
+    writer.write(4, state.callStack);
+    writer.write(30, *state.variables);
+    const CMemory data = writer.finish();
+    const std::vector<uint8_t> encoded = encodeSaveFile(SAVE_KIND_SLOT, data.data(), data.size());
+    save.write("s.dat", std::string(encoded.begin(), encoded.end()));
+
+    setup.input = "30 rclick 1 1\n";
+    const CGameRun run = runGame(setup);
+    EXPECT_EQ("1", run.var("macro")) << run.log;
+    EXPECT_EQ("1", run.var("menu")) << run.log;
+    EXPECT_NE(std::string::npos, run.log.find("指定されたファイルは見つからないか、非対応形式です。")) << run.log;
+}
+
 } // namespace
 } // namespace velnora::test

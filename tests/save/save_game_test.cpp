@@ -51,6 +51,45 @@ TEST(SaveGame, LoadRevertsGameVariablesAndKeepsGlobals)
     EXPECT_TRUE(fs::exists(dir.path() / "system.dat"));
 }
 
+// The slot files in `folder`, as named on disk.
+std::vector<std::string> slotFiles(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != "saveg.dat" && entry.path().filename() != "system.dat")
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(SaveGame, SaveFilesAreFoundWhateverTheCaseOfTheirName)
+{
+    CTempDir dir;
+    // Two saves under two cases in one run (the first may still be queued),
+    // then a load and the file tags under a third.
+    const CGameRun first = play(dir.path(), { { "main.iet", "[var name=a data=1]\n[save file=Slot1.dat]\n"
+                                                            "[var name=a data=2]\n[save file=SLOT1.DAT]\n"
+                                                            "[if estimate=\"$g.loaded == 1\"]\n"
+                                                            "[var name=resumed data=\"$a\"]\n"
+                                                            "[var name=e system=file_exists file=sLoT1.dat save=1]\n"
+                                                            "[var name=t system=file_update_time file=slot1.DAT "
+                                                            "save=1 noexist=none]\n[exit]\n[/if]\n"
+                                                            "[var name=a data=3]\n[var name=g.loaded data=1]\n"
+                                                            "[load file=slot1.dat]\n" } });
+    EXPECT_EQ("2", first.var("resumed")) << first.log;
+    EXPECT_EQ("1", first.var("e"));
+    EXPECT_NE("none", first.var("t"));
+    EXPECT_EQ(std::vector<std::string> { "Slot1.dat" }, slotFiles(dir.path()));
+
+    // A later run replaces the file on disk under yet another case.
+    const CGameRun second = play(dir.path(), { { "main.iet", "[var name=b data=5]\n[save file=slot1.dat]\n"
+                                                             "[if estimate=\"$g.again == 1\"]\n"
+                                                             "[var name=resumed data=\"$b\"]\n[exit]\n[/if]\n"
+                                                             "[var name=b data=6]\n[var name=g.again data=1]\n"
+                                                             "[load file=SLOT1.dat]\n" } });
+    EXPECT_EQ("5", second.var("resumed")) << second.log;
+    EXPECT_EQ(std::vector<std::string> { "Slot1.dat" }, slotFiles(dir.path()));
+}
+
 TEST(SaveGame, ASaveWithoutFileWritesTheGlobalsOnly)
 {
     CTempDir dir;
@@ -322,6 +361,8 @@ TEST(SaveGame, LoadPlaysTheSavedMusicAndLoopingEffectsAgain)
         { "music and a looping effect", "[splay file=bgm.wav][sfade gain=300][seplay id=rain file=rain.wav loop=1]",
           "[sstop][sestop id=rain]", "1", "300", "1" },
         { "music stopped before the save", "[splay file=bgm.wav][sstop]", "[splay file=bgm.wav]", "0", "", "0" },
+        { "a voice in the slot of a looping effect", "[seplay id=rain file=rain.wav loop=1][voice id=rain file=bgm.wav]",
+          "[sestop id=rain]", "0", "", "1" },
     };
     for (const auto& test : cases) {
         CTempDir dir;
@@ -355,7 +396,7 @@ TEST(SaveGame, LoadPlaysTheSavedMusicAndLoopingEffectsAgain)
         ASSERT_GE(run.audio.size(), 48u) << test.name;
         const size_t last = run.audio.size() - 4;
         const int16_t left = static_cast<int16_t>(uint8_t(run.audio[last]) | uint8_t(run.audio[last + 1]) << 8);
-        EXPECT_EQ(*test.musicPlaying == '1' ? 300 + 200 : 0, left) << test.name;
+        EXPECT_EQ((*test.musicPlaying == '1' ? 300 : 0) + (*test.rainPlaying == '1' ? 200 : 0), left) << test.name;
     }
 }
 

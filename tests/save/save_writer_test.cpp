@@ -110,6 +110,23 @@ TEST(SaveWriter, DestructionWritesEverythingQueued)
     }
 }
 
+TEST(SaveWriter, PendingPathFindsTheJobBeingWrittenAndTheNewestQueued)
+{
+    CGatedWrites writes;
+    CSaveWriter writer(writes.function());
+    auto named = [](const char* name) { return [name](const std::string& path) { return path == name; }; };
+    EXPECT_FALSE(writer.pendingPath(named("a")));
+    writer.post("a", SAVE_KIND_SLOT, bytesOf("a1"));
+    writes.waitUntilStarted();
+    writer.post("b", SAVE_KIND_SLOT, bytesOf("b1"));
+    EXPECT_EQ("a", writer.pendingPath(named("a")).value_or("")); // being written
+    EXPECT_EQ("b", writer.pendingPath(named("b")).value_or("")); // queued
+    EXPECT_EQ("b", writer.pendingPath([](const std::string&) { return true; }).value_or(""));
+    writes.open();
+    writer.wait();
+    EXPECT_FALSE(writer.pendingPath(named("a")));
+}
+
 TEST(SaveWriter, AWriterThatWasNeverUsedWaitsForNothing)
 {
     CSaveWriter writer([](const std::string&, const std::vector<uint8_t>&) { return false; });

@@ -4,6 +4,7 @@
 #include "fs/file.h"
 #include "fs/file_context.h"
 #include "fs/file_system.h"
+#include "fs/host_path.h"
 #include "host/clock.h"
 #include "net/http_socket.h"
 #include "net/tags/velnora_http.h"
@@ -104,10 +105,13 @@ std::string CCloudSync::sync(const CRequest& request, const std::string& saveFol
         return engineText(kCannotOpen);
     const std::string query = "&appname=" + request.appName + "&id=" + request.id + "&pass=" + request.pass
         + "&filename=" + request.file;
-    const std::string path = joinPath(saveFolder, request.file);
     // The exchange compares, reads and replaces the file: no save may land
     // in the middle of it.
     m_files->waitForWrites();
+    // A download replaces the save of any letter case, as a save does.
+    std::string path = joinPath(saveFolder, request.file);
+    if (std::optional<std::string> matched = m_files->looseNames().match(hostPath(path, engineEncoding())))
+        path = guestName(*matched, engineEncoding()); // an exact name wins
 
     CHttpSocket info(m_network);
     if (info.get(request.server + "?mode=info" + query))

@@ -47,6 +47,17 @@ bool CSaveWriter::busy()
     return !m_queue.empty() || m_writing;
 }
 
+std::optional<std::string> CSaveWriter::pendingPath(const std::function<bool(const std::string&)>& same)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto job = m_queue.rbegin(); job != m_queue.rend(); ++job)
+        if (same(job->path))
+            return job->path;
+    if (m_writing && same(m_writingPath))
+        return m_writingPath;
+    return std::nullopt;
+}
+
 std::vector<std::string> CSaveWriter::takeFailures()
 {
     std::lock_guard lock(m_mutex);
@@ -64,6 +75,7 @@ void CSaveWriter::run()
         CJob job = std::move(m_queue.front());
         m_queue.pop_front();
         m_writing = true;
+        m_writingPath = job.path;
         lock.unlock();
         const std::vector<uint8_t> bytes = encodeSaveFile(job.kind, job.data.data(), job.data.size());
         const bool failed = bytes.empty() || m_write(job.path, bytes);

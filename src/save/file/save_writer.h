@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,10 @@ public:
     void wait();
     // Whether a job is queued or being written.
     bool busy();
+    // The path of the newest job queued or being written for which `same`
+    // holds: a save under another letter case of a name still on its way
+    // must go to the same file.
+    std::optional<std::string> pendingPath(const std::function<bool(const std::string&)>& same);
     // The paths whose writes failed since the last call, in order.
     std::vector<std::string> takeFailures();
 
@@ -58,6 +63,7 @@ private:
     std::condition_variable m_idle;
     std::deque<CJob> m_queue;
     bool m_writing = false;
+    std::string m_writingPath;
     bool m_stopping = false;
     std::vector<std::string> m_failures;
     std::thread m_thread;

@@ -8,6 +8,7 @@
 #include "os/files.h"
 #include "save/game/slot_filter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace velnora {
@@ -29,6 +30,13 @@ std::optional<std::vector<uint8_t>> readPlainFile(const std::string& hostName)
     if (failed)
         return std::nullopt;
     return bytes;
+}
+
+bool sameButForCase(std::string_view a, std::string_view b)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&lower](char x, char y) { return lower(x) == lower(y); });
 }
 
 } // namespace
@@ -104,6 +112,25 @@ std::string CSaveData::pathOf(const std::string& name) const
     return slashedPath(m_engine->settings().getString(SETTING_SAVE_DATA_PATH) + "/" + name, engineEncoding());
 }
 
+std::string CSaveData::existingPathOf(const std::string& name)
+{
+    const std::string path = pathOf(name);
+    const ENCODING encoding = engineEncoding();
+    // Compared as host names: a Shift-JIS trail byte is no letter.
+    const std::string host = hostPath(path, encoding);
+    if (m_writer) {
+        auto pending = m_writer->pendingPath(
+            [&host, encoding](const std::string& queued) { return sameButForCase(hostPath(queued, encoding), host); });
+        if (pending)
+            return *pending;
+    }
+    // Asked after the writer: a job it no longer holds is on the disk.
+    if (!os::fileStatus(host) && m_files)
+        if (std::optional<std::string> matched = m_files->looseNames().match(host))
+            return slashedPath(guestName(*matched, encoding), encoding);
+    return path;
+}
+
 void CSaveData::write(CSerializer& writer, SAVE_KIND kind, const std::string& fileName)
 {
     if (noSave())
@@ -119,12 +146,14 @@ void CSaveData::write(CSerializer& writer, SAVE_KIND kind, const std::string& fi
                 return writeFileDurably(path, bytes.data(), bytes.size(), encoding);
             });
     }
-    m_writer->post(pathOf(fileName), kind, data);
+    // Resolved here, not on the writer's thread: the disk and the queue are
+    // both seen as this save finds them.
+    m_writer->post(existingPathOf(fileName), kind, data);
 }
 
 std::optional<CSaveFile> CSaveData::read(const std::string& fileName)
 {
-    const std::string path = pathOf(fileName);
+    const std::string path = existingPathOf(fileName);
     std::optional<std::vector<uint8_t>> bytes = readPlainFile(hostPath(path, engineEncoding()));
     if (!bytes)
         return std::nullopt;

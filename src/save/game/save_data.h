@@ -84,6 +84,10 @@ private:
 
     bool noSave() const;
     std::string pathOf(const std::string& name) const;
+    // The path of the save file `name` whatever its letter case, as every
+    // loose file of the game is found: a save still on its way, else the
+    // file on disk, else `name` as written.
+    std::string existingPathOf(const std::string& name);
     // Finishes the snapshot and hands it to the writer, which compresses it
     // and replaces the file; a failure is reported when the writer is next
     // asked (every frame, and at every wait).

@@ -176,6 +176,8 @@ void CSaveData::applySlot(CSlotState& s, bool showAtOnce)
 {
     CVelnora& engine = *m_engine;
     engine.softReset();
+    if (!s.absentKeys.empty()) // an old or foreign slot
+        keepAbsentKeys(s, captureSlot());
 
     CEngineState& st = engine.state();
     CInterpreter& interpreter = engine.interpreter();

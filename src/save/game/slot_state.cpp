@@ -4,6 +4,9 @@
 #include "text/backlog/back_log.h"
 #include "vars/velnora_variables.h"
 
+#include <any>
+#include <set>
+
 namespace velnora {
 
 namespace {
@@ -100,14 +103,51 @@ public:
     }
     template <class T> void value(uint32_t k, T& v)
     {
-        if (readKey(m_serializer, k, v) == READ_DAMAGED)
+        const READ_RESULT result = readKey(m_serializer, k, v);
+        if (result == READ_DAMAGED)
             m_damaged = true;
+        else if (result == READ_ABSENT)
+            m_absent.push_back(k);
     }
     bool damaged() const { return m_damaged; }
+    std::vector<uint32_t> takeAbsent() { return std::move(m_absent); }
 
 private:
     CSerializer& m_serializer;
     bool m_damaged = false;
+    std::vector<uint32_t> m_absent;
+};
+
+// Copies the values of a state by key...
+class CCollector {
+public:
+    template <class T> void value(uint32_t k, const T& v) { m_values[k] = v; }
+    const std::map<uint32_t, std::any>& values() const { return m_values; }
+
+private:
+    std::map<uint32_t, std::any> m_values;
+};
+
+// ...into the keys of another that its file did not hold.
+class CFiller {
+public:
+    CFiller(const std::map<uint32_t, std::any>& values, const std::vector<uint32_t>& absent)
+        : m_values(values)
+        , m_absent(absent.begin(), absent.end())
+    {
+    }
+    template <class T> void value(uint32_t k, T& v)
+    {
+        if (!m_absent.count(k))
+            return;
+        if (auto it = m_values.find(k); it != m_values.end())
+            if (const T* reset = std::any_cast<T>(&it->second))
+                v = *reset;
+    }
+
+private:
+    const std::map<uint32_t, std::any>& m_values;
+    std::set<uint32_t> m_absent;
 };
 
 // The keys before the key configuration, in the file's order.
@@ -200,10 +240,21 @@ bool readSlotState(CSerializer& reader, CSlotState& state)
     if (reader.read(KEY_VARIABLES, *variables))
         state.variables = std::move(variables);
     io.value(KEY_LAYERED, state.layered);
+    state.absentKeys = io.takeAbsent();
     auto backlog = std::make_shared<CBackLog>();
     if (reader.read(KEY_BACKLOG, *backlog))
         state.backlog = std::move(backlog);
     return io.damaged();
+}
+
+void keepAbsentKeys(CSlotState& state, const CSlotState& reset)
+{
+    if (state.absentKeys.empty())
+        return;
+    CCollector collector;
+    visitState(collector, reset);
+    CFiller filler(collector.values(), state.absentKeys);
+    visitState(filler, state);
 }
 
 } // namespace velnora

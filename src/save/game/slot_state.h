@@ -92,6 +92,9 @@ struct CSlotState {
 
     std::vector<std::string> layered;
 
+    // The keys above that the file did not hold, in the file's order.
+    std::vector<uint32_t> absentKeys;
+
     // Objects that read themselves; filled only when the slot holds them.
     std::shared_ptr<CVelnoraKeyConfig> keyConfig;
     std::shared_ptr<CVelnoraVariables> variables;
@@ -104,5 +107,9 @@ void writeSlotState(CSerializer& writer, const CSlotState& state, const CVelnora
 // Reads them into `state`, whose keyConfig must be set to a fresh object to
 // read into; true on failure (a value present but damaged).
 [[nodiscard]] bool readSlotState(CSerializer& reader, CSlotState& state);
+// Gives each key `state`'s file did not hold the value it has in `reset`
+// (the running game right after its soft reset): an old or foreign slot
+// then keeps what the reset set up, not the structure's defaults.
+void keepAbsentKeys(CSlotState& state, const CSlotState& reset);
 
 } // namespace velnora

@@ -117,12 +117,15 @@ void CSoundTags::effectPan(const CScriptBlock& block, bool direct)
 }
 
 // A direct call is a record being replayed: the voice belongs to its page
-// and is heard again only from the backlog.
+// and is heard again only from the backlog. It plays as an effect but leaves
+// the slot's effect record alone, so a looping effect it cuts off there
+// still comes back with a load.
 void CSoundTags::voice(const CScriptBlock& block, bool direct)
 {
     if (direct)
         return;
-    effectPlay(block, false);
+    if (active())
+        effect(block);
     if (m_pageRecorder)
         m_pageRecorder(block);
 }

@@ -80,6 +80,16 @@ TEST_F(CSoundRecordsTest, EffectRecordsPerSlot)
     EXPECT_EQ(records().effects.count("rain"), 0u);
 }
 
+TEST_F(CSoundRecordsTest, AVoiceKeepsNoEffectRecord)
+{
+    run("seplay", { { "id", "rain" }, { "file", "rain.ogg" }, { "loop", "1" } });
+    run("voice", { { "id", "rain" }, { "file", "v1.ogg" } });
+    run("voice", { { "id", "v" }, { "file", "v2.ogg" }, { "loop", "1" } });
+    ASSERT_EQ(records().effects.count("rain"), 1u);
+    EXPECT_EQ(records().effects["rain"].param("file"), "rain.ogg");
+    EXPECT_EQ(records().effects.count("v"), 0u);
+}
+
 TEST_F(CSoundRecordsTest, DirectCallsKeepNoRecords)
 {
     run("splay", { { "file", "bgm.ogg" } }, true);
