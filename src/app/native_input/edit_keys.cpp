@@ -65,8 +65,8 @@ EDIT_KEY applyEditKey(CLineEditor& editor, int32_t key, host::IHostWindow& windo
         return EDIT_KEY::MOVED;
     }
     if ((key == kKeyC || key == kKeyX) && editor.hasSelection()) {
-        window.setClipboardText(editor.selectedText());
-        if (key == kKeyC)
+        // A cut whose copy failed keeps the text: it would be lost otherwise.
+        if (window.setClipboardText(editor.selectedText()) || key == kKeyC)
             return EDIT_KEY::MOVED;
         editor.cutSelection();
         return EDIT_KEY::CHANGED;
