@@ -33,9 +33,8 @@ CGameRun play(const fs::path& save, const std::string& script, const std::string
     return runGame(setup);
 }
 
-// Reads the slot with the engine's own reader, lets `edit` change it and
-// writes it back with the engine's own writer, as a forger would.
-void editSlot(const fs::path& file, const std::function<void(CSlotState&)>& edit)
+// Reads a slot with the engine's own reader. `input` must outlive `state`.
+void readSlot(const fs::path& file, CInputBase& input, CSlotState& state)
 {
     std::string bytes;
     {
@@ -46,18 +45,32 @@ void editSlot(const fs::path& file, const std::function<void(CSlotState&)>& edit
     ASSERT_TRUE(decoded);
     CSerializer reader;
     ASSERT_FALSE(openSaveData(reader, *decoded));
-    CInputBase input;
-    CSlotState state;
     state.keyConfig = std::make_shared<CVelnoraKeyConfig>(input);
     ASSERT_FALSE(readSlotState(reader, state));
     ASSERT_TRUE(state.keyConfig && state.variables);
-    edit(state);
-    CSerializer writer(4096);
-    writeSlotState(writer, state, *state.keyConfig, *state.variables, state.backlog.get());
+}
+
+void writeSlot(const fs::path& file, CSerializer& writer)
+{
     const CMemory data = writer.finish();
     const std::vector<uint8_t> encoded = encodeSaveFile(SAVE_KIND_SLOT, data.data(), data.size());
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(encoded.data()), static_cast<std::streamsize>(encoded.size()));
+}
+
+// Reads the slot, lets `edit` change it and writes it back with the engine's
+// own writer, as a forger would.
+void editSlot(const fs::path& file, const std::function<void(CSlotState&)>& edit)
+{
+    CInputBase input;
+    CSlotState state;
+    readSlot(file, input, state);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    edit(state);
+    CSerializer writer(4096);
+    writeSlotState(writer, state, *state.keyConfig, *state.variables, state.backlog.get());
+    writeSlot(file, writer);
 }
 
 CScriptBlock tag(std::string name, CScriptBlock::PARAMS params)
@@ -173,29 +186,17 @@ TEST(ForeignSlot, KeysAbsentFromASlotKeepTheResetValues)
     (void)runGame(setup);
 
     const fs::path file = save.path() / "s.dat";
-    std::string bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    std::optional<CSaveFile> decoded = decodeSaveFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    ASSERT_TRUE(decoded);
-    CSerializer reader;
-    ASSERT_FALSE(openSaveData(reader, *decoded));
     CInputBase input;
     CSlotState state;
-    state.keyConfig = std::make_shared<CVelnoraKeyConfig>(input);
-    ASSERT_FALSE(readSlotState(reader, state));
-    ASSERT_TRUE(state.variables);
+    readSlot(file, input, state);
+    ASSERT_FALSE(HasFatalFailure());
     // Keys of the slot layout: right-click allowed, position, call stack, variables.
     CSerializer writer(4096);
     writer.write(6, true);
     writer.write(3, state.caret);
     writer.write(4, state.callStack);
     writer.write(30, *state.variables);
-    const CMemory data = writer.finish();
-    const std::vector<uint8_t> encoded = encodeSaveFile(SAVE_KIND_SLOT, data.data(), data.size());
-    save.write("s.dat", std::string(encoded.begin(), encoded.end()));
+    writeSlot(file, writer);
 
     setup.input = "30 rclick 1 1\n";
     const CGameRun run = runGame(setup);
