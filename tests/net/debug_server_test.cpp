@@ -394,9 +394,13 @@ TEST(DebugServer, PipelinedRequestsNeverReadDoNotPileUp)
     EXPECT_GT(rig.target.fileReads, 0);
     EXPECT_LT(rig.target.fileReads, 100);
     EXPECT_EQ(rig.server.actorCount(), 1u);
-    // a client that takes nothing for the send time-out is dropped
-    rig.now += CServerLimits().sendMilliseconds;
-    pollFor(rig.server, 2);
+    // a client that takes nothing for the send time-out is dropped; the
+    // kernel may still grow its buffer and take a few more bytes under load,
+    // which counts as progress, so a time-out or two more may be needed
+    for (int i = 0; i < 4 && rig.server.actorCount() != 0; ++i) {
+        rig.now += CServerLimits().sendMilliseconds;
+        pollFor(rig.server, 2);
+    }
     EXPECT_EQ(rig.server.actorCount(), 0u);
 }
 

@@ -16,6 +16,7 @@
 #include "net/debug/debug_actor.h"
 #include "net/server/server_socket.h"
 #include "os/files.h"
+#include "base/path_parts.h"
 #include "os/private_files.h"
 #include "script/velnora_parser.h"
 
@@ -53,22 +54,6 @@ bool isInside(const std::string& path, const std::optional<std::string>& folder)
     if (*folder == "/")
         return true;
     return path == *folder || path.rfind(*folder + "/", 0) == 0;
-}
-
-std::vector<std::string> pathParts(const std::string& path)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string part = path.substr(start, end - start);
-        if (!part.empty() && part != ".")
-            parts.push_back(std::move(part));
-        start = end + 1;
-    }
-    return parts;
 }
 
 } // namespace

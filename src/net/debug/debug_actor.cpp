@@ -2,6 +2,7 @@
 
 #include "base/atoi.h"
 #include "base/encoding.h"
+#include "base/path_parts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -197,15 +198,7 @@ std::optional<std::string> CDebugActor::staticPath(const std::string& root, cons
     if (decoded.empty() || decoded.back() == '/')
         decoded += "index.html";
     std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= decoded.size()) {
-        size_t end = decoded.find('/', start);
-        if (end == std::string::npos)
-            end = decoded.size();
-        const std::string part = decoded.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".")
-            continue;
+    for (std::string& part : pathParts(decoded)) {
         if (part == "..") {
             if (parts.empty())
                 return std::nullopt;
@@ -215,7 +208,7 @@ std::optional<std::string> CDebugActor::staticPath(const std::string& root, cons
         // ":alias" names reach folders the game registered elsewhere
         if (part.front() == ':')
             return std::nullopt;
-        parts.push_back(part);
+        parts.push_back(std::move(part));
     }
     if (parts.empty())
         return std::nullopt;
