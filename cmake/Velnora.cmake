@@ -14,6 +14,7 @@
 #       command-line program NAME.
 
 set(VELNORA_ROOT ${CMAKE_SOURCE_DIR})
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 set(VELNORA_SRC_DIR ${CMAKE_SOURCE_DIR}/src)
 
 add_library(velnora_warnings INTERFACE)
@@ -66,7 +67,7 @@ function(_velnora_sources out)
   endif()
 endfunction()
 
-# Records a library's folder, sources and declared velnora_* dependencies for
+# Records a library's folder, sources, declared velnora_* dependencies and layer for
 # the include check (scripts/check-includes.py), written by
 # velnora_write_library_map() at the end of the top-level CMakeLists.txt.
 function(_velnora_record target sources deps private_deps)
@@ -79,10 +80,11 @@ function(_velnora_record target sources deps private_deps)
   list(FILTER deps INCLUDE REGEX "^velnora_")
   list(FILTER private_deps INCLUDE REGEX "^velnora_")
   file(RELATIVE_PATH _dir ${VELNORA_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
+  velnora_layer_of(${_dir} _layer)
   list(JOIN _own " " _own_text)
   list(JOIN deps " " _deps_text)
   list(JOIN private_deps " " _private_text)
-  set_property(GLOBAL APPEND PROPERTY VELNORA_LIBRARY_MAP "${target}|${_dir}|${_own_text}|${_deps_text}|${_private_text}")
+  set_property(GLOBAL APPEND PROPERTY VELNORA_LIBRARY_MAP "${target}|${_dir}|${_own_text}|${_deps_text}|${_private_text}|${_layer}")
 endfunction()
 
 function(velnora_write_library_map)

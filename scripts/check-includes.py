@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks every #include "..." of src/ against the libraries' declared dependencies.
+"""Checks the layers: declared dependencies and every #include "..." of src/.
 
-A file belongs to the library that compiles it (a header: the library of its
+Each library has a layer (its row in cmake/Layers.cmake); a library may
+depend only on libraries of its own layer or below. A file belongs to the library that compiles it (a header: the library of its
 folder, or of the source file of the same name there). It may include files
 of its own library, of the libraries it names as dependencies, and of what
 those export in turn; anything else is an upward or undeclared include.
@@ -23,9 +24,12 @@ def read_map(path):
             line = line.rstrip("\n")
             if not line:
                 continue
-            name, folder, sources, public, private = (line.split("|") + ["", ""])[:5]
+            name, folder, sources, public, private, layer = (line.split("|") + ["", "", ""])[:6]
+            index, _, layer_name = layer.partition(" ")
             libs[name] = {
                 "dir": folder,
+                "layer": int(index) if index.isdigit() else None,
+                "layer_name": layer_name,
                 "sources": set(sources.split()),
                 "public": set(public.split()),
                 "private": set(private.split()),
@@ -70,11 +74,27 @@ def owners(libs, path):
     return here[:1]
 
 
+def upward_dependencies(libs):
+    """Declared dependencies on a library of a higher layer."""
+    problems = []
+    for name in sorted(libs):
+        lib = libs[name]
+        if lib["layer"] is None:
+            problems.append(f"{name}: has no layer")
+            continue
+        for dep in sorted(lib["public"] | lib["private"]):
+            theirs = libs.get(dep)
+            if theirs and theirs["layer"] is not None and theirs["layer"] > lib["layer"]:
+                problems.append(f"{name} ({lib['layer_name']}) depends on {dep} of the higher layer "
+                                f"{theirs['layer_name']}")
+    return problems
+
+
 def main():
     root, map_path = sys.argv[1], sys.argv[2]
     libs = read_map(map_path)
     memo = {}
-    problems = []
+    problems = upward_dependencies(libs)
     src = os.path.join(root, "src")
     for folder, _, files in os.walk(src):
         for f in sorted(files):
@@ -100,7 +120,7 @@ def main():
     for p in problems:
         print(p)
     if problems:
-        print(f"includes: {len(problems)} include(s) outside the declared dependencies")
+        print(f"includes: {len(problems)} upward dependency(ies) or include(s) outside the declared dependencies")
         return 1
     print("includes: ok")
     return 0

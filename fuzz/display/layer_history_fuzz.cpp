@@ -1,7 +1,7 @@
 // The layer history of a save on untrusted bytes: load, then the operations
 // a loaded game runs on it (rename, remove, save again).
 #include "display/script/layer_history.h"
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // and 0x03 a page break. A font back-end of fixed metrics stands in for
 // FreeType so that every run is fast and repeatable. The same bytes are
 // also read as a saved font property.
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 #include "font/glyph_cache.h"
 #include "text/linkable_text_layer.h"
 

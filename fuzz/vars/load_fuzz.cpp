@@ -1,6 +1,6 @@
 // Loads the variable store from arbitrary save bytes (keyed and sequential
 // forms), then saves it again.
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 #include "vars/velnora_variables.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "engine/caret.h"
 
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // A script position: file, next block, the waits pending there and the
 // blocks queued to run before the next script block. `call` saves one and
 // `return` restores it, so waits and queued blocks travel with it.
-#include "save/serializer/serializable.h"
+#include "bytes/serializer/serializable.h"
 #include "script/script_block.h"
 
 #include <cstdint>

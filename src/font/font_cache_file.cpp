@@ -2,7 +2,7 @@
 // "index.dat".
 #include "font/glyph_cache.h"
 
-#include "save/buffer/binary_stream.h"
+#include "bytes/buffer/binary_stream.h"
 #include "fs/file_system.h"
 #include "fs/host_path.h"
 #include "gfx/image/png.h"

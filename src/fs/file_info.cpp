@@ -1,6 +1,6 @@
 #include "fs/pack_file.h"
 
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 namespace velnora {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A read-only file object over bytes in memory, for data already read whole
 // (a sound after loadToMemory, decoders fed from a buffer).
-#include "save/buffer/memory.h"
+#include "bytes/buffer/memory.h"
 #include "fs/file.h"
 
 namespace velnora {

@@ -1,7 +1,7 @@
 #include "fs/pack_archive.h"
 
 #include "os/large_memory.h"
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // The index of one loaded pack archive: entry names to positions, plus the
 // content key when its entries are enciphered. Patches merged into a main
 // archive keep their own index, which their entries point at.
-#include "save/buffer/memory.h"
+#include "bytes/buffer/memory.h"
 #include "fs/pack_format.h"
 #include "os/large_memory.h"
 

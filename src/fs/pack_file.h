@@ -4,7 +4,7 @@
 // are deciphered unless raw mode is on.
 #include "fs/file.h"
 #include "fs/pack_archive.h"
-#include "save/serializer/serializable.h"
+#include "bytes/serializer/serializable.h"
 
 #include <cstdint>
 #include <memory>

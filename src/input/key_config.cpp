@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 namespace velnora {
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "input/input_base.h"
-#include "save/serializer/serializable.h"
+#include "bytes/serializer/serializable.h"
 
 namespace velnora {
 

@@ -1,7 +1,7 @@
 #include "script/script_block.h"
 
 #include "base/atoi.h"
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 #include <cstdlib>
 

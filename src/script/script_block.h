@@ -1,7 +1,7 @@
 #pragma once
 // One scenario element: a tag, a text run ("print" with "data") or the
 // click-wait marker "@". Tag handlers receive copies.
-#include "save/serializer/serializable.h"
+#include "bytes/serializer/serializable.h"
 
 #include <cstdint>
 #include <map>

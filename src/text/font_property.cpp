@@ -2,7 +2,7 @@
 
 #include "base/atoi.h"
 #include "base/encoding.h"
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // character transforms, faces, sizes, spacing, colours, alignment, styles).
 // It saves itself through the serializer and reads and writes its script
 // parameters and the property text that scripts query.
-#include "save/serializer/serializable.h"
+#include "bytes/serializer/serializable.h"
 #include "text/text_layer.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "vars/velnora_variables.h"
 
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 #include <algorithm>
 #include <map>

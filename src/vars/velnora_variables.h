@@ -2,7 +2,7 @@
 // The engine's variable store: name spaces chosen by prefix ("s." system,
 // "g." global, "t." temporary, anything else a game variable), a stack of
 // local scopes for calls and macros, and its own saving.
-#include "save/serializer/serializable.h"
+#include "bytes/serializer/serializable.h"
 #include "vars/expr/compute.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "fs/pack_archive.h"
 #include "fs/pack_format.h"
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // for well-formed archives and thousands of damaged ones.
 #include "fs/pack_archive.h"
 #include "pack/writer/pack_writer.h"
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <map>

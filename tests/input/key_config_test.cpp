@@ -6,7 +6,7 @@
 
 #include "input/keyconfig_tag.h"
 #include "input_rig.h"
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 namespace velnora {
 namespace {

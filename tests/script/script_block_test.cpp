@@ -1,7 +1,7 @@
 // Script blocks: log rendering, typed parameters and the saved form.
 #include "script/script_block.h"
 
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 #include "script/compiled_script.h"
 
 #include <gtest/gtest.h>

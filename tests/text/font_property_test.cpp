@@ -1,6 +1,6 @@
 // The font property record: saved form (current and version 0), property
 // text and script parameters.
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 #include "text/font_property.h"
 
 #include <gtest/gtest.h>

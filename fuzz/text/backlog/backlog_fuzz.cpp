@@ -1,7 +1,7 @@
 // The backlog's saved form on untrusted save bytes: loaded, every page run
 // again into a text layer (a font back-end of fixed metrics stands in for
 // FreeType), and saved again.
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 #include "font/glyph_cache.h"
 #include "text/backlog/back_log.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // What saveg.dat and system.dat hold, read completely before anything is
 // applied, so that a damaged file changes nothing.
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 #include <cstdint>
 #include <map>

@@ -3,7 +3,7 @@
 // 1002 on, the length of the serialized data followed by that data as a zlib
 // stream. Versions 1000 and 1001 hold the data uncompressed after the
 // version (1000 in the serializer's sequential form).
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 #include <cstddef>
 #include <cstdint>

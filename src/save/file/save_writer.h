@@ -6,7 +6,7 @@
 // over; a job still queued when a newer one for the same path arrives is
 // dropped (the later save wins, and nothing older lands after it).
 // The thread touches nothing but its queue and the files.
-#include "save/buffer/memory.h"
+#include "bytes/buffer/memory.h"
 #include "save/file/save_file.h"
 
 #include <condition_variable>

@@ -2,8 +2,8 @@
 // An indicator or icon layer of one message layer, as a slot stores it: the
 // automatic-mode indicators and the backlog icons. The running game keeps
 // only the layer names of the enabled ones.
-#include "save/serializer/serializable.h"
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializable.h"
+#include "bytes/serializer/serializer.h"
 
 #include <map>
 #include <string>

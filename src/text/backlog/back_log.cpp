@@ -1,6 +1,6 @@
 #include "text/backlog/back_log.h"
 
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 #include "text/backlog/tween_info_record.h"
 #include "text/message/message_flow.h"
 

@@ -12,7 +12,7 @@
 //   back_log_scroll.cpp  scroll mode: binding, layout, clamped scrolling
 //   backlog_tags.cpp     the backlog, writebacklog and backloglayer tags
 #include "display/display_object.h"
-#include "save/serializer/serializable.h"
+#include "bytes/serializer/serializable.h"
 #include "script/script_block.h"
 #include "tag/services.h"
 #include "text/linkable_text_layer.h"

@@ -1,6 +1,6 @@
 #include "text/backlog/tween_info_record.h"
 
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 namespace velnora {
 

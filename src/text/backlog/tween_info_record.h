@@ -2,7 +2,7 @@
 // The saved form of one text tween descriptor: a type code under key 10 and
 // the fields in a nested object under key 5. A record with another type code
 // is not a descriptor and is skipped when read.
-#include "save/serializer/serializable.h"
+#include "bytes/serializer/serializable.h"
 #include "text/text_layer.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "text/message/glyph_info.h"
 
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 namespace velnora {
 

@@ -3,7 +3,7 @@
 // layer shown at an ordinary click wait, the one shown when the page ends
 // next, their positions, and whether the glyph follows the end of the text.
 #include "geometry/point.h"
-#include "save/serializer/serializable.h"
+#include "bytes/serializer/serializable.h"
 
 #include <string>
 

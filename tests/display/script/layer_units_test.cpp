@@ -4,7 +4,7 @@
 #include "display/script/animation_layer.h"
 #include "display/script/layer_history.h"
 #include "display/script/layer_properties.h"
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 namespace velnora {
 namespace {

@@ -5,7 +5,7 @@
 #include "font/glyph_cache.h"
 #include "fs/file_context.h"
 #include "fs/velnora_pack_file.h"
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 #include "text/backlog/back_log.h"
 #include "text_fixture.h"
 

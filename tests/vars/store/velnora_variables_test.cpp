@@ -1,7 +1,7 @@
 #include "vars/velnora_variables.h"
 
 #include "base/dynamic_variables.h"
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 #include "vars/system_variables.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "fs/pack_archive.h"
 #include "fs/pack_format.h"
 #include "fs/pack_file.h"
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 #include <cstring>
 

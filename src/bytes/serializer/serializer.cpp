@@ -1,4 +1,4 @@
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 #include <algorithm>
 #include <unordered_map>

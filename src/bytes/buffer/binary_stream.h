@@ -1,7 +1,7 @@
 #pragma once
 // A growable byte buffer made of blocks, with one read/write position.
 // Writing past the end appends; reading never passes the end.
-#include "save/buffer/memory.h"
+#include "bytes/buffer/memory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "save/buffer/binary_stream.h"
+#include "bytes/buffer/binary_stream.h"
 
 #include <algorithm>
 #include <cstring>

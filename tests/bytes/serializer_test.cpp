@@ -1,4 +1,4 @@
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 // where each object carries its key table in front of its values. A reader
 // looks each value up by key; a missing key or a read past the end leaves the
 // destination unchanged. Every read operation returns true when it read.
-#include "save/buffer/binary_stream.h"
-#include "save/buffer/memory.h"
-#include "save/serializer/serializable.h"
-#include "save/serializer/serializer_extension.h"
+#include "bytes/buffer/binary_stream.h"
+#include "bytes/buffer/memory.h"
+#include "bytes/serializer/serializable.h"
+#include "bytes/serializer/serializer_extension.h"
 
 #include <any>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "save/buffer/memory.h"
+#include "bytes/buffer/memory.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The serializer reader on untrusted bytes: the first byte picks the form,
 // the rest is the data, read by a reader that asks for a bit of everything.
-#include "save/serializer/serializer.h"
+#include "bytes/serializer/serializer.h"
 
 #include <cstdint>
 #include <map>
