@@ -4,10 +4,13 @@
 // runs by expanding its "$" parameters, tracing, asking the Lua tag filter,
 // then calling the tag's handler or, for an unknown name, the macro of that
 // name. Statuses, waits and modes are the engine's; it hears of jumps and
-// calls through the hooks.
+// calls through the hooks. The tools around a running game see the position
+// through IScriptPosition (interpreter_position.cpp).
 #include "engine/caret.h"
+#include "engine/engine_state.h"
 #include "engine/read_marks.h"
 #include "script/script_cache.h"
+#include "tag/script_position.h"
 #include "tag/services.h"
 #include "tag/tag_context.h"
 #include "tag/tag_registry.h"
@@ -21,12 +24,15 @@
 
 namespace velnora {
 
-class CInterpreter {
+class CInterpreter final : public IScriptPosition {
 public:
     // What the engine adds to a change of position.
     struct CHooks {
         std::function<void()> jumped; // after every jump, a call's included
         std::function<void()> called; // after a call, before its scope opens
+        // The engine's settings, where the debugger's skip target and the
+        // Lua handler names live.
+        std::function<CEngineState&()> state;
     };
 
     // `context` places reports (the engine's indent and position) and
@@ -81,11 +87,22 @@ public:
     std::vector<std::string>& macroFiles() { return m_macroFiles; }
     CTagRegistry& registry() { return m_registry; }
 
+    // IScriptPosition
+    std::vector<CFrame> frames() const override;
+    CWaits waits() const override;
+    void runBlock(CScriptBlock& block) override { dispatch(block, false); }
+    void enqueue(CScriptBlock block) override { m_caret.pending.push_back(std::move(block)); }
+    void moveTo(const std::optional<std::string>& file, std::optional<int32_t> index) override;
+    const CScriptData* script(const std::string& file) override;
+    void setDebugSkipTarget(int32_t index) override { m_hooks.state().debugSkipTarget = index; }
+    std::string* luaHandler(const std::string& key) override;
+
 private:
     void expandParameters(CScriptBlock& block, std::vector<bool>* expanded);
     void trace(const CScriptBlock& original, const CScriptBlock& expanded, const std::vector<bool>& flags);
     bool runTagFilter(const CScriptBlock& block);
     void callMacro(const CScriptBlock& block);
+    CFrame frameOf(const CCaret& caret) const;
 
     ITagContext& m_context;
     CVelnoraVariables& m_variables;

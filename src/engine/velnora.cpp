@@ -38,7 +38,8 @@ CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynami
                           [this] {
                               if (m_state.rightClick.mode)
                                   ++m_state.rightClick.nesting;
-                          } })
+                          },
+                      .state = [this]() -> CEngineState& { return m_state; } })
     , m_caret(m_interpreter.caret())
     , m_callStack(m_interpreter.callStack())
     , m_modes(*this, m_interpreter, m_services, m_variables, m_window)

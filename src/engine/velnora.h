@@ -90,19 +90,11 @@ public:
     {
         return m_interpreter.jumpTo(label, file);
     }
-    // A jump that saves the position and opens a variable scope.
-    [[nodiscard]] bool callTo(const std::string& label, const std::string& file)
-    {
-        return m_interpreter.callTo(label, file);
-    }
-    // True on failure: the call stack was empty.
-    [[nodiscard]] bool returnFromCall() override;
     // Discards every cached script and loads the current and calling files again.
     void reloadScripts() { m_interpreter.reloadScripts(); }
 
     // Statuses and events (velnora_status.cpp).
     STATUS status() const override { return m_status; }
-    STATUS previousStatus() const { return m_previousStatus; }
     void setStatus(STATUS status) override;
     void restoreStatus() override;
     void enterStatusDirectly(STATUS status) override;
@@ -122,7 +114,6 @@ public:
     void setAutoMode(bool on, bool force = false) { m_modes.setAutoMode(on, force); }
     void setSkipEnabled(bool on) { m_modes.setSkipEnabled(on); }
     void setCommandSkip(bool on, bool force = false) { m_modes.setCommandSkip(on, force); }
-    void setControlSkip(bool on) { m_modes.setControlSkip(on); }
     void setAvoid(bool on) { m_modes.setAvoid(on); }
     bool isSkipping() const override { return m_modes.isSkipping(); }
     void onMouseMove() { m_modes.onMouseMove(); }
@@ -154,6 +145,8 @@ public:
     CFileContext& files() override { return *m_files; }
     uint32_t now() const override { return m_now; }
 
+    // What the Lua bridge and the debug server see of the script position.
+    IScriptPosition& scriptPosition() { return m_interpreter; }
     CInterpreter& interpreter() { return m_interpreter; }
     CEventBlocks& events() { return m_events; }
     CEngineState& state() { return m_state; }
@@ -197,6 +190,8 @@ private:
     void showReloadMessage();
 
     // velnora_status.cpp
+    // True on failure: the call stack was empty.
+    [[nodiscard]] bool returnFromCall() override;
     FLOW pushedKeys();
     void updateHoldGesture();
     void runEngineEvent(CEventBlocks::KIND kind) override;

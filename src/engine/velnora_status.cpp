@@ -124,7 +124,7 @@ bool CVelnora::runEventBlock(const CScriptBlock& block)
         }
     } else {
         const bool call = block.flag("call");
-        const bool failed = call ? callTo(block.param("label"), block.param("file"))
+        const bool failed = call ? m_interpreter.callTo(block.param("label"), block.param("file"))
                                  : jumpTo(block.param("label"), block.param("file"));
         if (failed)
             return true;

@@ -1,6 +1,7 @@
 #pragma once
 // A host platform: creates and owns the services the engine asks of the
 // operating system. The engine holds one IPlatform and nothing else of the host.
+#include "host/audio_device.h"
 #include "host/clock.h"
 #include "host/console.h"
 #include "host/dynamic_library.h"
@@ -22,6 +23,8 @@ public:
     virtual ILibraryLoader& libraries() = 0;
     virtual IInterProcess& interProcess() = 0;
     virtual IConsole& console() = 0;
+    // Where sounds play, made on first use and owned by the platform.
+    virtual IAudioDevice& audio() = 0;
 };
 
 } // namespace velnora::host

@@ -44,7 +44,7 @@ TEST(DebugSession, ReadsTheEngineAndRunsLuaThroughTheBridge)
     os::CSystemClock clock;
     CDebugSession debugging(std::make_shared<CProcessCommunication>(ipc, "VelnoraUnusedChannel"), network, clock,
                             std::make_shared<CVelnoraPackFileFactory>(std::make_shared<CFileContext>()), {});
-    debugging.attach(game.engine(), nullptr);
+    debugging.attach(game.engine(), game.engine().scriptPosition(), *services.lua, nullptr);
 
     const auto variables = debugging.variables();
     ASSERT_GE(variables.size(), 2u);

@@ -1,6 +1,6 @@
 #include "engine_harness.h"
 
-#include "app/launcher/window_events.h"
+#include "app/launcher/game_session.h"
 #include "base/dynamic_variables.h"
 #include "base/system_ini.h"
 #include "fs/file_context.h"

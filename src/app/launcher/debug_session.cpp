@@ -6,7 +6,6 @@
 
 #include "display/script/engine_stage.h"
 #include "engine/system_tags_channel.h"
-#include "engine/velnora.h"
 #include "fs/file.h"
 #include "fs/file_factory.h"
 #include "gfx/manager/surface_manager.h"
@@ -19,6 +18,8 @@
 #include "base/path_parts.h"
 #include "os/private_files.h"
 #include "script/velnora_parser.h"
+#include "tag/script_position.h"
+#include "tag/tag_context.h"
 
 #include <algorithm>
 #include <vector>
@@ -79,9 +80,11 @@ CDebugSession::~CDebugSession()
     m_channel->drain(1000);
 }
 
-void CDebugSession::attach(CVelnora& engine, CEngineStage* stage)
+void CDebugSession::attach(ITagContext& context, IScriptPosition& position, IEngineLua& lua, CEngineStage* stage)
 {
-    m_engine = &engine;
+    m_context = &context;
+    m_position = &position;
+    m_lua = &lua;
     m_stage = stage;
 }
 
@@ -134,8 +137,8 @@ void CDebugSession::startServer(uint16_t port, const std::string& root)
 {
     const std::optional<std::string> served = checkedRoot(root);
     if (!served) {
-        if (m_engine)
-            m_engine->report(1, "debug server: server_root %s is outside the game and save folders; not started",
+        if (m_context)
+            m_context->report(1, "debug server: server_root %s is outside the game and save folders; not started",
                              root.c_str());
         say("velnora: debug server not started: server_root " + root
             + " is outside the game and save folders\n");
@@ -147,8 +150,8 @@ void CDebugSession::startServer(uint16_t port, const std::string& root)
     m_server = std::make_unique<CServerSocket>(
         m_network, std::make_shared<CDebugActorFactory>(*this, root, CDebugAccess { m_token, m_setup.listenAddress }));
     if (m_server->start(port, m_setup.listenAddress)) {
-        if (m_engine)
-            m_engine->report(2, "debug server: cannot listen on port %u (%d,%d) %s", static_cast<unsigned>(port),
+        if (m_context)
+            m_context->report(2, "debug server: cannot listen on port %u (%d,%d) %s", static_cast<unsigned>(port),
                              m_server->errorCode(), m_server->error().code, m_server->error().text.c_str());
         return;
     }
@@ -202,7 +205,7 @@ void CDebugSession::pollServer()
 std::vector<std::pair<std::string, std::string>> CDebugSession::variables()
 {
     std::vector<std::pair<std::string, std::string>> entries;
-    const auto& map = m_engine->variables().map();
+    const auto& map = m_context->variables().map();
     entries.reserve(map.size());
     for (const auto& [name, value] : map)
         entries.emplace_back(name, value.getString());
@@ -212,25 +215,18 @@ std::vector<std::pair<std::string, std::string>> CDebugSession::variables()
 
 std::optional<std::string> CDebugSession::variable(const std::string& name)
 {
-    if (!m_engine->variables().find(name))
+    if (!m_context->variables().find(name))
         return std::nullopt;
-    return m_engine->variables().getString(name);
+    return m_context->variables().getString(name);
 }
 
 std::vector<std::pair<std::string, int32_t>> CDebugSession::trace()
 {
-    CInterpreter& interpreter = m_engine->interpreter();
-    const auto lineAt = [&](const CCaret& caret) {
-        const CScriptData* script = interpreter.scripts().find(caret.file);
-        if (!script || caret.index < 0 || static_cast<size_t>(caret.index) >= script->blocks.size())
-            return int32_t(0);
-        return script->blocks[static_cast<size_t>(caret.index)].line();
-    };
+    // the current position first, then its callers
+    const std::vector<IScriptPosition::CFrame> frames = m_position->frames();
     std::vector<std::pair<std::string, int32_t>> lines;
-    lines.emplace_back(interpreter.caret().file, lineAt(interpreter.caret()));
-    const std::deque<CCaret>& stack = interpreter.callStack();
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-        lines.emplace_back(it->file, lineAt(*it));
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+        lines.emplace_back(it->file, it->line);
     return lines;
 }
 
@@ -270,7 +266,7 @@ std::optional<std::string> CDebugSession::readFile(const std::string& name)
 
 std::string CDebugSession::runLua(const std::string& code, const std::string& function)
 {
-    return m_engine->services().lua->runForServer(code, function);
+    return m_lua->runForServer(code, function);
 }
 
 int64_t CDebugSession::unixTime()

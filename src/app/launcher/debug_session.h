@@ -1,7 +1,8 @@
 #pragma once
 // The session's debugging: the debugger channel the log reaches in mode 2,
 // and the debug HTTP server the debug tag starts, read through IDebugTarget
-// over the engine, the stage's surfaces, the game files and the Lua bridge.
+// over the tag context, the script position, the stage's surfaces, the game
+// files and the Lua bridge.
 #include "net/debug/debug_target.h"
 #include "tag/services.h"
 
@@ -12,7 +13,8 @@
 
 namespace velnora {
 
-class CVelnora;
+class ITagContext;
+class IScriptPosition;
 class CProcessCommunication;
 class CEngineStage;
 class CFileFactory;
@@ -40,12 +42,13 @@ struct CDebugServerSetup {
 
 class CDebugSession : public IEngineDebugger, public IDebugTarget {
 public:
-    // All must outlive this object; attach the engine before it runs (the
-    // stage may be null: no surfaces then).
+    // All must outlive this object; attach the game before it runs (the
+    // stage may be null: no surfaces then). The engine takes the session as
+    // its debugger, so the game comes after it.
     CDebugSession(std::shared_ptr<CProcessCommunication> channel, host::INetwork& network, host::IClock& clock,
                   std::shared_ptr<CFileFactory> files, CDebugServerSetup setup);
     ~CDebugSession() override;
-    void attach(CVelnora& engine, CEngineStage* stage);
+    void attach(ITagContext& context, IScriptPosition& position, IEngineLua& lua, CEngineStage* stage);
     // The glyph cache GET /font_cache/ writes out.
     void setGlyphCache(std::shared_ptr<CGlyphCache> glyphs) { m_glyphs = std::move(glyphs); }
     void saveFontCache() override;
@@ -87,7 +90,9 @@ private:
     host::IClock& m_clock;
     std::shared_ptr<CFileFactory> m_files;
     CDebugServerSetup m_setup;
-    CVelnora* m_engine = nullptr;
+    ITagContext* m_context = nullptr;
+    IScriptPosition* m_position = nullptr;
+    IEngineLua* m_lua = nullptr;
     CEngineStage* m_stage = nullptr;
     std::shared_ptr<CGlyphCache> m_glyphs;
     std::unique_ptr<CServerSocket> m_server;

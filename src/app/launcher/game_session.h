@@ -2,19 +2,22 @@
 // One running game, whatever the window: the engine services (with the stage
 // drawing through a software renderer at the game size unless the runner
 // brings another renderer, and sound on the runner's audio device), the
-// engine with every
-// tag registered, the log sink, the boot, and the per-frame update and render.
-// The headless runner and the window runners each drive one.
+// engine with every tag library installed (tag_installs.h), the log sink, the
+// boot, and the per-frame update and render. The runners know the game only
+// through it: events, status, variables, the exit save. Both build theirs
+// with createSession (session_setup.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
 
 #include "app/launcher/launcher_options.h"
+#include "tag/status.h"
 
 namespace velnora {
 
 class CVelnora;
+class CVelnoraVariables;
 class CGameContext;
 class CEngineStage;
 class CProcessCommunication;
@@ -47,6 +50,7 @@ class IUrlOpener;
 class ILibraryLoader;
 class IConsole;
 class IAudioDevice;
+class IPlatform;
 struct CHostEvent;
 } // namespace host
 
@@ -61,6 +65,9 @@ struct CGameSeams {
     // Where sounds play; without one they play to a silent device that
     // follows the frame times.
     host::IAudioDevice* audio = nullptr;
+
+    // The platform's own, around `window` (the platform's or one over it).
+    static CGameSeams of(host::IPlatform& platform, host::IHostWindow& window);
 };
 
 // A renderer other than the software one, already initialised; its output
@@ -91,12 +98,23 @@ public:
     void update(uint32_t now);
     // The frame's picture in the renderer's output; false when power saving skipped it.
     bool render();
+    // The frame of a window drag: no input, Lua, mode keys or interpreter.
+    void updateInModalLoop(uint32_t now);
     // Whether only input can change what the next frames show (see CVelnora::isIdle).
     bool isIdle() const;
-    // The dialog and the text input see a window event before the engine;
-    // true when they consumed it.
-    bool claimEvent(const host::CHostEvent& event);
+    // A window event: the dialog and the text input see it first, then the
+    // engine (routeWindowEvent). True when the window is to close.
+    bool routeEvent(const host::CHostEvent& event, host::IHostWindow& window);
+    // A window button (0 close, 1 maximise, 2 minimise) offered to the
+    // scenario; true when a script consumed it, so the window must not act.
+    bool windowButtonEvent(int32_t kind);
+    // The window's exit save, when the user closes the window.
+    void exitSave();
+    ENGINE_STATUS status() const;
+    bool isSkipping() const;
+    CVelnoraVariables& variables();
 
+    // Tests reach into the engine between frames.
     CVelnora& engine() { return *m_engine; }
     CEngineStage& stage() { return *m_stage; }
     // The software renderer every frame is drawn into (format 1, the game
@@ -117,6 +135,10 @@ public:
     CDebugSession& debugging() { return *m_debugSession; }
 
 private:
+    void createStage(CGameContext& context, CSessionRenderer renderer);
+    void createServices(CGameContext& context, const CGameSeams& seams, const CLauncherOptions& options);
+    void createEngine(CGameContext& context, const CGameSeams& seams, bool ownLog);
+
     std::shared_ptr<CSoftwareRenderer> m_software;
     std::shared_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CEngineStage> m_stage;
@@ -141,5 +163,11 @@ private:
     std::unique_ptr<CLuaEngineHost> m_luaHost;
     std::shared_ptr<CNativeInput> m_nativeInput;
 };
+
+// How the main window hands host events to the engine: window buttons are
+// offered to the scenario first, mouse movement restarts the cursor's
+// auto-hide countdown, touches go to the touch state and the rest to input.
+// True when the window is to close.
+bool routeWindowEvent(CVelnora& engine, host::IHostWindow& window, const host::CHostEvent& event);
 
 } // namespace velnora

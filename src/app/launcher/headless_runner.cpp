@@ -7,9 +7,8 @@
 #include "app/launcher/game_session.h"
 #include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
+#include "app/launcher/session_setup.h"
 #include "app/launcher/variable_dump.h"
-#include "app/launcher/window_events.h"
-#include "engine/velnora.h"
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
 #include "gfx/soft/software_renderer.h"
@@ -34,17 +33,52 @@ CHeadlessRunner::CHeadlessRunner(CLauncherOptions options, std::ostream& errors)
 {
 }
 
-bool CHeadlessRunner::loadInput(std::string& text)
+bool CHeadlessRunner::loadInput(headless::CInputScript& input)
 {
-    if (m_options.inputFile.empty())
-        return false;
-    std::optional<std::string> bytes = readWholeFile(m_options.inputFile);
-    if (!bytes) {
-        m_errors << "velnora: cannot read the input file " << m_options.inputFile << "\n";
-        return true;
+    std::string text;
+    if (!m_options.inputFile.empty()) {
+        std::optional<std::string> bytes = readWholeFile(m_options.inputFile);
+        if (!bytes) {
+            m_errors << "velnora: cannot read the input file " << m_options.inputFile << "\n";
+            return true;
+        }
+        text = std::move(*bytes);
     }
-    text = std::move(*bytes);
-    return false;
+    std::vector<headless::CInputScriptError> inputErrors;
+    if (!input.parse(text, inputErrors))
+        return false;
+    for (const auto& error : inputErrors)
+        m_errors << headless::formatInputError(m_options.inputFile, error) << "\n";
+    return true;
+}
+
+host::IHostWindow* CHeadlessRunner::openWindow(headless::CHeadlessPlatform& platform, CGameContext& context)
+{
+    const CDynamicVariables& settings = context.settings();
+    host::CWindowRequest request;
+    request.clientWidth = settings.getInt("ini.Width");
+    request.clientHeight = settings.getInt("ini.Height");
+    if (request.clientWidth == 0 || request.clientHeight == 0)
+        request.clientWidth = request.clientHeight = 0; // either 0: the whole desktop
+    host::IHostWindow* window = platform.openWindow(request);
+    if (window)
+        CStartup::takeDesktopGameSize(context.settings(), window->clientWidth(), window->clientHeight());
+    return window;
+}
+
+std::shared_ptr<CGpuRenderer> CHeadlessRunner::createGlRenderer(const host::IHostWindow& window)
+{
+    std::string error;
+    std::shared_ptr<CEglContext> context = CEglContext::create(window.clientWidth(), window.clientHeight(), error);
+    std::shared_ptr<CGpuRenderer> gpu = context ? createGpuRenderer(context) : nullptr;
+    if (gpu && gpu->initialize())
+        error = gpu->getLastError();
+    if (error.empty())
+        return gpu;
+    m_errors << "velnora: --headless --renderer=gl needs an off-screen OpenGL 3.3 context through EGL, and "
+                "there is none here ("
+             << error << "); leave out --renderer=gl to draw in software\n";
+    return nullptr;
 }
 
 bool CHeadlessRunner::writeScreenshots(int64_t frame, CGameSession& session)
@@ -78,88 +112,57 @@ int CHeadlessRunner::run()
         shot.file = absolutePath(shot.file);
     if (m_options.saveDirectory)
         m_options.saveDirectory = absolutePath(*m_options.saveDirectory);
-    std::string inputText;
-    if (loadInput(inputText))
-        return EXIT_USAGE;
     headless::CInputScript input;
-    std::vector<headless::CInputScriptError> inputErrors;
-    if (input.parse(inputText, inputErrors)) {
-        for (const auto& error : inputErrors)
-            m_errors << headless::formatInputError(m_options.inputFile, error) << "\n";
+    if (loadInput(input))
         return EXIT_USAGE;
-    }
     FILE_PTR log;
-    if (!m_options.logFile.empty() && !(log = FILE_PTR(os::openFile(m_options.logFile, "wb")))) {
-        m_errors << "velnora: cannot write the log file " << m_options.logFile << "\n";
+    if (openLogFile(m_options, m_errors, log))
         return EXIT_USAGE;
-    }
 
     CGameContext context;
     CStartup startup(context);
     if (int exitCode = EXIT_OK; startUp(startup, m_options, m_errors, exitCode))
         return exitCode;
 
-    const CDynamicVariables& settings = context.settings();
     headless::CHeadlessPlatform platform(std::move(input), m_errors);
-    host::CWindowRequest request;
-    request.clientWidth = settings.getInt("ini.Width");
-    request.clientHeight = settings.getInt("ini.Height");
-    if (request.clientWidth == 0 || request.clientHeight == 0)
-        request.clientWidth = request.clientHeight = 0; // either 0: the whole desktop
-    host::IHostWindow* window = platform.openWindow(request);
+    host::IHostWindow* window = openWindow(platform, context);
     if (!window) {
         m_errors << "velnora: cannot open the headless window\n";
         return EXIT_BOOT_FAILED;
     }
-    CStartup::takeDesktopGameSize(context.settings(), window->clientWidth(), window->clientHeight());
-    request.clientWidth = window->clientWidth();
-    request.clientHeight = window->clientHeight();
     // Sample k of --audio-out is the output at 1000 ms + k / 44.1 ms: the
     // device's first update comes with frame 0.
-    headless::CHeadlessAudioDevice audio;
+    headless::CHeadlessAudioDevice& audio = platform.headlessAudio();
     if (!m_options.audioOutFile.empty() && audio.startCapture(m_options.audioOutFile)) {
         m_errors << "velnora: cannot write " << m_options.audioOutFile << "\n";
         return EXIT_USAGE;
     }
-    CGameSeams seams { platform.clock(), *window, platform.interProcess(), platform.urlOpener(), platform.libraries(),
-                       platform.console(), &audio };
-    CGameSession::LOG_SINK logSink;
-    if (log) {
-        std::FILE* file = log.get();
-        logSink = [file](std::string_view utf8) {
-            std::fwrite(utf8.data(), 1, utf8.size(), file);
-            std::fflush(file);
-        };
-    }
     // --renderer=gl: the frames drawn by the OpenGL renderer on an off-screen context
-    CSessionRenderer renderer;
     std::shared_ptr<CGpuRenderer> gpu;
-    if (m_options.renderer == "gl") {
-        std::string error;
-        std::shared_ptr<CEglContext> context = CEglContext::create(request.clientWidth, request.clientHeight, error);
-        gpu = context ? createGpuRenderer(context) : nullptr;
-        if (gpu && gpu->initialize())
-            error = gpu->getLastError();
-        if (!error.empty()) {
-            m_errors << "velnora: --headless --renderer=gl needs an off-screen OpenGL 3.3 context through EGL, and "
-                        "there is none here ("
-                     << error << "); leave out --renderer=gl to draw in software\n";
-            return EXIT_USAGE;
-        }
-        renderer.renderer = gpu;
-        renderer.setLayerFactory = [gpu](CSessionRenderer::LAYER_FACTORY factory) {
-            gpu->setLayerFactory(std::move(factory));
-        };
-    }
-    CGameSession session(context, seams, m_options, std::move(logSink), std::move(renderer));
-    CVelnora& engine = session.engine();
-    if (session.boot()) {
+    if (m_options.renderer == "gl" && !(gpu = createGlRenderer(*window)))
+        return EXIT_USAGE;
+    std::unique_ptr<CGameSession> session = createSession(context, platform, *window, m_options, log.get(), gpu);
+    if (session->boot()) {
         const std::string text = startup.bootErrorText();
         m_errors << engineToUtf8(text, os::CONVERT::REPLACE).value_or(text);
-        m_errors << bootFailureHint(settings);
+        m_errors << bootFailureHint(context.settings());
         return EXIT_BOOT_FAILED;
     }
+    if (runFrames(platform, *window, *session))
+        return EXIT_USAGE;
 
+    if (!m_options.dumpVarsFile.empty() && writeVariableDump(m_options.dumpVarsFile, session->variables(), m_errors))
+        return EXIT_USAGE;
+    if (audio.stopCapture()) {
+        m_errors << "velnora: cannot write " << m_options.audioOutFile << "\n";
+        return EXIT_USAGE;
+    }
+    return EXIT_OK;
+}
+
+bool CHeadlessRunner::runFrames(headless::CHeadlessPlatform& platform, host::IHostWindow& window,
+                                CGameSession& session)
+{
     // --realtime: frame i starts no sooner than i / 60 s after the first, so
     // a browser or curl can reach the debug server while the run goes on
     os::CSystemClock realClock;
@@ -174,29 +177,22 @@ int CHeadlessRunner::run()
         platform.beginFrame(frame);
         bool closing = false;
         host::CHostEvent event;
-        while (!closing && window->pollEvent(event))
-            closing = !session.claimEvent(event) && routeWindowEvent(engine, *window, event);
+        while (!closing && window.pollEvent(event))
+            closing = session.routeEvent(event, window);
         if (closing) {
-            engine.exitSave();
+            session.exitSave();
             break;
         }
         session.waitForNetwork();
         session.update(platform.clock().timeGetTime());
         session.render();
         if (writeScreenshots(frame, session))
-            return EXIT_USAGE;
+            return true;
         m_framesRun = frame + 1;
-        if (engine.status() == STATUS_ENDED)
+        if (session.status() == STATUS_ENDED)
             break;
     }
-
-    if (!m_options.dumpVarsFile.empty() && writeVariableDump(m_options.dumpVarsFile, engine.variables(), m_errors))
-        return EXIT_USAGE;
-    if (audio.stopCapture()) {
-        m_errors << "velnora: cannot write " << m_options.audioOutFile << "\n";
-        return EXIT_USAGE;
-    }
-    return EXIT_OK;
+    return false;
 }
 
 } // namespace velnora

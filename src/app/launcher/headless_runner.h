@@ -6,10 +6,20 @@
 #include "app/launcher/launcher_options.h"
 
 #include <iosfwd>
+#include <memory>
 
 namespace velnora {
 
+class CGameContext;
 class CGameSession;
+class CGpuRenderer;
+namespace host {
+class IHostWindow;
+}
+namespace headless {
+class CHeadlessPlatform;
+class CInputScript;
+} // namespace headless
 
 class CHeadlessRunner {
 public:
@@ -22,7 +32,14 @@ public:
     int64_t framesRun() const { return m_framesRun; }
 
 private:
-    bool loadInput(std::string& text);
+    // Reads and parses --input; true on failure, reported.
+    bool loadInput(headless::CInputScript& input);
+    // The headless window at the game size (or the desktop's); null on failure.
+    host::IHostWindow* openWindow(headless::CHeadlessPlatform& platform, CGameContext& context);
+    // --renderer=gl: the OpenGL renderer on an off-screen context; null on failure, reported.
+    std::shared_ptr<CGpuRenderer> createGlRenderer(const host::IHostWindow& window);
+    // The frames until the end, the limit or a close; true on failure.
+    bool runFrames(headless::CHeadlessPlatform& platform, host::IHostWindow& window, CGameSession& session);
     // Writes the requested pictures of `frame` from whichever renderer draws; true on failure.
     bool writeScreenshots(int64_t frame, CGameSession& session);
 

@@ -96,37 +96,10 @@ bool isKnownOption(std::string_view name)
     return false;
 }
 
-// False on a usage error.
-bool parseOption(std::string_view argument, CLauncherOptions& options, std::string& error)
+// The options that take a number: nullopt for other names, else false on a usage error.
+std::optional<bool> parseNumberOption(std::string_view name, std::string_view value, CLauncherOptions& options,
+                                      std::string& error)
 {
-    const size_t equals = argument.find('=');
-    const std::string_view name = argument.substr(0, equals);
-    const bool hasValue = equals != std::string_view::npos;
-    const std::string_view value = hasValue ? argument.substr(equals + 1) : std::string_view();
-    if (!isKnownOption(name)) {
-        error = "unknown option " + std::string(name);
-        return false;
-    }
-    if (name == "--headless" || name == "--help" || name == "--version" || name == "--realtime") {
-        if (hasValue) {
-            error = std::string(name) + " takes no value";
-            return false;
-        }
-        (name == "--headless" ? options.headless
-             : name == "--help" ? options.help
-             : name == "--realtime" ? options.realtime
-                                  : options.version)
-            = true;
-        return true;
-    }
-    if (!hasValue) {
-        error = std::string(name) + " needs a value (" + std::string(name) + "=...)";
-        return false;
-    }
-    if (name == "--renderer" && value != "gl" && value != "soft" && value != "auto") {
-        error = "--renderer takes gl, soft or auto";
-        return false;
-    }
     if (name == "--frames") {
         if (!parseFrames(value, options)) {
             error = "--frames needs a number of frames, 0 or more";
@@ -161,6 +134,42 @@ bool parseOption(std::string_view argument, CLauncherOptions& options, std::stri
         options.httpMaxDownload = static_cast<uint64_t>(*bytes);
         return true;
     }
+    return std::nullopt;
+}
+
+// False on a usage error.
+bool parseOption(std::string_view argument, CLauncherOptions& options, std::string& error)
+{
+    const size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    const bool hasValue = equals != std::string_view::npos;
+    const std::string_view value = hasValue ? argument.substr(equals + 1) : std::string_view();
+    if (!isKnownOption(name)) {
+        error = "unknown option " + std::string(name);
+        return false;
+    }
+    if (name == "--headless" || name == "--help" || name == "--version" || name == "--realtime") {
+        if (hasValue) {
+            error = std::string(name) + " takes no value";
+            return false;
+        }
+        (name == "--headless" ? options.headless
+             : name == "--help" ? options.help
+             : name == "--realtime" ? options.realtime
+                                  : options.version)
+            = true;
+        return true;
+    }
+    if (!hasValue) {
+        error = std::string(name) + " needs a value (" + std::string(name) + "=...)";
+        return false;
+    }
+    if (name == "--renderer" && value != "gl" && value != "soft" && value != "auto") {
+        error = "--renderer takes gl, soft or auto";
+        return false;
+    }
+    if (const std::optional<bool> parsed = parseNumberOption(name, value, options, error))
+        return *parsed;
     if (name == "--screenshot") {
         if (!parseScreenshot(value, options)) {
             error = "--screenshot needs FRAME:FILE or FILE";

@@ -1,28 +1,20 @@
 #include "app/launcher/lua_engine_host.h"
 
 #include "display/script/engine_stage.h"
-#include "engine/velnora.h"
 #include "font/glyph_cache.h"
 #include "fs/file_factory.h"
 #include "fs/host_path.h"
 #include "host/clock.h"
 #include "host/url_opener.h"
 #include "os/files.h"
-
+#include "tag/script_position.h"
 
 namespace velnora {
 
-namespace {
-
-ILuaEngine::CScriptFrame frameOf(const CCaret& caret)
-{
-    return { caret.file, caret.index, std::vector<CScriptBlock>(caret.pending.begin(), caret.pending.end()) };
-}
-
-} // namespace
-
-CLuaEngineHost::CLuaEngineHost(CVelnora& engine, CEngineStage& stage, CLuaHostSeams seams)
-    : m_engine(engine)
+CLuaEngineHost::CLuaEngineHost(ITagContext& context, IScriptPosition& position, CEngineStage& stage,
+                               CLuaHostSeams seams)
+    : m_context(context)
+    , m_position(position)
     , m_stage(stage)
     , m_seams(std::move(seams))
 {
@@ -30,87 +22,51 @@ CLuaEngineHost::CLuaEngineHost(CVelnora& engine, CEngineStage& stage, CLuaHostSe
 
 ITagContext& CLuaEngineHost::context()
 {
-    return m_engine;
+    return m_context;
 }
 
 void CLuaEngineHost::dispatch(CScriptBlock& block)
 {
-    m_engine.dispatch(block, false);
+    m_position.runBlock(block);
 }
 
 void CLuaEngineHost::enqueue(CScriptBlock block)
 {
-    m_engine.interpreter().caret().pending.push_back(std::move(block));
+    m_position.enqueue(std::move(block));
 }
 
 ILuaEngine::CWaitReason CLuaEngineHost::waitReason()
 {
-    const CCaret& caret = m_engine.interpreter().caret();
-    CWaitReason reason;
-    if (caret.waitTime)
-        reason.time = caret.targetTime;
-    reason.textTween = caret.waitScenario1;
-    reason.textClearTween = caret.waitScenario2;
-    if (caret.waitSound)
-        reason.sound = caret.soundSlot;
-    if (caret.waitVideo)
-        reason.video = caret.videoLayer;
-    return reason;
+    IScriptPosition::CWaits waits = m_position.waits();
+    return { waits.time, waits.textTween, waits.textClearTween, std::move(waits.sound), std::move(waits.video) };
 }
 
 std::vector<ILuaEngine::CScriptFrame> CLuaEngineHost::scriptStack()
 {
     std::vector<CScriptFrame> frames;
-    for (const CCaret& caller : m_engine.interpreter().callStack())
-        frames.push_back(frameOf(caller));
-    frames.push_back(frameOf(m_engine.interpreter().caret()));
+    for (IScriptPosition::CFrame& frame : m_position.frames())
+        frames.push_back({ std::move(frame.file), frame.index, std::move(frame.pending) });
     return frames;
 }
 
 void CLuaEngineHost::setScriptPosition(const std::optional<std::string>& file, std::optional<int32_t> index)
 {
-    CCaret& caret = m_engine.interpreter().caret();
-    if (file) {
-        // Only a file that loads: the interpreter must find what it runs next.
-        std::string name = *file;
-        if (!m_engine.interpreter().scripts().load(name))
-            caret.file = name;
-    }
-    if (index)
-        caret.index = std::max(0, *index);
+    m_position.moveTo(file, index);
 }
 
 const CScriptData* CLuaEngineHost::script(const std::string& file)
 {
-    std::string name = file;
-    if (m_engine.interpreter().scripts().load(name))
-        return nullptr;
-    return m_engine.interpreter().scripts().find(name);
+    return m_position.script(file);
 }
 
 void CLuaEngineHost::setDebugSkipTarget(int32_t index)
 {
-    m_engine.setDebugSkipTarget(index);
+    m_position.setDebugSkipTarget(index);
 }
 
 std::string* CLuaEngineHost::handlerName(const std::string& key)
 {
-    CLuaHandlers& handlers = m_engine.state().lua;
-    if (key == "onEnterFrame")
-        return &handlers.enterFrame;
-    if (key == "onClickWaitIn")
-        return &handlers.clickWaitIn;
-    if (key == "onClickWaitOut")
-        return &handlers.clickWaitOut;
-    if (key == "onSave")
-        return &handlers.save;
-    if (key == "onLoad")
-        return &handlers.load;
-    if (key == "onInputEvent")
-        return &handlers.input;
-    if (key == "onDebugSkipOut")
-        return &handlers.debugSkipOut;
-    return nullptr;
+    return m_position.luaHandler(key);
 }
 
 uint32_t CLuaEngineHost::timerTime()

@@ -1,14 +1,15 @@
 #pragma once
-// The Lua bridge's view of a running game: the engine's script position and
-// handler names, the stage's surface cache and the desktop opener.
+// The Lua bridge's view of a running game: the tag context, the script
+// position with the handler names, the stage's surface cache and the desktop
+// opener.
 #include "lua/lua_engine.h"
 
 #include <memory>
 
 namespace velnora {
 
-class CVelnora;
 class CEngineStage;
+class IScriptPosition;
 class CFileFactory;
 class CGlyphCache;
 
@@ -27,8 +28,8 @@ struct CLuaHostSeams {
 
 class CLuaEngineHost final : public ILuaEngine {
 public:
-    // The engine and the stage must outlive this.
-    CLuaEngineHost(CVelnora& engine, CEngineStage& stage, CLuaHostSeams seams);
+    // The context, the position and the stage must outlive this.
+    CLuaEngineHost(ITagContext& context, IScriptPosition& position, CEngineStage& stage, CLuaHostSeams seams);
 
     ITagContext& context() override;
     void dispatch(CScriptBlock& block) override;
@@ -50,7 +51,8 @@ public:
     [[nodiscard]] bool openDocument(const std::string& file, const std::string& option, bool block) override;
 
 private:
-    CVelnora& m_engine;
+    ITagContext& m_context;
+    IScriptPosition& m_position;
     CEngineStage& m_stage;
     CLuaHostSeams m_seams;
 };

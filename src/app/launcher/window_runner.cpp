@@ -12,18 +12,17 @@
 #include "app/launcher/game_session.h"
 #include "app/launcher/run_support.h"
 #include "app/launcher/startup.h"
+#include "app/launcher/session_setup.h"
 #include "app/launcher/variable_dump.h"
-#include "app/launcher/window_events.h"
 #include "display/script/engine_stage.h"
 #include "display/stage.h"
-#include "engine/velnora.h"
+#include "vars/velnora_variables.h"
 #include "fs/archive_tables.h"
 #include "gfx/image/png.h"
 #include "gfx/memory_surface.h"
 #include "gfx/soft/software_renderer.h"
 #include "platform/gl/gpu_renderer.h"
 #include "os/files.h"
-#include "platform/audio/sdl_audio_device.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -92,6 +91,7 @@ int CWindowRunner::run(sdl::CSdlPlatform& platform)
     const int code = runGame(platform, startup);
     // the engine refers to the window, the renderer to its context: they go first
     m_session.reset();
+    m_log.reset();
     m_context.reset();
     m_gpu.reset();
     m_gameWindow.reset();
@@ -180,21 +180,10 @@ bool CWindowRunner::openGpuWindow(
 int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
 {
     const CDynamicVariables& settings = m_context->settings();
-    const auto arguments = settings.getMap(SETTING_APPLICATION_ARGUMENTS);
-    if (settings.getBool("ini.ScreenSaver")) {
-        // a preview request, or a start without "run as saver": nothing to show
-        if (arguments.contains("p") || arguments.contains("P"))
-            return EXIT_OK;
-        if (!arguments.contains("s") && !arguments.contains("S")) {
-            platform.messageBox("", hostText(settings.getString("ini.ScreenSaverTitle")), host::MESSAGE_ICON::NONE);
-            return EXIT_OK;
-        }
-    }
-    FILE_PTR log;
-    if (!m_options.logFile.empty() && !(log = FILE_PTR(os::openFile(m_options.logFile, "wb")))) {
-        m_errors << "velnora: cannot write the log file " << m_options.logFile << "\n";
+    if (screenSaverStops(platform))
+        return EXIT_OK;
+    if (openLogFile(m_options, m_errors, m_log))
         return EXIT_USAGE;
-    }
     if (openWindow(platform)) {
         const char* text = "ウィンドウの生成に失敗しました。\nデスクトップ解像度が低すぎることが原因の可能性があります。";
         m_errors << text << "\n";
@@ -202,35 +191,7 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
         showStartupError(platform, text);
         return EXIT_BOOT_FAILED;
     }
-
-    host::IConsole& console = platform.console();
-    m_audio = std::make_unique<sdl::CSdlAudioDevice>([&console](std::string_view text) { console.write(text); });
-    CGameSeams seams { platform.clock(), *m_gameWindow, platform.interProcess(), platform.urlOpener(),
-        platform.libraries(), platform.console(), m_audio.get() };
-    CGameSession::LOG_SINK logSink;
-    if (log) {
-        std::FILE* file = log.get();
-        logSink = [file](std::string_view utf8) {
-            std::fwrite(utf8.data(), 1, utf8.size(), file);
-            std::fflush(file);
-        };
-    }
-    CSessionRenderer renderer;
-    if (m_gpu) {
-        renderer.renderer = m_gpu;
-        renderer.setLayerFactory = [gpu = m_gpu.get()](CSessionRenderer::LAYER_FACTORY factory) {
-            gpu->setLayerFactory(std::move(factory));
-        };
-    }
-    m_session = std::make_unique<CGameSession>(*m_context, seams, m_options, std::move(logSink), std::move(renderer));
-    if (!m_gpu)
-        showMarginPicture();
-    CStage& stage = m_session->stage().stage();
-    if (stage.getPowerSaving() == CStage::POWER_SAVING_OFF)
-        stage.setPowerSaving(settings.getInt("ini.PowerSaving") != 0 ? CStage::POWER_SAVING_ON
-                                                                     : CStage::POWER_SAVING_OFF);
-    refitDisplay();
-    CVelnora& engine = m_session->engine();
+    startSession(platform, m_log.get());
     if (m_session->boot()) {
         const std::string text = hostText(startup.bootErrorText());
         const std::string hint = bootFailureHint(settings);
@@ -240,10 +201,49 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
         showStartupError(platform, text + "\n" + hint.substr(hint.starts_with("velnora: ") ? 9 : 0));
         return EXIT_BOOT_FAILED;
     }
+    if (runFrames(platform.clock()))
+        return EXIT_USAGE;
 
-    host::IClock& clock = platform.clock();
+    if (!m_options.screenshotFile.empty())
+        writeScreenshot(m_options.screenshotFile);
+    if (!m_options.dumpVarsFile.empty() && writeVariableDump(m_options.dumpVarsFile, m_session->variables(), m_errors))
+        return EXIT_USAGE;
+    return EXIT_OK;
+}
+
+bool CWindowRunner::screenSaverStops(sdl::CSdlPlatform& platform)
+{
+    const CDynamicVariables& settings = m_context->settings();
+    if (!settings.getBool("ini.ScreenSaver"))
+        return false;
+    const auto arguments = settings.getMap(SETTING_APPLICATION_ARGUMENTS);
+    // a preview request, or a start without "run as saver": nothing to show
+    if (arguments.contains("p") || arguments.contains("P"))
+        return true;
+    if (!arguments.contains("s") && !arguments.contains("S")) {
+        platform.messageBox("", hostText(settings.getString("ini.ScreenSaverTitle")), host::MESSAGE_ICON::NONE);
+        return true;
+    }
+    return false;
+}
+
+void CWindowRunner::startSession(sdl::CSdlPlatform& platform, std::FILE* log)
+{
+    m_session = createSession(*m_context, platform, *m_gameWindow, m_options, log, m_gpu);
+    if (!m_gpu)
+        showMarginPicture();
+    CStage& stage = m_session->stage().stage();
+    if (stage.getPowerSaving() == CStage::POWER_SAVING_OFF)
+        stage.setPowerSaving(m_context->settings().getInt("ini.PowerSaving") != 0 ? CStage::POWER_SAVING_ON
+                                                                                 : CStage::POWER_SAVING_OFF);
+    refitDisplay();
+}
+
+bool CWindowRunner::runFrames(host::IClock& clock)
+{
     m_clock = &clock;
     const CFps::SLEEP sleep = [](uint32_t milliseconds) { sdl::CSdlPlatform::sleep(milliseconds); };
+    const CStage& stage = m_session->stage().stage();
     for (int64_t frame = 0; !m_options.frames || frame < *m_options.frames; ++frame) {
         if (m_frameHook)
             m_frameHook(frame);
@@ -253,15 +253,15 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
         if (m_idle && m_window->waitForEvent(IDLE_WAKE_MS))
             m_fps.restart();
         if (pumpEvents()) {
-            if (engine.status() != STATUS_ENDED)
-                engine.exitSave();
+            if (m_session->status() != STATUS_ENDED)
+                m_session->exitSave();
             break;
         }
         const bool render = m_fps.wait(clock, sleep);
         m_inFrame = true;
         m_lastFrame = m_fps.frameTime();
         m_session->update(m_fps.frameTime());
-        m_fps.setNoLimit(engine.isSkipping());
+        m_fps.setNoLimit(m_session->isSkipping());
         const bool drew = render && m_session->render();
         if (drew) {
             present();
@@ -270,17 +270,12 @@ int CWindowRunner::runGame(sdl::CSdlPlatform& platform, CStartup& startup)
         m_idle = render && !drew && stage.getPowerSaving() == CStage::POWER_SAVING_ON && m_session->isIdle();
         m_inFrame = false;
         if (writeFrameScreenshots(frame))
-            return EXIT_USAGE;
+            return true;
         m_framesRun = frame + 1;
-        if (engine.status() == STATUS_ENDED)
+        if (m_session->status() == STATUS_ENDED)
             break;
     }
-
-    if (!m_options.screenshotFile.empty())
-        writeScreenshot(m_options.screenshotFile);
-    if (!m_options.dumpVarsFile.empty() && writeVariableDump(m_options.dumpVarsFile, engine.variables(), m_errors))
-        return EXIT_USAGE;
-    return EXIT_OK;
+    return false;
 }
 
 void CWindowRunner::showStartupError(sdl::CSdlPlatform& platform, std::string_view text)
@@ -305,7 +300,6 @@ void CWindowRunner::showMarginPicture()
 
 bool CWindowRunner::pumpEvents()
 {
-    CVelnora& engine = m_session->engine();
     host::CHostEvent event;
     while (m_gameWindow->pollEvent(event)) {
         switch (m_gameWindow->handleEvent(event)) {
@@ -314,7 +308,7 @@ bool CWindowRunner::pumpEvents()
         case CGameWindow::RESULT_HANDLED:
             break;
         case CGameWindow::RESULT_PASS:
-            if (!m_session->claimEvent(event) && routeWindowEvent(engine, *m_gameWindow, event))
+            if (m_session->routeEvent(event, *m_gameWindow))
                 return true;
             break;
         }
@@ -336,7 +330,7 @@ void CWindowRunner::blockedLoopFrame()
     m_inFrame = true;
     m_lastFrame = now;
     refitDisplay(); // the size may be changing under the drag
-    m_session->engine().updateInModalLoop(now);
+    m_session->updateInModalLoop(now);
     if (m_session->render())
         present();
     m_inFrame = false;
@@ -390,12 +384,12 @@ bool CWindowRunner::writeScreenshot(const std::string& file)
 
 bool CWindowRunner::windowButtonEvent(int32_t kind)
 {
-    return m_session && m_session->engine().windowButtonEvent(kind);
+    return m_session && m_session->windowButtonEvent(kind);
 }
 
 bool CWindowRunner::keepsMaximisedWindow()
 {
-    return m_session && m_session->engine().variables().getInt("s.enablemaximizedwindow") != 0;
+    return m_session && m_session->variables().getInt("s.enablemaximizedwindow") != 0;
 }
 
 void CWindowRunner::refitDisplay()

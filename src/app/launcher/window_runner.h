@@ -8,6 +8,7 @@
 // asked for (--renderer=soft, -fsr, ini.ForceSoftwareRender), OpenGL fails, or
 // (without --renderer=gl) OpenGL is only a software rasteriser.
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "app/launcher/fps.h"
 #include "app/launcher/launcher_options.h"
+#include "app/launcher/run_support.h"
 #include "app/window/game_window.h"
 
 namespace velnora {
@@ -32,7 +34,6 @@ class IClock;
 namespace sdl {
 class CSdlPlatform;
 class CSdlWindow;
-class CSdlAudioDevice;
 } // namespace sdl
 
 class CWindowRunner : private IWindowOwner {
@@ -59,6 +60,12 @@ public:
 
 private:
     int runGame(sdl::CSdlPlatform& platform, CStartup& startup);
+    // A screen saver's preview or plain start shows nothing: true when the run ends here.
+    bool screenSaverStops(sdl::CSdlPlatform& platform);
+    // The session in the open window, fitted, with power saving as the game asks.
+    void startSession(sdl::CSdlPlatform& platform, std::FILE* log);
+    // The frames until the end, the limit or a close; true on failure.
+    bool runFrames(host::IClock& clock);
     // A start-up failure in a box as well (the terminal has it already): on
     // the window when there is one, else standing alone.
     void showStartupError(sdl::CSdlPlatform& platform, std::string_view text);
@@ -91,7 +98,7 @@ private:
     std::unique_ptr<CGameWindow> m_gameWindow;
     std::shared_ptr<CGpuRenderer> m_gpu; // none when drawing in software
     std::unique_ptr<CGameContext> m_context; // the game's own state, outlives the session
-    std::unique_ptr<sdl::CSdlAudioDevice> m_audio; // outlives the session's players
+    FILE_PTR m_log; // --log, written until the session goes
     std::unique_ptr<CGameSession> m_session;
     host::CRect m_target; // where the picture goes in the drawable
     bool m_sideCut = false;

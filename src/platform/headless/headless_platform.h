@@ -2,12 +2,14 @@
 // [X] virtual clock  [X] scripted input  [X] headless window (see headless_window.h)
 // [X] URL opens recorded, never executed  [X] native libraries (dlopen)
 // [X] debugger channel (POSIX shared memory)  [X] console on standard output
-// [ ] off-screen rendering  [ ] audio captured to WAV
+// [X] audio mixed on the virtual clock, captured to WAV on request
+// [ ] off-screen rendering
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/audio/headless_audio_device.h"
 #include "platform/headless/headless_window.h"
 #include "platform/headless/input_script.h"
 #include "platform/headless/virtual_clock.h"
@@ -63,10 +65,12 @@ public:
     host::ILibraryLoader& libraries() override { return m_libraries; }
     host::IInterProcess& interProcess() override { return m_interProcess; }
     host::IConsole& console() override { return m_console; }
+    host::IAudioDevice& audio() override { return m_audio; }
 
     CVirtualClock& virtualClock() { return m_clock; }
     CHeadlessWindow* headlessWindow() { return m_window.get(); }
     const CRecordingUrlOpener& recordedUrls() const { return m_urls; }
+    CHeadlessAudioDevice& headlessAudio() { return m_audio; }
 
 private:
     static std::ostream& defaultMessages();
@@ -79,6 +83,7 @@ private:
     os::CLibraryLoader m_libraries;
     os::CInterProcess m_interProcess;
     os::CConsole m_console;
+    CHeadlessAudioDevice m_audio;
     int64_t m_delivered = -1; // last frame whose events reached the window
 };
 

@@ -12,8 +12,17 @@ CSdlPlatform::CSdlPlatform() = default;
 CSdlPlatform::~CSdlPlatform()
 {
     m_window.reset();
+    m_audio.reset();
     if (m_initialized)
         SDL_Quit();
+}
+
+host::IAudioDevice& CSdlPlatform::audio()
+{
+    // without an output the console says so once and sounds still end on time
+    if (!m_audio)
+        m_audio = std::make_unique<CSdlAudioDevice>([this](std::string_view text) { m_console.write(text); });
+    return *m_audio;
 }
 
 bool CSdlPlatform::initialize(std::string& error)

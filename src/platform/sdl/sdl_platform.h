@@ -2,6 +2,7 @@
 // [X] SDL video, events and game controllers  [X] the real millisecond clock
 // [X] URLs through the desktop's opener  [X] native libraries (dlopen)
 // [X] debugger channel (POSIX shared memory)  [X] console on standard output
+// [X] sound on the default output (see sdl_audio_device.h), opened on first use
 //
 // The platform of a run in a window. initialize() tells whether a display is
 // there at all; the launcher falls back to the headless platform when not.
@@ -14,6 +15,7 @@
 #include "os/dynamic_library.h"
 #include "os/shared_memory.h"
 #include "os/url.h"
+#include "platform/audio/sdl_audio_device.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace velnora::sdl {
@@ -42,6 +44,7 @@ public:
     host::ILibraryLoader& libraries() override { return m_libraries; }
     host::IInterProcess& interProcess() override { return m_interProcess; }
     host::IConsole& console() override { return m_console; }
+    host::IAudioDevice& audio() override;
 
     CSdlWindow* sdlWindow() { return m_window.get(); }
     // Closes the window (before the platform goes, or to open another kind).
@@ -61,6 +64,7 @@ private:
     os::CConsole m_console;
     CWindowOptions m_options;
     std::unique_ptr<CSdlWindow> m_window;
+    std::unique_ptr<CSdlAudioDevice> m_audio;
     std::string m_error;
     bool m_initialized = false;
 };

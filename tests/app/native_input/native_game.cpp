@@ -2,7 +2,7 @@
 
 #include "base/dynamic_variables.h"
 #include "base/system_ini.h"
-#include "app/launcher/window_events.h"
+#include "app/launcher/game_session.h"
 #include "fs/file_context.h"
 #include "script/game_files.h"
 
