@@ -139,12 +139,6 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_messageVars = std::make_unique<CMessageVarSource>(*m_messages);
     m_engine->varSources().messages = m_messageVars.get();
     m_engine->varSources().sounds = m_sound.get();
-    m_sound->attach(*m_engine);
-    m_sound->setFinishHandler([stage = m_stage.get()](const std::string& slot) -> std::optional<CScriptBlock> {
-        const auto& handlers = stage->layerTags().soundFinishHandlers();
-        auto it = handlers.find(slot);
-        return it == handlers.end() ? std::nullopt : std::optional<CScriptBlock>(it->second);
-    });
 
     registerStageTags(*m_engine, *m_stage);
     registerMessageTags(*m_engine, *m_messages);
