@@ -1,6 +1,5 @@
 #include "sound/tags/engine_sound.h"
 
-#include "tag/tag_context.h"
 #include "vars/velnora_variables.h"
 
 #include <algorithm>
@@ -177,21 +176,8 @@ bool CEngineSound::playEffect(const CScriptBlock& block, CVelnoraVariables& vari
     const std::string variable = "s.segain." + slot;
     if (variables.find(variable))
         m_effects->setGain(channel, CSoundManager::GAIN_VARIABLE, variables.getInt(variable), 0);
-    m_effects->setFinishCallback(channel, [this, slot] { soundFinished(slot); });
     m_effects->play(channel, milliseconds(block), block.flag("loop", false));
     return true;
-}
-
-// The handler runs with the frame's deferred calls, outside the channel walk.
-void CEngineSound::soundFinished(const std::string& slot)
-{
-    if (!m_context || !m_finishHandler)
-        return;
-    std::optional<CScriptBlock> handler = m_finishHandler(slot);
-    if (!handler)
-        return;
-    ITagContext* context = m_context;
-    context->addDeferredCall([context, block = std::move(*handler)] { context->runEventBlock(block); });
 }
 
 } // namespace velnora

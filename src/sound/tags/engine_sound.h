@@ -8,7 +8,6 @@
 #include "tag/services.h"
 #include "vars/var_sources.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,21 +15,12 @@
 
 namespace velnora {
 
-class ITagContext;
-
 class CEngineSound : public IEngineSound, public IVarSounds {
 public:
-    // The handler block of the sound-finish event of a slot ("" the default).
-    using FINISH_HANDLER = std::function<std::optional<CScriptBlock>(const std::string& slot)>;
-
     // Device, clock and tweens must outlive the service.
     CEngineSound(std::shared_ptr<const CFileFactory> files, host::IAudioDevice& device, host::IClock& clock,
                  CTweenTable& tweens);
     ~CEngineSound() override;
-
-    // The context the finish events run in; it must outlive the service's use.
-    void attach(ITagContext& context) { m_context = &context; }
-    void setFinishHandler(FINISH_HANDLER handler) { m_finishHandler = std::move(handler); }
 
     // IEngineSound
     void updateChannels() override;
@@ -64,7 +54,6 @@ public:
 private:
     void createManagers();
     void applyGainAndPan(CSoundManager& manager, int32_t channel, const CScriptBlock& block);
-    void soundFinished(const std::string& slot);
 
     std::shared_ptr<const CSoundLoaders> m_loaders;
     CSoundPlayerFactory m_players;
@@ -76,8 +65,6 @@ private:
     int32_t m_previousMusic = 0;
     std::map<std::string, int32_t> m_slots;
     CSoundRecords m_records;
-    ITagContext* m_context = nullptr;
-    FINISH_HANDLER m_finishHandler;
 };
 
 } // namespace velnora
