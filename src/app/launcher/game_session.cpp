@@ -132,10 +132,8 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
     m_messages->attach(*m_engine, m_stage->stage());
     m_backlog->attach(*m_messages, *m_stage);
     m_messages->setPageSink(m_backlog.get());
-    m_save->attach(*m_engine, { .stage = m_stage.get(),
-                                .messages = m_messages.get(),
-                                .backlog = m_backlog.get(),
-                                .sound = m_sound.get() });
+    m_save->attach(*m_engine, *m_engine,
+                   { .stage = m_stage.get(), .messages = m_messages.get(), .backlog = m_backlog.get(), .sound = m_sound.get() });
     m_messageVars = std::make_unique<CMessageVarSource>(*m_messages);
     m_engine->varSources().messages = m_messageVars.get();
     m_engine->varSources().sounds = m_sound.get();
