@@ -1,4 +1,5 @@
 // Saving and loading whole games through the headless runner.
+#include "engine/engine_slot.h"
 #include "game_run.h"
 #include "message_game.h"
 #include "save/file/save_file.h"
@@ -419,8 +420,11 @@ TEST(SaveGame, IconLayersAreStoredAsIconRecords)
     CSerializer reader;
     ASSERT_FALSE(reader.open(file->form, CMemory(std::make_shared<const std::vector<uint8_t>>(file->data))));
     CSlotState state;
+    auto engine = std::make_shared<CEngineSlot>();
+    state.engine = engine;
     ASSERT_FALSE(readSlotState(reader, state));
-    for (const auto& [icons, layer] : { std::pair { &state.autoIndicators, "indicator" }, { &state.backlogIcons, "icon" } }) {
+    for (const auto& [icons, layer] :
+         { std::pair { &engine->modes.autoIndicators, "indicator" }, { &state.backlogIcons, "icon" } }) {
         ASSERT_EQ(1u, icons->size()) << layer;
         EXPECT_TRUE(icons->begin()->second.enabled) << layer;
         EXPECT_EQ(layer, icons->begin()->second.layer);
