@@ -407,6 +407,30 @@ TEST(SaveGame, LoadPlaysTheSavedMusicAndLoopingEffectsAgain)
 namespace velnora::test {
 namespace {
 
+// A save or load handler that fails is reported and dropped; the save's is
+// dropped before its slot is written, so no later save calls it again.
+TEST(SaveGame, AFailingSaveOrLoadHandlerIsReportedOnceAndDropped)
+{
+    CTempDir dir;
+    const CGameRun run = play(dir.path(), { { "main.iet", "[lua]\n"
+                                                          "function setup(o) o:setEventHandler({onSave='bad', onLoad='bad'}) end\n"
+                                                          "function bad(o, t) error('broken') end\n"
+                                                          "[/lua]\n"
+                                                          "[calllua function=setup]\n"
+                                                          "[save file=one.dat]\n[save file=two.dat]\n"
+                                                          "[if estimate=\"$g.done == 1\"]\n[exit]\n[/if]\n"
+                                                          "[var name=g.done data=1]\n[load file=one.dat]\n" } });
+    auto count = [&run](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = run.log.find(what); at != std::string::npos; at = run.log.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ("1", run.var("g.done")) << run.log;
+    EXPECT_EQ(1u, count("[Lua] onSave bad: ")) << run.log;
+    EXPECT_EQ(1u, count("[Lua] onLoad bad: ")) << run.log;
+}
+
 // Keys 19 and 20 map each message layer to an icon record (enabled, layer).
 TEST(SaveGame, IconLayersAreStoredAsIconRecords)
 {
