@@ -5,6 +5,7 @@
 // sound tags.
 #include "script/script_block.h"
 #include "sound/sound_manager.h"
+#include "sound/tags/sound_records.h"
 #include "tag/services.h"
 #include "vars/var_sources.h"
 
@@ -28,6 +29,10 @@ public:
     void recreate() override;
     void setPaused(bool paused) override;
     std::optional<CSlotState> slot(const std::string& name) override;
+    std::unique_ptr<ISlotRecord> captureRecords() override;
+    std::unique_ptr<ISlotRecord> blankRecords() override;
+    void restoreRecords(const ISlotRecord& records) override;
+    void clearRecords() override { m_records = CSoundRecords(); }
 
     // IVarSounds
     std::optional<CSoundState> sound(std::string_view id) override;
@@ -40,7 +45,8 @@ public:
     int32_t previousMusic() const { return m_previousMusic; }
     // The channel of an effect slot, 0 when there is none.
     int32_t slotChannel(const std::string& name) const;
-    CSoundRecords& records() override { return m_records; }
+    // The saved-game records; the tags keep them.
+    CSoundRecords& records() { return m_records; }
     bool movesWithTime() override { return m_music->isAnyPlaying() || m_effects->isAnyPlaying(); }
 
     // The actions of the tags, without records or checks of skips.
