@@ -111,7 +111,7 @@ std::shared_ptr<ISurface> CLayerTags::bindPicture(const CScriptBlock& block, boo
         surface = m_stage.surfaces().bindSurface(block.param("file"));
     if (surface || !allowColor || !block.has("width") || !block.has("height") || !block.has("color"))
         return surface;
-    const uint32_t color = toColor(block.param("color"));
+    const uint32_t color = block.colorParam("color", CScriptBlock::COLOR_ARGB);
     const bool opaque = (color >> 24) == 0xFF;
     surface = m_stage.renderer()->createSurface();
     if (!surface
@@ -258,7 +258,7 @@ void CLayerTags::lyprop(const CScriptBlock& block)
             node->setIntermediateMask(mask);
     }
     if (layer && block.has("alpha"))
-        layer->setGroupAlpha(static_cast<float>(toDouble(block.param("alpha")) / 255.0));
+        layer->setGroupAlpha(static_cast<float>(block.numberParam("alpha") / 255.0));
     record(id, block);
 }
 
