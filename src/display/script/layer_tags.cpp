@@ -57,9 +57,9 @@ CLayerTags::CLayerTags(ITagContext& engine, CEngineStage& stage)
 {
 }
 
-void CLayerTags::error(const CScriptBlock& block, const char* message)
+void CLayerTags::error(const CScriptBlock& block, std::string_view message)
 {
-    m_engine.reportText(ITagContext::LEVEL_ERROR, &block, engineText(message));
+    m_engine.reportAt(ITagContext::LEVEL_ERROR, block, message);
 }
 
 void CLayerTags::record(const std::string& id, const CScriptBlock& block)
@@ -361,7 +361,7 @@ void CLayerTags::lysave(const CScriptBlock& block)
     // A finished file or none: written beside it, then put in its place.
     const std::string path = m_engine.settings().getString("SaveDataPath") + "/" + name;
     if (writeWholeFile(m_engine.files().looseNames(), path, bytes))
-        m_engine.reportText(ITagContext::LEVEL_ERROR, &block, engineText("lysave: ") + path);
+        m_engine.reportAt(ITagContext::LEVEL_ERROR, block, "lysave: %s", path.c_str());
 }
 
 void CLayerTags::anime(const CScriptBlock& block)

@@ -24,7 +24,7 @@ public:
 
     void report(LEVEL level, std::string_view message) override
     {
-        m_engine.reportText(level, &m_block, engineText(message));
+        m_engine.reportAt(level, m_block, message);
     }
     CTweenTable& getTweenTable() override { return m_stage.tweens(); }
     CStage& getStage() override { return m_stage.stage(); }

@@ -69,7 +69,7 @@ void CUiTags::slider(const CScriptBlock& block)
         values["onslide"] = CUISlider::SETTER([variables, variable](int32_t value) { variables->setInt(variable, value); });
     }
     if (slider->setup(values)) {
-        m_engine.reportText(ITagContext::LEVEL_ERROR, &block, engineText(kBadSlider));
+        m_engine.reportAt(ITagContext::LEVEL_ERROR, block, std::string_view(kBadSlider));
         return;
     }
     m_stage.stage().setUiObject(block.param("id"), slider);
