@@ -124,7 +124,7 @@ CScriptData readCompiledScript(std::string_view bytes)
     for (uint32_t i = 0; ok && i < count; ++i)
         ok = readRecord(in, out);
     if (!ok)
-        out.messages.push_back("(0): " + parser_message::localise(COMPILED_TRUNCATED, engineEncoding()));
+        out.messages.push_back("(0): " + parser_message::localise(COMPILED_TRUNCATED, processEncodingFallback()));
     return out;
 }
 

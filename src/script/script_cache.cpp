@@ -16,7 +16,7 @@ CScriptData parseScript(std::string_view bytes, CVelnoraParser::TAG_TABLE tags)
 
 CScriptCache::CScriptCache(std::shared_ptr<CFileContext> files)
     : m_open([files](const std::string& name) { return readGameFile(files, name); })
-    , m_tagTables([files] { return loadTagTable(files, engineEncoding()); })
+    , m_tagTables([files] { return loadTagTable(files, processEncodingFallback()); })
 {
 }
 

@@ -16,7 +16,7 @@ bool isAsciiLetter(char c)
 
 CScriptParser::CScriptParser()
 {
-    setEncoding(engineEncoding());
+    setEncoding(processEncodingFallback());
 }
 
 CScriptParser::~CScriptParser() = default;

@@ -76,9 +76,9 @@ bool parseArgs(int argc, char** argv, bool allowSet, CArgs& args)
         } else if (arg == "--") {
             options = false;
         } else if (arg == "--charset=sjis") {
-            setEngineEncoding(ENCODING_SJIS);
+            setProcessEncodingFallback(ENCODING_SJIS);
         } else if (arg == "--charset=utf8") {
-            setEngineEncoding(ENCODING_UTF8);
+            setProcessEncodingFallback(ENCODING_UTF8);
         } else if (allowSet && arg == "--set" && i + 1 < argc) {
             std::string pair = argv[++i];
             size_t equals = pair.find('=');
@@ -99,7 +99,7 @@ std::optional<CScriptData> parseFile(const std::string& file)
     if (!bytes)
         return std::nullopt;
     std::optional<std::string> ini = readHostFile(std::filesystem::path(file).parent_path() / "tag.ini");
-    return parseScript(*bytes, ini ? makeTagTable(*ini, engineEncoding()) : CVelnoraParser::TAG_TABLE());
+    return parseScript(*bytes, ini ? makeTagTable(*ini, processEncodingFallback()) : CVelnoraParser::TAG_TABLE());
 }
 
 int dump(const CArgs& args)

@@ -90,7 +90,7 @@ void CDebugSession::attach(ITagContext& context, IScriptPosition& position, IEng
 
 std::optional<std::string> CDebugSession::checkedRoot(const std::string& root) const
 {
-    std::string path = engineToUtf8(root, os::CONVERT::REPLACE).value_or(root);
+    std::string path = engineToUtf8(root, processEncodingFallback(), os::CONVERT::REPLACE).value_or(root);
     std::replace(path.begin(), path.end(), '\\', '/');
     // ":alias" roots name folders the game registered anywhere
     if (!path.empty() && path.front() == ':')

@@ -174,10 +174,10 @@ TEST_F(ComputeTest, BareReferenceKeepsTheStoredKind)
 TEST_F(ComputeTest, MultibyteLiteralHidesQuoteBytes)
 {
     // In Shift-JIS the trailing byte of 0x83 0x27 is a quote byte in ASCII.
-    setEngineEncoding(ENCODING_SJIS);
+    setProcessEncodingFallback(ENCODING_SJIS);
     CCompute sjis;
     sjis.addQuote('\'');
-    setEngineEncoding(ENCODING_UTF8);
+    setProcessEncodingFallback(ENCODING_UTF8);
     EXPECT_EQ(sjis.compute("'\x83\x27'+'x'"), "\x83\x27x");
     // A lead byte at the very end leaves the literal open.
     EXPECT_EQ(sjis.compute("'\x83"), "");
