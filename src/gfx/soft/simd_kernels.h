@@ -177,14 +177,14 @@ inline void locate(TSampleBlock<N>& block, const uint8_t* base, size_t pitch, in
     }
 }
 
-// Half a block (S::kPixels / 2 pixels) of bilinear samples in 16-bit lanes.
+// wx1 and wy1 hold each pixel's fx and fy in its four lanes.
 template <class S>
-inline typename S::V bilinearHalf(const uint8_t* const* pairs, size_t pitch, uint64_t fx, uint64_t fy)
+inline typename S::V bilinearHalfWeighed(const uint8_t* const* pairs, size_t pitch, typename S::V wx1,
+                                         typename S::V wy1)
 {
     using V = typename S::V;
     const V full = S::set16(256), low = S::set16(255);
     const V t = S::evenOdd32(S::loadPairs(pairs, 0)), b = S::evenOdd32(S::loadPairs(pairs, pitch));
-    const V wx1 = S::spread16(fx), wy1 = S::spread16(fy);
     const V wx0 = S::sub(full, wx1), wy0 = S::sub(full, wy1);
     const V upper = S::add(S::mullo(S::lo8(t), wx0), S::mullo(S::hi8(t), wx1));
     const V lower = S::add(S::mullo(S::lo8(b), wx0), S::mullo(S::hi8(b), wx1));
@@ -193,12 +193,53 @@ inline typename S::V bilinearHalf(const uint8_t* const* pairs, size_t pitch, uin
     return S::srl(S::add(high, S::srl(rest)));
 }
 
+template <class S>
+inline typename S::V bilinearHalf(const uint8_t* const* pairs, size_t pitch, uint64_t fx, uint64_t fy)
+{
+    return bilinearHalfWeighed<S>(pairs, pitch, S::spread16(fx), S::spread16(fy));
+}
+
 template <class S, bool OPAQUE>
 inline typename S::V bilinearBlock(const TSampleBlock<S::kPixels>& block, size_t pitch)
 {
     constexpr int32_t half = S::kPixels / 2;
     const typename S::V pixels = S::packOrdered(bilinearHalf<S>(block.pairs, pitch, block.fx[0], block.fy[0]),
                                                 bilinearHalf<S>(block.pairs + half, pitch, block.fx[1], block.fy[1]));
+    return OPAQUE ? S::bor(pixels, S::set32(kOpaqueAlpha)) : pixels;
+}
+
+// A whole block of eight bilinear samples with AVX2, the positions, addresses
+// and weights of the eight pixels worked out in 32-bit lanes instead of one
+// pixel at a time. Every position of a full block lies inside the source,
+// below 2^30 in 16.16, so 32-bit lanes hold u + k du exactly; `steps` holds
+// k du and k dv for k = 0..7.
+template <class S, bool OPAQUE>
+inline __m256i bilinearWideBlock(const uint8_t* base, size_t pitch, int64_t u, int64_t v, __m256i stepsU,
+                                 __m256i stepsV)
+{
+    const __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u)), stepsU);
+    const __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v)), stepsV);
+    const __m256i offsets = _mm256_add_epi32(
+        _mm256_mullo_epi32(_mm256_srli_epi32(vv, 16), _mm256_set1_epi32(static_cast<int32_t>(pitch))),
+        _mm256_slli_epi32(_mm256_srli_epi32(uu, 16), 2));
+    alignas(32) uint32_t offset[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset), offsets);
+    const uint8_t* pairs[8];
+    for (int32_t j = 0; j < 8; ++j)
+        pairs[j] = base + offset[j];
+    // a half block's lanes: pixel k's weight in the four lanes of its pixel
+    const __m256i byte = _mm256_set1_epi32(255);
+    const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(uu, 8), byte);
+    const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vv, 8), byte);
+    const auto spread = [](__m256i f, __m256i order) {
+        const __m256i w = _mm256_permutevar8x32_epi32(f, order);
+        return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
+    };
+    const __m256i first = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i second = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    const __m256i pixels
+        = S::packOrdered(bilinearHalfWeighed<S>(pairs, pitch, spread(fx, first), spread(fy, first)),
+                         bilinearHalfWeighed<S>(pairs + 4, pitch, spread(fx, second), spread(fy, second)));
     return OPAQUE ? S::bor(pixels, S::set32(kOpaqueAlpha)) : pixels;
 }
 
@@ -213,6 +254,13 @@ void bilinearRow(const CBilinearRun& run, int32_t count, CPixel* out)
     int64_t u = run.u - kHalfPixel, v = run.v - kHalfPixel;
     TSampleBlock<n> block;
     int32_t i = 0;
+    if constexpr (S::kWide) {
+        const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i stepsU = _mm256_mullo_epi32(k, _mm256_set1_epi32(static_cast<int32_t>(du)));
+        const __m256i stepsV = _mm256_mullo_epi32(k, _mm256_set1_epi32(static_cast<int32_t>(dv)));
+        for (; i + n <= count; i += n, u += n * du, v += n * dv)
+            S::store(out + i, bilinearWideBlock<S, OPAQUE>(base, pitch, u, v, stepsU, stepsV));
+    }
     for (; i + n <= count; i += n) {
         locate<n>(block, base, pitch, u, v, du, dv, n);
         S::store(out + i, bilinearBlock<S, OPAQUE>(block, pitch));
