@@ -37,7 +37,7 @@ inline typename S::V mul255V(typename S::V x, typename S::V y)
 // the weight: per-pixel alpha, the layer alpha, both, or none for an opaque
 // source at full alpha.
 template <class S, int32_t MODE, bool SOLID, bool FULL>
-inline typename S::V blendHalf(typename S::V d, typename S::V s, typename S::V layerAlpha)
+inline typename S::V blendHalf(typename S::V d, typename S::V s, typename S::V sourceAlpha, typename S::V layerAlpha)
 {
     using V = typename S::V;
     V delta;
@@ -53,10 +53,10 @@ inline typename S::V blendHalf(typename S::V d, typename S::V s, typename S::V l
         delta = weighV<S>(delta, layerAlpha);
     if constexpr (!SOLID && FULL) {
         // Alpha 255 weighs 256: an opaque pixel replaces the target exactly.
-        const V w = S::alpha(s);
+        const V w = sourceAlpha;
         delta = weighV<S>(delta, S::sub(w, S::eq16(w, S::set16(255))));
     } else if constexpr (!SOLID) {
-        delta = weighV<S>(delta, S::alpha(s));
+        delta = weighV<S>(delta, sourceAlpha);
     }
     return S::add(d, delta);
 }
@@ -72,15 +72,16 @@ inline void blendBlock(CPixel* dst, const CPixel* src, typename S::V layerAlpha)
         return;
     }
     const V d = S::load(dst);
-    const V out = S::bor(S::pack(blendHalf<S, MODE, SOLID, FULL>(S::lo8(d), S::lo8(s), layerAlpha),
-                                 blendHalf<S, MODE, SOLID, FULL>(S::hi8(d), S::hi8(s), layerAlpha)),
+    const V alphaLo = SOLID ? S::zero() : S::alphaLo8(s), alphaHi = SOLID ? S::zero() : S::alphaHi8(s);
+    const V out = S::bor(S::pack(blendHalf<S, MODE, SOLID, FULL>(S::lo8(d), S::lo8(s), alphaLo, layerAlpha),
+                                 blendHalf<S, MODE, SOLID, FULL>(S::hi8(d), S::hi8(s), alphaHi, layerAlpha)),
                          opaque);
     if constexpr (SOLID) {
         S::store(dst, out);
     } else {
         // Pixels with alpha 0 stay as they were, fourth byte included.
         const V clear = S::eq32(S::band(s, opaque), S::zero());
-        S::store(dst, S::bor(S::band(clear, d), S::bandnot(clear, out)));
+        S::store(dst, S::select(clear, out, d));
     }
 }
 
