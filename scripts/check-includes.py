@@ -2,7 +2,8 @@
 """Checks the layers: declared dependencies and every #include "..." of src/.
 
 Each library has a layer (its row in cmake/Layers.cmake); a library may
-depend only on libraries of its own layer or below. A file belongs to the library that compiles it (a header: the library of its
+depend only on libraries of its own layer or below, and no two top-level
+folders of src/ may include each other. A file belongs to the library that compiles it (a header: the library of its
 folder, or of the source file of the same name there). It may include files
 of its own library, of the libraries it names as dependencies, and of what
 those export in turn; anything else is an upward or undeclared include.
@@ -90,11 +91,28 @@ def upward_dependencies(libs):
     return problems
 
 
+def mutual_folders(includes):
+    """Top-level folders of src/ that include each other: each must be a layer
+    (or a stack of layers) of its own, so one of the two directions is wrong
+    even when both are declared."""
+    between = {}
+    for source, target in includes:
+        a, b = source.split("/")[1], target.split("/")[1]
+        if a != b:
+            between.setdefault((a, b), []).append(f"{source} -> {target}")
+    problems = []
+    for (a, b), edges in sorted(between.items()):
+        if a < b and (b, a) in between:
+            problems.append(f"src/{a} and src/{b} include each other: {edges[0]}; {between[(b, a)][0]}")
+    return problems
+
+
 def main():
     root, map_path = sys.argv[1], sys.argv[2]
     libs = read_map(map_path)
     memo = {}
     problems = upward_dependencies(libs)
+    includes = []
     src = os.path.join(root, "src")
     for folder, _, files in os.walk(src):
         for f in sorted(files):
@@ -113,10 +131,12 @@ def main():
                     target_rel = os.path.join("src", target)
                     if not os.path.exists(os.path.join(root, target_rel)):
                         continue  # a generated or third-party header
+                    includes.append((rel, target_rel))
                     theirs = owners(libs, target_rel)
                     if theirs and not allowed.intersection(theirs):
                         problems.append(f"{rel}: includes \"{target}\" of {'/'.join(theirs)}, "
                                         f"which {'/'.join(mine)} does not depend on")
+    problems += mutual_folders(includes)
     for p in problems:
         print(p)
     if problems:

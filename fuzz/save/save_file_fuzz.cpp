@@ -1,11 +1,12 @@
 // The save-file loader on untrusted bytes: the container (every kind,
 // versions 1000 to 1002), then the contents its kind holds, a slot's
 // included (read completely before anything would be applied).
+#include "engine/engine_slot.h"
 #include "input/input_base.h"
-#include "input/key_config.h"
 #include "save/file/save_contents.h"
 #include "save/file/save_file.h"
 #include "save/game/slot_state.h"
+#include "sound/tags/sound_records.h"
 
 #include <cstdint>
 
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         CInputBase input;
         CSlotState slot;
-        slot.keyConfig = std::make_shared<CVelnoraKeyConfig>(input);
+        slot.engine = std::make_shared<CEngineSlot>(input);
+        slot.sound = std::make_shared<CSoundSlotRecord>();
         (void)readSlotState(reader, slot);
     }
     return 0;

@@ -27,6 +27,18 @@ public:
     int32_t level() const { return m_level; }
     bool isEnabled(int32_t level) const { return m_mode != MODE_OFF && m_level >= level; }
 
+    // Its part of a saved game.
+    struct CSlotPart {
+        int32_t mode = MODE_OFF;
+        int32_t level = 0;
+    };
+    CSlotPart captureSlot() const { return { m_mode, m_level }; }
+    void applySlot(const CSlotPart& part)
+    {
+        m_mode = part.mode;
+        m_level = part.level;
+    }
+
     void setConsole(SINK sink) { m_console = std::move(sink); }
     // Writes one line (engine encoding, without its line feed).
     void write(const std::string& line);

@@ -1,5 +1,6 @@
 #include "engine/event_blocks.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace velnora {
@@ -41,6 +42,28 @@ void CEventBlocks::clear()
     m_windowButtons.clear();
     m_pushed.clear();
     m_pushedRepeat.clear();
+}
+
+CEventBlocks::CSlotPart CEventBlocks::captureSlot() const
+{
+    CSlotPart part;
+    part.pushedKeys = m_pushed;
+    part.pushedKeysRepeat = m_pushedRepeat;
+    std::copy_n(m_blocks.begin(), part.engineEvents.size(), part.engineEvents.begin());
+    part.windowButtons = m_windowButtons;
+    part.windowButton = m_blocks[WINDOW_BUTTON];
+    part.directionChange = m_blocks[DIRECTION_CHANGE];
+    return part;
+}
+
+void CEventBlocks::applySlot(const CSlotPart& part)
+{
+    m_pushed = part.pushedKeys;
+    m_pushedRepeat = part.pushedKeysRepeat;
+    std::copy(part.engineEvents.begin(), part.engineEvents.end(), m_blocks.begin());
+    m_windowButtons = part.windowButtons;
+    m_blocks[WINDOW_BUTTON] = part.windowButton;
+    m_blocks[DIRECTION_CHANGE] = part.directionChange;
 }
 
 } // namespace velnora

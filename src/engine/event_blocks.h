@@ -45,6 +45,19 @@ public:
 
     void clear();
 
+    // Their part of a saved game: every block of the engine events and of
+    // the window buttons and pushed keys.
+    struct CSlotPart {
+        KEY_MAP pushedKeys;
+        KEY_MAP pushedKeysRepeat;
+        std::array<CScriptBlock, WINDOW_BUTTON> engineEvents; // automatic mode in ... backlog out
+        KEY_MAP windowButtons;
+        CScriptBlock windowButton;
+        CScriptBlock directionChange;
+    };
+    CSlotPart captureSlot() const;
+    void applySlot(const CSlotPart& part);
+
 private:
     std::array<CScriptBlock, KIND_COUNT> m_blocks;
     KEY_MAP m_windowButtons;

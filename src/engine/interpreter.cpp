@@ -186,9 +186,9 @@ void CInterpreter::trace(const CScriptBlock& original, const CScriptBlock& block
         // The stored form of the jump target.
         if (key == INDEX_KEY)
             continue;
-        // the cloud-save password stays out of every log
-        if (key == "pass" && block.name() == "unison") {
-            text += " pass=\"***\"";
+        // a password or the like stays out of every log
+        if (m_registry.isHidden(block.name(), key)) {
+            text += ' ' + key + "=\"***\"";
             continue;
         }
         text += ' ' + key + "=\"" + value + '"';

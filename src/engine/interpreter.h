@@ -76,6 +76,19 @@ public:
     // return steps are done.
     [[nodiscard]] bool popCall();
 
+    // Its part of a saved game (interpreter_slot.cpp).
+    struct CSlotPart {
+        std::vector<std::string> macroFiles;
+        CCaret caret;
+        std::vector<CCaret> callStack; // outermost first
+    };
+    // Each position keeps the block it points at, for repairPositions.
+    CSlotPart captureSlot() const;
+    void applySlot(const CSlotPart& part);
+    // Finds each position again by its kept block when the script changed
+    // since the save; reported either way.
+    void repairPositions();
+
     const std::string& currentFile() const { return m_caret.file; }
     size_t callDepth() const { return m_callStack.size(); }
     // The engine's waits live on the caret and travel with calls.
@@ -84,6 +97,7 @@ public:
     std::deque<CCaret>& callStack() { return m_callStack; }
     CScriptCache& scripts() { return m_scripts; }
     CReadMarks& readMarks() { return m_readMarks; }
+    const CReadMarks& readMarks() const { return m_readMarks; }
     std::vector<std::string>& macroFiles() { return m_macroFiles; }
     CTagRegistry& registry() { return m_registry; }
 

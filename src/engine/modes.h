@@ -8,9 +8,11 @@
 #include "engine/event_blocks.h"
 #include "engine/interpreter.h"
 #include "input/key_config.h"
+#include "tag/icon_info.h"
 #include "tag/services.h"
 #include "tag/status.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,6 +74,36 @@ public:
 
     void onMouseMove();
     void autoHideCursor();
+
+    // Their part of a saved game, as a slot stores it (modes_slot.cpp).
+    struct CSlotPart {
+        bool autoAllowed = false;
+        bool autoOn = false;
+        CIconInfo::MAP autoIndicators;
+        bool skipEnabled = true;
+        bool commandSkip = false;
+        bool controlSkip = false;
+        bool readMarking = true;
+        bool rclickAllowed = false;
+        std::string rclickFile;
+        bool rclickMode = false;
+        int32_t rclickNesting = 0;
+        int32_t autoSaveMode = 0;
+        bool stopByClick = true;
+        bool stopByStop = true;
+        std::vector<std::string> autoVoices;
+        bool skipUnread = false;
+        std::string avoidImage;
+        int32_t avoidWindowButton = 0;
+        bool hideAllowed = false;
+        std::vector<std::string> hideLayers;
+        int32_t autoHideTimeout = 0;
+        // enter frame, click wait in and out, save, load, input, debug skip out
+        std::array<std::string, 7> luaHandlers;
+    };
+    CSlotPart captureSlot() const;
+    // The status variables follow the modes it brings back.
+    void applySlot(const CSlotPart& part);
 
 private:
     void fadeLayers(const std::vector<std::string>& layers, bool in);

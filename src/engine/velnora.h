@@ -10,6 +10,7 @@
 //   velnora_update.cpp    the frame update and the interpreter loop
 //   modes.cpp             (CModes) automatic mode, skips, avoid, hide, backlog, right-click
 //   velnora_report.cpp    the engine log
+//   velnora_snapshot.cpp  the save port: the engine's part of a slot, read marks, onSave/onLoad
 //   control_tags.cpp      the control-flow tags
 //   subsystem_tags.cpp    the tags of lower subsystems (var, file, keyconfig, events)
 #include "engine/caret.h"
@@ -24,6 +25,7 @@
 #include "input/velnora_input.h"
 #include "input/velnora_touch.h"
 #include "script/script_cache.h"
+#include "tag/engine_snapshot.h"
 #include "tag/services.h"
 #include "tag/status.h"
 #include "tag/tag_context.h"
@@ -50,7 +52,7 @@ class IHostWindow;
 class CDynamicVariables;
 class CFileContext;
 
-class CVelnora final : public ITagContext, private CModes::IHost {
+class CVelnora final : public ITagContext, public IEngineSnapshot, private CModes::IHost {
 public:
     using STATUS = ENGINE_STATUS;
     using CCaret = velnora::CCaret;
@@ -66,12 +68,6 @@ public:
 
     // (Re)initialises the engine and loads the boot script; true on failure.
     [[nodiscard]] bool boot(bool reboot);
-    // Loading a slot starts here: the scenario state returns to what boot
-    // gives it, the system state (variables, read marks, scripts) stays and
-    // no boot file is loaded.
-    void softReset();
-    // Status 13 while a loaded slot is replayed; unlocking runs on (status 0).
-    void lockStatus(bool locked);
     void update(uint32_t now);
     // The frame of a window drag: no input, Lua, mode keys or interpreter.
     void updateInModalLoop(uint32_t now);
@@ -151,11 +147,27 @@ public:
     CEventBlocks& events() { return m_events; }
     CEngineState& state() { return m_state; }
     CEngineLog& log() { return m_log; }
-    CVelnoraKeyConfig& keyConfiguration() { return *m_keyConfig; }
     const CEngineServices& services() const { return m_services; }
 
 private:
     enum FLOW { FLOW_CONTINUE, FLOW_STOP, FLOW_END_FRAME };
+
+    // IEngineSnapshot (velnora_snapshot.cpp; the reset and the lock in
+    // velnora.cpp), reached through the port: the save manager's view.
+    std::unique_ptr<ISlotRecord> captureSlot() override;
+    std::unique_ptr<ISlotRecord> blankSlot() override;
+    // The scenario state returns to what boot gives it, the system state
+    // (variables, read marks, scripts) stays and no boot file is loaded.
+    void softReset() override;
+    void applySlot(ISlotRecord& record) override;
+    void repairPositions() override { m_interpreter.repairPositions(); }
+    // Status 13 while a loaded slot is replayed; unlocking runs on (status 0).
+    void lockStatus(bool locked) override;
+    READ_MARKS readMarks() const override;
+    void setReadMarks(const READ_MARKS& marks) override;
+    void onSave(const std::string& fileName) override;
+    void onLoad(const std::string& fileName) override;
+    void callFileHandler(std::string& name, const char* what, const std::string& fileName);
 
     void registerTags(CSystemHost systemHost);
     // Boot's steps up to the new layer tree (everything but the first-boot

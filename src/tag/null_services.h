@@ -60,11 +60,11 @@ public:
     void recreate() override { }
     void setPaused(bool) override { }
     std::optional<CSlotState> slot(const std::string&) override { return std::nullopt; }
-    CSoundRecords& records() override { return m_records; }
+    std::unique_ptr<ISlotRecord> captureRecords() override { return nullptr; }
+    std::unique_ptr<ISlotRecord> blankRecords() override { return nullptr; }
+    void restoreRecords(const ISlotRecord&) override { }
+    void clearRecords() override { }
     bool movesWithTime() override { return false; }
-
-private:
-    CSoundRecords m_records;
 };
 
 class CNullBacklog : public IEngineBacklog {

@@ -4,9 +4,9 @@
 // subsystem implements its interface; until then the null versions of
 // null_services.h stand in, so the engine runs headless with none of them.
 #include "script/script_block.h"
+#include "tag/slot_record.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,16 +123,6 @@ public:
     virtual bool drawsInSoftware() { return false; }
 };
 
-// What a saved game needs to bring the sound back: the last looping music
-// block with whether music plays, and per effect slot its last looping
-// block (an empty block for a one-shot effect). Only the tags and the save
-// manager change them: recreating the sound leaves them as they are.
-struct CSoundRecords {
-    CScriptBlock music;
-    bool musicPlaying = false;
-    std::map<std::string, CScriptBlock> effects;
-};
-
 class IEngineSound {
 public:
     struct CSlotState {
@@ -147,9 +137,17 @@ public:
     virtual void setPaused(bool paused) = 0;
     // The SE slot, nullopt when there is none of that name.
     virtual std::optional<CSlotState> slot(const std::string& name) = 0;
-    // The saved-game records the sound tags keep; the save manager writes,
-    // clears and replays them.
-    virtual CSoundRecords& records() = 0;
+    // The records the sound tags keep for a saved game, as a slot part the
+    // save manager stores unopened (one section); null when there are none.
+    virtual std::unique_ptr<ISlotRecord> captureRecords() = 0;
+    // An empty part to read a slot into; null when there are none.
+    virtual std::unique_ptr<ISlotRecord> blankRecords() = 0;
+    // A load, after its soft reset and while its records replay: the part
+    // comes back (keys its file did not hold keep the current records) and
+    // the music and looping effects it holds start again.
+    virtual void restoreRecords(const ISlotRecord& records) = 0;
+    // Boot starts without records; recreating the sound keeps them.
+    virtual void clearRecords() = 0;
     // Whether any channel plays: streams need refilling and endings firing.
     virtual bool movesWithTime() { return true; }
 };

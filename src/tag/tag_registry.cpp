@@ -4,8 +4,12 @@
 
 namespace velnora {
 
-void CTagRegistry::add(std::string name, HANDLER handler)
+void CTagRegistry::add(std::string name, HANDLER handler, std::vector<std::string> hidden)
 {
+    if (hidden.empty())
+        m_hidden.erase(name);
+    else
+        m_hidden.insert_or_assign(name, std::move(hidden));
     m_handlers.insert_or_assign(std::move(name), std::move(handler));
 }
 
@@ -29,6 +33,12 @@ const CTagRegistry::HANDLER* CTagRegistry::find(const std::string& name) const
 {
     auto it = m_handlers.find(name);
     return it == m_handlers.end() ? nullptr : &it->second;
+}
+
+bool CTagRegistry::isHidden(const std::string& name, std::string_view key) const
+{
+    auto it = m_hidden.find(name);
+    return it != m_hidden.end() && std::find(it->second.begin(), it->second.end(), key) != it->second.end();
 }
 
 } // namespace velnora

@@ -30,6 +30,11 @@ CASES = [
      ["velnora_low|src/low|src/low/low.cpp|||0 low",
       "velnora_high|src/high|src/high/high.cpp|||1 high"],
      {"src/low/low.cpp": '#include "high/high.h"\n'}, 1, 'includes "high/high.h" of velnora_high'),
+    ("folders that include each other within one layer",
+     ["velnora_a|src/a|src/a/a.cpp|velnora_b||0 low",
+      "velnora_b|src/b|src/b/b.cpp|velnora_a||0 low"],
+     {"src/a/a.cpp": '#include "b/b.h"\n', "src/b/b.cpp": '#include "a/a.h"\n'}, 1,
+     "src/a and src/b include each other"),
     ("library without a layer",
      ["velnora_low|src/low|src/low/low.cpp|||"], {}, 1, "velnora_low: has no layer"),
 ]

@@ -1,11 +1,13 @@
 // Slots are outside data: a slot edited to carry other tags runs none of
 // them, while what the game itself recorded still comes back.
+#include "engine/engine_slot.h"
 #include "game_run.h"
 #include "input/input_base.h"
 #include "input/key_config.h"
 #include "save/file/save_contents.h"
 #include "save/file/save_file.h"
 #include "save/game/slot_state.h"
+#include "sound/tags/sound_records.h"
 #include "support/temp_dir.h"
 #include "text/backlog/back_log.h"
 #include "vars/velnora_variables.h"
@@ -33,6 +35,12 @@ CGameRun play(const fs::path& save, const std::string& script, const std::string
     return runGame(setup);
 }
 
+// The engine's part of a slot read by readSlot.
+CEngineSlot& engineOf(CSlotState& state)
+{
+    return static_cast<CEngineSlot&>(*state.engine);
+}
+
 // Reads a slot with the engine's own reader. `input` must outlive `state`.
 void readSlot(const fs::path& file, CInputBase& input, CSlotState& state)
 {
@@ -45,9 +53,10 @@ void readSlot(const fs::path& file, CInputBase& input, CSlotState& state)
     ASSERT_TRUE(decoded);
     CSerializer reader;
     ASSERT_FALSE(openSaveData(reader, *decoded));
-    state.keyConfig = std::make_shared<CVelnoraKeyConfig>(input);
+    state.engine = std::make_shared<CEngineSlot>(input);
+    state.sound = std::make_shared<CSoundSlotRecord>();
     ASSERT_FALSE(readSlotState(reader, state));
-    ASSERT_TRUE(state.keyConfig && state.variables);
+    ASSERT_TRUE(engineOf(state).keyConfig && state.variables);
 }
 
 void writeSlot(const fs::path& file, CSerializer& writer)
@@ -69,7 +78,7 @@ void editSlot(const fs::path& file, const std::function<void(CSlotState&)>& edit
         return;
     edit(state);
     CSerializer writer(4096);
-    writeSlotState(writer, state, *state.keyConfig, *state.variables, state.backlog.get());
+    writeSlotState(writer, state, *state.variables, state.backlog.get());
     writeSlot(file, writer);
 }
 
@@ -119,10 +128,11 @@ TEST(ForeignSlot, EditedRecordsQueuedAndEventBlocksRunNoForeignTag)
         s.layerHistory["bg"].push_back(remove("history"));
         s.layerHistory["bg"].push_back(tag("setonclick", { { "id", "bg" }, { "handler", "file" },
                                                            { "command", "delete" }, { "target", victim("click") } }));
-        s.caret.pending.push_back(remove("queued"));
-        s.caret.pending.push_back(tag("tag", { { "data", "file,command,delete,target," + victim("tag") } }));
-        s.caret.pending.push_back(tag("var", { { "name", "queued" }, { "data", "1" } }));
-        s.pushedKeys[65] = tag("setonpush", { { "key", "65" }, { "handler", "file" }, { "command", "delete" },
+        CCaret& caret = engineOf(s).interpreter.caret;
+        caret.pending.push_back(remove("queued"));
+        caret.pending.push_back(tag("tag", { { "data", "file,command,delete,target," + victim("tag") } }));
+        caret.pending.push_back(tag("var", { { "name", "queued" }, { "data", "1" } }));
+        engineOf(s).events.pushedKeys[65] = tag("setonpush", { { "key", "65" }, { "handler", "file" }, { "command", "delete" },
                                               { "target", victim("key") } });
         s.currentProhibit[""] = remove("prohibit");
     });
@@ -193,8 +203,8 @@ TEST(ForeignSlot, KeysAbsentFromASlotKeepTheResetValues)
     // Keys of the slot layout: right-click allowed, position, call stack, variables.
     CSerializer writer(4096);
     writer.write(6, true);
-    writer.write(3, state.caret);
-    writer.write(4, state.callStack);
+    writer.write(3, engineOf(state).interpreter.caret);
+    writer.write(4, engineOf(state).interpreter.callStack);
     writer.write(30, *state.variables);
     writeSlot(file, writer);
 

@@ -1,4 +1,5 @@
 // Saving and loading whole games through the headless runner.
+#include "engine/engine_slot.h"
 #include "game_run.h"
 #include "message_game.h"
 #include "save/file/save_file.h"
@@ -406,6 +407,30 @@ TEST(SaveGame, LoadPlaysTheSavedMusicAndLoopingEffectsAgain)
 namespace velnora::test {
 namespace {
 
+// A save or load handler that fails is reported and dropped; the save's is
+// dropped before its slot is written, so no later save calls it again.
+TEST(SaveGame, AFailingSaveOrLoadHandlerIsReportedOnceAndDropped)
+{
+    CTempDir dir;
+    const CGameRun run = play(dir.path(), { { "main.iet", "[lua]\n"
+                                                          "function setup(o) o:setEventHandler({onSave='bad', onLoad='bad'}) end\n"
+                                                          "function bad(o, t) error('broken') end\n"
+                                                          "[/lua]\n"
+                                                          "[calllua function=setup]\n"
+                                                          "[save file=one.dat]\n[save file=two.dat]\n"
+                                                          "[if estimate=\"$g.done == 1\"]\n[exit]\n[/if]\n"
+                                                          "[var name=g.done data=1]\n[load file=one.dat]\n" } });
+    auto count = [&run](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = run.log.find(what); at != std::string::npos; at = run.log.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ("1", run.var("g.done")) << run.log;
+    EXPECT_EQ(1u, count("[Lua] onSave bad: ")) << run.log;
+    EXPECT_EQ(1u, count("[Lua] onLoad bad: ")) << run.log;
+}
+
 // Keys 19 and 20 map each message layer to an icon record (enabled, layer).
 TEST(SaveGame, IconLayersAreStoredAsIconRecords)
 {
@@ -419,8 +444,11 @@ TEST(SaveGame, IconLayersAreStoredAsIconRecords)
     CSerializer reader;
     ASSERT_FALSE(reader.open(file->form, CMemory(std::make_shared<const std::vector<uint8_t>>(file->data))));
     CSlotState state;
+    auto engine = std::make_shared<CEngineSlot>();
+    state.engine = engine;
     ASSERT_FALSE(readSlotState(reader, state));
-    for (const auto& [icons, layer] : { std::pair { &state.autoIndicators, "indicator" }, { &state.backlogIcons, "icon" } }) {
+    for (const auto& [icons, layer] :
+         { std::pair { &engine->modes.autoIndicators, "indicator" }, { &state.backlogIcons, "icon" } }) {
         ASSERT_EQ(1u, icons->size()) << layer;
         EXPECT_TRUE(icons->begin()->second.enabled) << layer;
         EXPECT_EQ(layer, icons->begin()->second.layer);

@@ -167,10 +167,8 @@ void CGameSession::createEngine(CGameContext& context, const CGameSeams& seams, 
                                           std::move(systemHost));
     m_debugSession->attach(*m_engine, m_engine->scriptPosition(), *m_lua, m_stage.get());
     m_debugSession->setGlyphCache(context.glyphs());
-    m_save->attach(*m_engine, { .stage = m_stage.get(),
-                                .messages = m_messages.get(),
-                                .backlog = m_backlog.get(),
-                                .sound = m_sound.get() });
+    m_save->attach(*m_engine, *m_engine,
+                   { .stage = m_stage.get(), .messages = m_messages.get(), .backlog = m_backlog.get(), .sound = m_sound.get() });
 }
 
 CGameSession::~CGameSession()

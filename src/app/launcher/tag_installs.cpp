@@ -102,17 +102,10 @@ void installUi(CTagInstall& install)
     registerUiTags(install.context, install.stage);
 }
 
-// A sound's finish handler is the layer tags' (sound events of layers); the
-// backlog's voices replay through the sound tags.
+// The backlog's voices replay through the sound tags.
 void installSound(CTagInstall& install)
 {
-    install.sound.attach(install.context);
     install.context.varSources().sounds = &install.sound;
-    install.sound.setFinishHandler([stage = &install.stage](const std::string& slot) -> std::optional<CScriptBlock> {
-        const auto& handlers = stage->layerTags().soundFinishHandlers();
-        auto it = handlers.find(slot);
-        return it == handlers.end() ? std::nullopt : std::optional<CScriptBlock>(it->second);
-    });
     install.soundTags = registerSoundTags(install.context, install.sound,
                                           [messages = &install.messages](const CScriptBlock& block) { messages->record(block); });
     install.backlog.setVoicePlayer([tags = install.soundTags.get()](const CScriptBlock& block) { tags->replayVoice(block); });

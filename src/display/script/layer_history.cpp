@@ -14,6 +14,7 @@ constexpr std::string_view kRecordedTags[] = {
     "lyc", "lyprop", "lyevent", "lyedit", "anime", "lytween", "lytweendel", "video",
     "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
     "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag", "delondragout",
+    "setonvideofinish",
 };
 
 } // namespace

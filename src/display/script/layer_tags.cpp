@@ -307,20 +307,6 @@ void CLayerTags::layerEvent(const CScriptBlock& block)
     applyEvent(*node, *kind, set ? "init" : "reset", copy);
 }
 
-void CLayerTags::finishEvent(const CScriptBlock& block)
-{
-    const bool set = block.name().starts_with("seton");
-    auto& handlers = block.name().ends_with("videofinish") ? m_videoFinish : m_soundFinish;
-    const std::string& id = block.param("id");
-    if (!set) {
-        handlers.erase(id);
-        return;
-    }
-    CScriptBlock copy = block;
-    copy.completeTargetFile(m_engine.currentFile());
-    handlers[id] = std::move(copy);
-}
-
 void CLayerTags::lydrag(const CScriptBlock& block)
 {
     std::shared_ptr<CLayerSet> node = findLayer(block.param("id"));

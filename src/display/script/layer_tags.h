@@ -3,7 +3,6 @@
 // lyedit, lysave, anime) and the layer event set/del tags, over the stage
 // service. Each reports its errors at the tag and records itself in the
 // layer history unless the history is being replayed.
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,17 +34,11 @@ public:
     void anime(const CScriptBlock& block);
     // setonclick ... setondragout and their delon counterparts.
     void layerEvent(const CScriptBlock& block);
-    // setonvideofinish, setonsoundfinish and their delon counterparts.
-    void finishEvent(const CScriptBlock& block);
 
     // Deletes `id` with its descendants (and their history unless replaying).
     void deleteLayer(const std::string& id);
     // The node at `id` ("!" is the root); null when missing.
     std::shared_ptr<CLayerSet> findLayer(const std::string& id) const;
-
-    // Handlers kept for the video and sound subsystems: id -> the tag.
-    const std::map<std::string, CScriptBlock>& videoFinishHandlers() const { return m_videoFinish; }
-    const std::map<std::string, CScriptBlock>& soundFinishHandlers() const { return m_soundFinish; }
 
     static constexpr const char* kLayerNotFound = "指定されたレイヤーが見つかりません。";
     static constexpr const char* kFileNotFound = "指定されたファイルは見つからないか、非対応形式です。";
@@ -72,8 +65,6 @@ private:
 
     ITagContext& m_engine;
     CEngineStage& m_stage;
-    std::map<std::string, CScriptBlock> m_videoFinish;
-    std::map<std::string, CScriptBlock> m_soundFinish;
 };
 
 } // namespace velnora

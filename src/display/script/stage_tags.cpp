@@ -116,7 +116,6 @@ void registerStageTags(ITagContext& engine, CEngineStage& stage)
     add({ "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout", "delonclick",
           "delonrollover", "delonrollout", "delondragin", "delondrag", "delondragout" },
         &CLayerTags::layerEvent);
-    add({ "setonvideofinish", "setonsoundfinish", "delonvideofinish", "delonsoundfinish" }, &CLayerTags::finishEvent);
 
     auto tweenTags = std::make_shared<CTweenTags>();
     ITagContext* owner = &engine;

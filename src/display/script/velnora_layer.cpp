@@ -3,7 +3,6 @@
 #include "display/script/layer_properties.h"
 #include "display/stage.h"
 #include "geometry/display_flags.h"
-#include "video/video_layer.h"
 
 namespace velnora {
 
@@ -42,6 +41,7 @@ std::shared_ptr<IDisplayObject> CVelnoraLayer::clone(bool copyProperties)
     copy->m_groupAlpha = m_groupAlpha;
     copy->m_bindings = m_bindings;
     copy->m_video = m_video;
+    copy->m_videoStarted = m_videoStarted;
     return copy;
 }
 
@@ -117,17 +117,36 @@ bool CVelnoraLayer::isVideoPlaying() const
     return m_video && m_video->isPlaying();
 }
 
+void CVelnoraLayer::updateVideo()
+{
+    if (!m_video)
+        return;
+    // The video's clock starts at its first draw; the surface's rows were
+    // rewritten, so the content counts as changed.
+    m_video->update();
+    m_videoStarted = true;
+    addChangeFlags(CHANGE_CONTENT);
+    if (m_video->isPlaying() && getOwner())
+        getOwner()->requestFrame(); // power saving still draws the next frame
+}
+
 void CVelnoraLayer::draw(const CMatrix2D& parentMatrix, float parentAlpha)
 {
-    if (m_video) {
-        // The video's clock starts at its first draw; the surface's rows
-        // were rewritten, so the content counts as changed.
-        m_video->update();
-        addChangeFlags(CHANGE_CONTENT);
-        if (m_video->isPlaying() && getOwner())
-            getOwner()->requestFrame(); // power saving still draws the next frame
-    }
+    updateVideo();
     CLayerSet::draw(parentMatrix, parentAlpha);
+}
+
+void CVelnoraLayer::drawBack(const CMatrix2D& parentMatrix, float parentAlpha)
+{
+    updateVideo();
+    CLayerSet::drawBack(parentMatrix, parentAlpha);
+}
+
+bool CVelnoraLayer::isChildChanged(bool backPage) const
+{
+    if (backPage && m_videoStarted && m_video->isPlaying())
+        return true;
+    return CLayerSet::isChildChanged(backPage);
 }
 
 void CVelnoraLayer::pauseVideos(bool paused)

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "display/layer_content.h"
 #include "display/layer_set.h"
 #include "display/script/surface_bindings.h"
 #include "tween/tween_table.h"
@@ -15,7 +16,6 @@
 namespace velnora {
 
 class CSurfaceManager;
-class IVideoLayer;
 
 class CVelnoraLayer : public CLayerSet {
 public:
@@ -40,10 +40,14 @@ public:
     virtual void collectPaths(const std::string& path, std::set<std::string>& paths) const;
     // The same with this node as the root (children's names at the top).
     virtual void collectPathsFromRoot(std::set<std::string>& paths) const;
-    virtual std::shared_ptr<IVideoLayer> getVideo() const { return m_video; }
-    // A video layer: each draw brings the video up to date first.
-    void setVideo(std::shared_ptr<IVideoLayer> video) { m_video = std::move(video); }
+    virtual std::shared_ptr<ILayerContent> getVideo() const { return m_video; }
+    // A video layer: each draw of either page brings the video up to date first.
+    void setVideo(std::shared_ptr<ILayerContent> video) { m_video = std::move(video); }
     void draw(const CMatrix2D& parentMatrix, float parentAlpha) override;
+    void drawBack(const CMatrix2D& parentMatrix, float parentAlpha) override;
+    // On the back page a video that has started and still plays counts as a
+    // change: a transition captures that page again for its next frame.
+    bool isChildChanged(bool backPage) const override;
     // The common property setter on the page scripts write.
     virtual void applyProperties(const PARAMS& params);
     virtual void addTweenId(CTweenTable::ID id) { m_tweenIds.insert(id); }
@@ -80,10 +84,12 @@ public:
 private:
     // Gives `layer` a private copy of its surface when others share it.
     std::string ownSurface(ILayer& layer, CSurfaceManager& surfaces, bool frame);
+    void updateVideo();
 
     CTweenTable* m_tweens;
     float m_groupAlpha = 1.0f;
-    std::shared_ptr<IVideoLayer> m_video;
+    std::shared_ptr<ILayerContent> m_video;
+    bool m_videoStarted = false;
     bool m_lockedPage = false;
     std::set<CTweenTable::ID> m_tweenIds;
     std::shared_ptr<CSurfaceBindings> m_bindings;

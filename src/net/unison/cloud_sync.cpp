@@ -194,7 +194,7 @@ void registerCloudSyncTag(ITagContext& engine, std::shared_ptr<CCloudSync> sync)
             shown.params()["pass"] = "***";
         engine.reportAt(1, shown, "%s", failure.c_str());
         engine.variables().setString("s.result", failure);
-    });
+    }, { "pass" });
 }
 
 } // namespace velnora

@@ -2,11 +2,12 @@
 
 #include "base/dynamic_variables.h"
 #include "base/encoding.h"
-#include "engine/velnora.h"
 #include "fs/file_system.h"
 #include "fs/host_path.h"
 #include "os/files.h"
 #include "save/game/slot_filter.h"
+#include "tag/tag_context.h"
+#include "vars/velnora_variables.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,11 +48,12 @@ CSaveData::~CSaveData()
         m_files->setWriteBarrier(nullptr);
 }
 
-void CSaveData::attach(CVelnora& engine, CParts parts)
+void CSaveData::attach(ITagContext& context, IEngineSnapshot& engine, CParts parts)
 {
+    m_context = &context;
     m_engine = &engine;
     m_parts = parts;
-    m_files = &engine.files();
+    m_files = &context.files();
     m_files->setWriteBarrier([this] { waitForWrites(); });
 }
 
@@ -65,11 +67,11 @@ void CSaveData::waitForWrites()
 
 void CSaveData::reportWrites()
 {
-    if (!m_writer || !m_engine)
+    if (!m_writer || !m_context)
         return;
     // The old file, if any, is still whole.
     for (const std::string& path : m_writer->takeFailures())
-        m_engine->report(ITagContext::LEVEL_ERROR, "save: cannot write %s", path.c_str());
+        m_context->report(ITagContext::LEVEL_ERROR, "save: cannot write %s", path.c_str());
 }
 
 bool CSaveData::isSaveFolderName(std::string_view name)
@@ -104,12 +106,12 @@ size_t CSaveData::capacityHint(SAVE_KIND kind) const
 
 bool CSaveData::noSave() const
 {
-    return m_engine->settings().getBool("ini.NoSave");
+    return m_context->settings().getBool("ini.NoSave");
 }
 
 std::string CSaveData::pathOf(const std::string& name) const
 {
-    return slashedPath(m_engine->settings().getString(SETTING_SAVE_DATA_PATH) + "/" + name, engineEncoding());
+    return slashedPath(m_context->settings().getString(SETTING_SAVE_DATA_PATH) + "/" + name, engineEncoding());
 }
 
 std::string CSaveData::existingPathOf(const std::string& name)
@@ -160,26 +162,15 @@ std::optional<CSaveFile> CSaveData::read(const std::string& fileName)
     std::string reason;
     std::optional<CSaveFile> file = decodeSaveFile(bytes->data(), bytes->size(), &reason);
     if (!file)
-        m_engine->report(ITagContext::LEVEL_ERROR, "load: %s is damaged (%s)", path.c_str(), reason.c_str());
+        m_context->report(ITagContext::LEVEL_ERROR, "load: %s is damaged (%s)", path.c_str(), reason.c_str());
     return file;
-}
-
-void CSaveData::callLua(std::string& handler, const char* format, const std::string& file)
-{
-    if (handler.empty())
-        return;
-    CLuaResult result = m_engine->services().lua->callFileHandler(handler, file);
-    if (result.error) {
-        m_engine->report(ITagContext::LEVEL_ERROR, format, handler.c_str(), result.error->c_str());
-        handler.clear();
-    }
 }
 
 void CSaveData::writeGlobals()
 {
-    CVelnoraVariables& variables = m_engine->variables();
+    CVelnoraVariables& variables = m_context->variables();
     CGlobalData global;
-    global.readMarks = m_engine->interpreter().readMarks().toMap();
+    global.readMarks = m_engine->readMarks();
     CSystemData system;
     for (const auto& [name, value] : variables.map()) {
         if (isGlobalName(name))
@@ -201,16 +192,16 @@ void CSaveData::save(int32_t origin, bool forceGlobals, const std::string& fileN
     if (!m_engine)
         return;
     if (!fileName.empty()) {
-        callLua(m_engine->state().lua.save, "[Lua] onSave %s: %s", fileName);
+        m_engine->onSave(fileName);
         if (!isSaveFolderName(fileName)) {
-            m_engine->report(ITagContext::LEVEL_ERROR, "save: %s is outside the save folder", fileName.c_str());
+            m_context->report(ITagContext::LEVEL_ERROR, "save: %s is outside the save folder", fileName.c_str());
         } else {
             CSerializer writer(m_hints[HINT_SLOT]);
             saveSlot(writer, origin == 1);
             write(writer, SAVE_KIND_SLOT, fileName);
         }
     }
-    if (forceGlobals || m_engine->variables().globalsChanged())
+    if (forceGlobals || m_context->variables().globalsChanged())
         writeGlobals();
 }
 
@@ -223,7 +214,7 @@ bool CSaveData::load(bool saveGlobalsFirst, const std::string& fileName, bool sh
     if (fileName.empty())
         return true;
     if (!isSaveFolderName(fileName)) {
-        m_engine->report(ITagContext::LEVEL_ERROR, "load: %s is outside the save folder", fileName.c_str());
+        m_context->report(ITagContext::LEVEL_ERROR, "load: %s is outside the save folder", fileName.c_str());
         return true;
     }
     // A save still on its way to the disk is what the player expects to load.
@@ -233,15 +224,15 @@ bool CSaveData::load(bool saveGlobalsFirst, const std::string& fileName, bool sh
         return true;
     CSerializer reader;
     bool damaged = openSaveData(reader, *file);
-    CVelnoraVariables& variables = m_engine->variables();
+    CVelnoraVariables& variables = m_context->variables();
     if (!damaged && file->kind == SAVE_KIND_GLOBAL) {
         CGlobalData global;
         damaged = readGlobalData(reader, global);
         if (!damaged) {
             if (global.readMarksCut)
-                m_engine->report(ITagContext::LEVEL_ERROR, "load: %s holds more read marks than any game; the rest are dropped",
+                m_context->report(ITagContext::LEVEL_ERROR, "load: %s holds more read marks than any game; the rest are dropped",
                                  pathOf(fileName).c_str());
-            m_engine->interpreter().readMarks().fromMap(global.readMarks);
+            m_engine->setReadMarks(global.readMarks);
             for (const auto& [name, value] : global.variables)
                 if (isGlobalName(name))
                     variables.setString(name, value);
@@ -257,12 +248,12 @@ bool CSaveData::load(bool saveGlobalsFirst, const std::string& fileName, bool sh
         damaged = restoreSlot(reader, showAtOnce, fileName);
     }
     if (damaged) {
-        m_engine->report(ITagContext::LEVEL_ERROR, "load: %s is damaged (a value does not read)",
+        m_context->report(ITagContext::LEVEL_ERROR, "load: %s is damaged (a value does not read)",
                          pathOf(fileName).c_str());
         return true;
     }
     m_loadedVersion = file->version;
-    callLua(m_engine->state().lua.load, "[Lua] onLoad %s: %s", fileName);
+    m_engine->onLoad(fileName);
     return false;
 }
 
@@ -272,7 +263,7 @@ void CSaveData::loadSystemData()
     (void)load(false, kSystemFile, true);
     // What was just read is what the files hold.
     if (m_engine)
-        m_engine->variables().clearGlobalsChanged();
+        m_context->variables().clearGlobalsChanged();
 }
 
 void CSaveData::clearGameTables()
@@ -281,7 +272,7 @@ void CSaveData::clearGameTables()
     // them when boot rebuilds the layer tree and resets the message flow;
     // the sound keeps its records across the recreation of its channels.
     if (m_parts.sound)
-        m_parts.sound->records() = CSoundRecords();
+        m_parts.sound->clearRecords();
 }
 
 void CSaveData::roundTripSlotState()
@@ -290,34 +281,35 @@ void CSaveData::roundTripSlotState()
         return;
     // The skip stopped at a wait; after the display is rebuilt the script
     // still waits there (the position keeps its waits).
-    const ENGINE_STATUS status = m_engine->status();
+    const ENGINE_STATUS status = m_context->status();
     CSerializer writer(m_hints[HINT_SLOT]);
     saveSlot(writer, true);
     CSerializer reader;
     if (reader.open(CSerializer::FORM_KEYED, writer.finish()) || restoreSlot(reader)) {
-        m_engine->report(ITagContext::LEVEL_ERROR, "debug skip: the display could not be rebuilt");
+        m_context->report(ITagContext::LEVEL_ERROR, "debug skip: the display could not be rebuilt");
         return;
     }
     if (status != STATUS_RUNNING)
-        m_engine->enterStatusDirectly(status);
+        m_context->enterStatusDirectly(status);
 }
 
 void CSaveData::saveSlot(CSerializer& writer, bool withBacklog)
 {
     const CSlotState state = captureSlot();
-    writeSlotState(writer, state, m_engine->keyConfiguration(), m_engine->variables(),
-                   withBacklog ? m_parts.backlog : nullptr);
+    writeSlotState(writer, state, m_context->variables(), withBacklog ? m_parts.backlog : nullptr);
 }
 
 bool CSaveData::restoreSlot(CSerializer& reader, bool showAtOnce, const std::string& slotName)
 {
     CSlotState state;
-    state.keyConfig = std::make_shared<CVelnoraKeyConfig>(m_engine->input());
+    state.engine = m_engine->blankSlot();
+    if (m_parts.sound)
+        state.sound = m_parts.sound->blankRecords();
     if (readSlotState(reader, state))
         return true;
     if (!slotName.empty())
         dropForeignBlocks(state, [this, &slotName](const std::string& tag, const char* where) {
-            m_engine->report(ITagContext::LEVEL_ERROR, "load: %s: skipped [%s] in %s", slotName.c_str(), tag.c_str(),
+            m_context->report(ITagContext::LEVEL_ERROR, "load: %s: skipped [%s] in %s", slotName.c_str(), tag.c_str(),
                              where);
         });
     applySlot(state, showAtOnce);

@@ -14,6 +14,7 @@
 #include "save/file/save_file.h"
 #include "save/file/save_writer.h"
 #include "save/game/slot_state.h"
+#include "tag/engine_snapshot.h"
 #include "tag/services.h"
 
 #include <array>
@@ -25,7 +26,7 @@
 
 namespace velnora {
 
-class CVelnora;
+class ITagContext;
 class CEngineStage;
 class CMessageFlow;
 class CBackLog;
@@ -50,8 +51,10 @@ public:
     // Writes what is still queued (unreported: the engine is gone).
     ~CSaveData() override;
 
-    // Once, after the engine is built and before it boots.
-    void attach(CVelnora& engine, CParts parts);
+    // Once, after the engine is built and before it boots: the context its
+    // tags run in (reports, settings, files, variables, the tag registry)
+    // and its save port; both must outlive this.
+    void attach(ITagContext& context, IEngineSnapshot& engine, CParts parts);
 
     // IEngineSave
     void save(int32_t origin, bool forceGlobals, const std::string& fileName) override;
@@ -95,14 +98,14 @@ private:
     // The decoded file; nullopt when it is missing (silently) or damaged (reported).
     std::optional<CSaveFile> read(const std::string& fileName);
     void writeGlobals();
-    void callLua(std::string& handler, const char* format, const std::string& file);
 
+    // The slot's own keys, with the engine's and the sound's records.
     CSlotState captureSlot();
     void applySlot(CSlotState& state, bool showAtOnce);
-    void repairPosition(CCaret& caret);
     void replayRecords(const CSlotState& state);
 
-    CVelnora* m_engine = nullptr;
+    ITagContext* m_context = nullptr;
+    IEngineSnapshot* m_engine = nullptr;
     CParts m_parts;
     std::array<size_t, 3> m_hints { 20480, 2048, 10240 };
     int32_t m_loadedVersion = 0;

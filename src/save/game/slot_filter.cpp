@@ -62,14 +62,6 @@ void filterMap(MAP& blocks, FOREIGN foreign, const char* where, const SKIPPED& s
     });
 }
 
-void filterEvent(CScriptBlock& block, const SKIPPED& skipped)
-{
-    if (std::optional<std::string> tag = outsideTag(block)) {
-        skipped(*tag, "an event block");
-        block = CScriptBlock();
-    }
-}
-
 } // namespace
 
 bool reachesOutside(std::string_view tagName)
@@ -97,25 +89,14 @@ void dropForeignBlocks(CSlotState& s, const SKIPPED& skipped)
     for (auto& [path, blocks] : s.layerHistory)
         filterList(blocks, CLayerHistory::isRecordedTag, "a layer history", skipped);
 
-    // Queued blocks run before the script goes on, also after a return.
-    auto filterQueue = [&skipped](CCaret& caret) {
-        std::erase_if(caret.pending, [&](const CScriptBlock& block) {
+    // The engine's queued blocks and event blocks.
+    if (s.engine)
+        s.engine->dropBlocks([&skipped](const CScriptBlock& block, const char* where) {
             std::optional<std::string> tag = outsideTag(block);
             if (tag)
-                skipped(*tag, "a queued block");
+                skipped(*tag, where);
             return tag.has_value();
         });
-    };
-    filterQueue(s.caret);
-    for (CCaret& caret : s.callStack)
-        filterQueue(caret);
-
-    for (auto* blocks : { &s.pushedKeys, &s.pushedKeysRepeat, &s.windowButtons })
-        filterMap(*blocks, outsideTag, "an event block", skipped);
-    for (CScriptBlock& block : s.engineEvents)
-        filterEvent(block, skipped);
-    filterEvent(s.windowButton, skipped);
-    filterEvent(s.directionChange, skipped);
 }
 
 } // namespace velnora

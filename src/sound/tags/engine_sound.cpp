@@ -1,9 +1,12 @@
 #include "sound/tags/engine_sound.h"
 
 #include "tag/tag_context.h"
+#include "tag/tag_registry.h"
 #include "vars/velnora_variables.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 namespace velnora {
 
@@ -83,6 +86,40 @@ int32_t CEngineSound::slotChannel(const std::string& name) const
 {
     auto it = m_slots.find(name);
     return it == m_slots.end() ? 0 : it->second;
+}
+
+std::unique_ptr<ISlotRecord> CEngineSound::captureRecords()
+{
+    return std::make_unique<CSoundSlotRecord>(m_records);
+}
+
+std::unique_ptr<ISlotRecord> CEngineSound::blankRecords()
+{
+    return std::make_unique<CSoundSlotRecord>();
+}
+
+void CEngineSound::restoreRecords(const ISlotRecord& records)
+{
+    const auto* saved = dynamic_cast<const CSoundSlotRecord*>(&records);
+    if (!saved)
+        return;
+    // Replayed blocks do not record themselves, so the records are the
+    // saved ones before they run. Only blocks the sound tags recorded are
+    // run: a slot file is outside data, and these records never hold others.
+    m_records = saved->merged(m_records);
+    if (!m_context)
+        return;
+    const CSoundRecords replay = m_records;
+    auto runNamed = [this](CScriptBlock block, std::initializer_list<std::string_view> names) {
+        if (std::find(names.begin(), names.end(), block.name()) == names.end())
+            return;
+        if (const CTagRegistry::HANDLER* handler = m_context->registry().find(block.name()))
+            (*handler)(block, true);
+    };
+    if (replay.musicPlaying)
+        runNamed(replay.music, { "splay", "sfadein", "sxfade" });
+    for (const auto& [slot, block] : replay.effects)
+        runNamed(block, { "seplay", "sefadein" });
 }
 
 std::optional<IEngineSound::CSlotState> CEngineSound::slot(const std::string& name)
@@ -177,21 +214,8 @@ bool CEngineSound::playEffect(const CScriptBlock& block, CVelnoraVariables& vari
     const std::string variable = "s.segain." + slot;
     if (variables.find(variable))
         m_effects->setGain(channel, CSoundManager::GAIN_VARIABLE, variables.getInt(variable), 0);
-    m_effects->setFinishCallback(channel, [this, slot] { soundFinished(slot); });
     m_effects->play(channel, milliseconds(block), block.flag("loop", false));
     return true;
-}
-
-// The handler runs with the frame's deferred calls, outside the channel walk.
-void CEngineSound::soundFinished(const std::string& slot)
-{
-    if (!m_context || !m_finishHandler)
-        return;
-    std::optional<CScriptBlock> handler = m_finishHandler(slot);
-    if (!handler)
-        return;
-    ITagContext* context = m_context;
-    context->addDeferredCall([context, block = std::move(*handler)] { context->runEventBlock(block); });
 }
 
 } // namespace velnora

@@ -5,10 +5,10 @@
 // sound tags.
 #include "script/script_block.h"
 #include "sound/sound_manager.h"
+#include "sound/tags/sound_records.h"
 #include "tag/services.h"
 #include "vars/var_sources.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,21 +16,12 @@
 
 namespace velnora {
 
-class ITagContext;
-
 class CEngineSound : public IEngineSound, public IVarSounds {
 public:
-    // The handler block of the sound-finish event of a slot ("" the default).
-    using FINISH_HANDLER = std::function<std::optional<CScriptBlock>(const std::string& slot)>;
-
     // Device, clock and tweens must outlive the service.
     CEngineSound(std::shared_ptr<const CFileFactory> files, host::IAudioDevice& device, host::IClock& clock,
                  CTweenTable& tweens);
     ~CEngineSound() override;
-
-    // The context the finish events run in; it must outlive the service's use.
-    void attach(ITagContext& context) { m_context = &context; }
-    void setFinishHandler(FINISH_HANDLER handler) { m_finishHandler = std::move(handler); }
 
     // IEngineSound
     void updateChannels() override;
@@ -38,6 +29,10 @@ public:
     void recreate() override;
     void setPaused(bool paused) override;
     std::optional<CSlotState> slot(const std::string& name) override;
+    std::unique_ptr<ISlotRecord> captureRecords() override;
+    std::unique_ptr<ISlotRecord> blankRecords() override;
+    void restoreRecords(const ISlotRecord& records) override;
+    void clearRecords() override { m_records = CSoundRecords(); }
 
     // IVarSounds
     std::optional<CSoundState> sound(std::string_view id) override;
@@ -50,7 +45,8 @@ public:
     int32_t previousMusic() const { return m_previousMusic; }
     // The channel of an effect slot, 0 when there is none.
     int32_t slotChannel(const std::string& name) const;
-    CSoundRecords& records() override { return m_records; }
+    // The saved-game records; the tags keep them.
+    CSoundRecords& records() { return m_records; }
     bool movesWithTime() override { return m_music->isAnyPlaying() || m_effects->isAnyPlaying(); }
 
     // The actions of the tags, without records or checks of skips.
@@ -64,7 +60,6 @@ public:
 private:
     void createManagers();
     void applyGainAndPan(CSoundManager& manager, int32_t channel, const CScriptBlock& block);
-    void soundFinished(const std::string& slot);
 
     std::shared_ptr<const CSoundLoaders> m_loaders;
     CSoundPlayerFactory m_players;
@@ -76,8 +71,6 @@ private:
     int32_t m_previousMusic = 0;
     std::map<std::string, int32_t> m_slots;
     CSoundRecords m_records;
-    ITagContext* m_context = nullptr;
-    FINISH_HANDLER m_finishHandler;
 };
 
 } // namespace velnora

@@ -142,6 +142,28 @@ void CSoundTags::replayVoice(const CScriptBlock& block)
         effect(block);
 }
 
+// The handler goes to the player of the slot's sound: a later sound in the
+// slot starts without one, and nothing holds it when the slot is empty.
+void CSoundTags::setFinish(const CScriptBlock& block, bool)
+{
+    const int32_t channel = m_sound.slotChannel(block.param("id"));
+    if (channel == 0)
+        return;
+    CScriptBlock handler = block;
+    handler.completeTargetFile(m_context.currentFile());
+    ITagContext* context = &m_context;
+    // It runs with the frame's deferred calls, outside the channel walk.
+    m_sound.effectManager().setFinishCallback(channel, [context, handler] {
+        context->addDeferredCall([context, handler] { context->runEventBlock(handler); });
+    });
+}
+
+void CSoundTags::deleteFinish(const CScriptBlock& block, bool)
+{
+    if (const int32_t channel = m_sound.slotChannel(block.param("id")))
+        m_sound.effectManager().clearFinishCallback(channel);
+}
+
 std::shared_ptr<CSoundTags> registerSoundTags(ITagContext& context, CEngineSound& sound,
                                               CSoundTags::PAGE_RECORDER pageRecorder)
 {
@@ -161,6 +183,8 @@ std::shared_ptr<CSoundTags> registerSoundTags(ITagContext& context, CEngineSound
     registry.add("sepan", bind(&CSoundTags::effectPan));
     registry.add("voice", bind(&CSoundTags::voice));
     registry.add("/voice", bind(&CSoundTags::voiceEnd));
+    registry.add("setonsoundfinish", bind(&CSoundTags::setFinish));
+    registry.add("delonsoundfinish", bind(&CSoundTags::deleteFinish));
     return tags;
 }
 

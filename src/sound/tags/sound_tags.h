@@ -1,6 +1,8 @@
 #pragma once
 // The music tags (splay sfadein sfadeout sstop sxfade sfade span), the effect
-// tags (seplay sefadein sefadeout sestop sefade sepan) and voice and /voice.
+// tags (seplay sefadein sefadeout sestop sefade sepan), voice and /voice, and
+// setonsoundfinish / delonsoundfinish, whose handler belongs to the sound
+// playing in the slot when the tag runs.
 // During a debug skip they only keep their saved-game records; a tag run as a
 // direct call (a record being replayed) keeps none.
 #include "script/script_block.h"
@@ -33,6 +35,8 @@ public:
     void voiceEnd(const CScriptBlock& block, bool direct);
     // A voice played again from the backlog: the sound only, no record.
     void replayVoice(const CScriptBlock& block);
+    void setFinish(const CScriptBlock& block, bool direct);
+    void deleteFinish(const CScriptBlock& block, bool direct);
 
 private:
     bool active() const;

@@ -1,6 +1,7 @@
 #include "video/tags/video_tags.h"
 
 #include "base/encoding.h"
+#include "display/layer_content.h"
 #include "display/script/engine_stage.h"
 #include "display/script/layer_history.h"
 #include "display/script/layer_tags.h"
@@ -13,6 +14,24 @@
 #include "video/theora.h"
 
 namespace velnora {
+
+namespace {
+
+// A layer's video as the display sees it.
+class CVideoContent : public ILayerContent {
+public:
+    explicit CVideoContent(std::shared_ptr<IVideoLayer> video) : m_video(std::move(video)) { }
+
+    void update() override { m_video->update(); }
+    bool isPlaying() const override { return m_video->isPlaying(); }
+    void setPaused(bool paused) override { m_video->setPaused(paused); }
+    IVideoLayer& video() { return *m_video; }
+
+private:
+    std::shared_ptr<IVideoLayer> m_video;
+};
+
+} // namespace
 
 CVideoTags::CVideoTags(ITagContext& engine, CEngineStage& stage, std::shared_ptr<CFileFactory> files,
                        std::shared_ptr<CEngineVideo> video, PAGE_RECORDER pageRecorder)
@@ -47,7 +66,6 @@ void CVideoTags::layerVideo(const CScriptBlock& block)
     if (!surface)
         return;
     const bool loop = block.has("loop") && block.param("loop") != "0";
-    ITagContext* engine = &m_engine;
     IVideoLayer::CLOCK clock = m_stage.contentClock();
     // The content chooses the decoder, not the name.
     std::shared_ptr<IVideoLayer> video = std::make_shared<CMja>(clock);
@@ -68,22 +86,40 @@ void CVideoTags::layerVideo(const CScriptBlock& block)
         object->setAnchorX(static_cast<float>(surface->getWidth()) * 0.5f);
         object->setAnchorY(static_cast<float>(surface->getHeight()) * 0.5f);
     }
-    // The handler runs after the frame's drawing, through the engine's
-    // dispatch; setonvideofinish may come before or after this tag.
-    CEngineStage* stage = &m_stage;
-    video->setFinishHandler([engine, stage, id] {
-        const auto& handlers = stage->layerTags().videoFinishHandlers();
-        auto it = handlers.find(id);
-        if (it == handlers.end())
-            return;
-        engine->addDeferredCall([engine, handler = it->second] { engine->runEventBlock(handler); });
-    });
     m_stage.layerTags().deleteLayer(id);
     std::shared_ptr<CVelnoraLayer> layer = m_stage.newLayer(image);
-    layer->setVideo(std::move(video));
+    layer->setVideo(std::make_shared<CVideoContent>(std::move(video)));
     m_stage.stage().getRoot()->setChild(id, layer);
     if (!m_stage.isReplaying())
         m_stage.history().record(id, block);
+}
+
+void CVideoTags::finishEvent(const CScriptBlock& block)
+{
+    const std::string& id = block.param("id");
+    auto layer = std::dynamic_pointer_cast<CVelnoraLayer>(m_stage.layerTags().findLayer(id));
+    auto content = layer ? std::dynamic_pointer_cast<CVideoContent>(layer->getVideo()) : nullptr;
+    if (!content)
+        return;
+    const bool set = block.name() == "setonvideofinish";
+    CScriptBlock handler = block;
+    if (set) {
+        handler.completeTargetFile(m_engine.currentFile());
+        // The handler runs after the frame's drawing, through the engine's dispatch.
+        ITagContext* engine = &m_engine;
+        content->video().setFinishHandler([engine, handler] {
+            engine->addDeferredCall([engine, handler] { engine->runEventBlock(handler); });
+        });
+    } else {
+        content->video().setFinishHandler({});
+    }
+    // The layer's history keeps the handler in force; a load replays it
+    // after the video.
+    if (m_stage.isReplaying())
+        return;
+    m_stage.history().removeTags(id, "setonvideofinish");
+    if (set)
+        m_stage.history().record(id, handler);
 }
 
 void CVideoTags::fullWindowVideo(const CScriptBlock& block)
@@ -105,6 +141,8 @@ std::shared_ptr<CVideoTags> registerVideoTags(ITagContext& engine, CEngineStage&
 {
     auto tags = std::make_shared<CVideoTags>(engine, stage, std::move(files), std::move(video), std::move(pageRecorder));
     engine.registry().add("video", [tags = tags.get()](CScriptBlock& block, bool direct) { tags->video(block, direct); });
+    engine.registry().add({ "setonvideofinish", "delonvideofinish" },
+                          [tags = tags.get()](CScriptBlock& block, bool) { tags->finishEvent(block); });
     return tags;
 }
 

@@ -2,6 +2,8 @@
 // The video tag and the engine's video service. With id the video becomes
 // a script layer (MJA or Ogg Theora, chosen by the content); without id the
 // platform's full-window player plays it while the engine waits in status 7.
+// setonvideofinish and delonvideofinish give a layer's video its finish
+// handler, which belongs to that video: a new video at the id has none.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +54,8 @@ public:
 
     // `direct`: a record being replayed, which is not recorded again.
     void video(const CScriptBlock& block, bool direct);
+    // setonvideofinish and delonvideofinish.
+    void finishEvent(const CScriptBlock& block);
 
     static constexpr const char* kFileNotFound = "指定されたファイルは見つかりません。";
     static constexpr const char* kUnsupported = "指定されたファイルは非対応形式です。";
@@ -67,7 +71,7 @@ private:
     PAGE_RECORDER m_pageRecorder;
 };
 
-// Registers the video tag; the engine, the stage and the service must
+// Registers the video tags; the engine, the stage and the service must
 // outlive the registration.
 std::shared_ptr<CVideoTags> registerVideoTags(ITagContext& engine, CEngineStage& stage,
                                               std::shared_ptr<CFileFactory> files,

@@ -105,7 +105,7 @@ TEST(SoundGame, IntroThenLoopBodyOverAndOver)
 TEST(SoundGame, OneShotFinishEventFiresOnceAfterTheLastSample)
 {
     CGameRun run = runSound(
-        { { "main.iet", std::string("[setonsoundfinish id=fx label=done]\n[seplay id=fx file=fx.wav]\n") + kForever
+        { { "main.iet", std::string("[seplay id=fx file=fx.wav]\n[setonsoundfinish id=fx label=done]\n") + kForever
               + "*done\n[var name=finished data=1]\n[seplay id=mark file=mark.wav loop=1]\n" + kForever },
           { "fx.wav", toneWave(3000, 3000, 3000) },
           { "mark.wav", toneWave(500, 500, 441) } },
@@ -120,6 +120,46 @@ TEST(SoundGame, OneShotFinishEventFiresOnceAfterTheLastSample)
     EXPECT_LE(mark, msSample(2000) + msSample(34));
     for (size_t i = 3000; i < mark; ++i)
         ASSERT_EQ(out.left[i], 0) << i;
+}
+
+// The handler belongs to the sound playing in the slot when the tag runs;
+// `count` says how often it ran.
+TEST(SoundGame, FinishHandlerBelongsToTheSoundPlayingWhenItIsSet)
+{
+    struct CCase {
+        const char* name;
+        std::string script;
+        const char* count;
+    };
+    const std::string play = "[seplay id=fx file=fx.wav buffer=-1]\n";
+    const std::string set = "[setonsoundfinish id=fx label=handler call=1]\n";
+    const std::string ended = "[wait se=fx]\n[wait time=100]\n";
+    const CCase cases[] = {
+        { "once for its sound", play + set + ended, "1" },
+        { "not for the next sound in the slot", play + set + ended + play + ended, "1" },
+        { "nothing before the slot has a sound", set + play + ended, "0" },
+        { "removed by delonsoundfinish", play + set + "[delonsoundfinish id=fx]\n" + ended, "0" },
+        { "the slot without id", "[seplay file=fx.wav buffer=-1]\n[setonsoundfinish label=handler call=1]\n"
+                                 "[wait time=300]\n",
+          "1" },
+        // The sound that had the handler is gone with the load; the one
+        // played after it has none.
+        { "cleared by a load",
+          "[seplay id=fx file=long.wav buffer=-1]\n[save file=one.dat]\n[if estimate=\"$g.loaded == 1\"]\n" + play
+              + ended + "[var name=done data=1]\n" + kForever + "[/if]\n" + set
+              + "[var name=g.loaded data=1]\n[load file=one.dat]\n",
+          "0" },
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameRun run = runSound({ { "main.iet", "[var name=count data=0]\n" + c.script + "[var name=done data=1]\n"
+                                                    + kForever + "*handler\n[var name=count data=\"$count + 1\"]\n[return]\n" },
+                                  { "fx.wav", toneWave(3000, 3000, 441) },
+                                  { "long.wav", toneWave(3000, 3000, 44100) } },
+                                60);
+        EXPECT_EQ(run.var("done"), "1") << run.log;
+        EXPECT_EQ(run.var("count"), c.count) << run.log;
+    }
 }
 
 TEST(SoundGame, WaitForAnEffectEndsWhenItStops)

@@ -114,8 +114,8 @@ TEST(VideoGame, LoopingLayerNeverFinishesAndTheFinishHandlerRunsOnce)
 
     CShots none;
     const CGameRun finished = run(
-        { { "main.iet", std::string("[var name=count data=0]\n[setonvideofinish id=v label=fin]\n"
-                                    "[video id=v file=clip]\n[flip]\n")
+        { { "main.iet", std::string("[var name=count data=0]\n[video id=v file=clip]\n"
+                                    "[setonvideofinish id=v label=fin]\n[flip]\n")
                             + kForever + "*fin\n[var name=count data=\"$count + 1\"]\n" + kForever },
           { "clip.ogv", threeColours() } },
         60, none);
@@ -195,6 +195,105 @@ TEST(VideoGame, LoadedSlotBringsTheLayerVideoBackButNotTheMovie)
                 || near(layer, kBluePixel, kTolerance))
         << std::hex << layer;
     EXPECT_EQ(shots.at(40, 400, 300) & 0xFFFFFFu, 0u);
+}
+
+} // namespace
+} // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+std::string threeColourMja()
+{
+    return makeMja(10, false,
+                   { { solidJpeg(16, 16, 255, 0, 0), "" }, { solidJpeg(16, 16, 0, 255, 0), "" },
+                     { solidJpeg(16, 16, 0, 0, 255), "" } });
+}
+
+// The handler belongs to the video at `id` when the tag runs; `count` says
+// how often it ran.
+TEST(VideoGame, FinishHandlerBelongsToItsVideo)
+{
+    struct CCase {
+        const char* name;
+        const char* script;
+        const char* count;
+    };
+    const CCase cases[] = {
+        { "once for its video", "[video id=v file=clip]\n[setonvideofinish id=v label=handler call=1]\n", "1" },
+        { "nothing before the video exists", "[setonvideofinish id=v label=handler call=1]\n[video id=v file=clip]\n",
+          "0" },
+        { "not for the next video at the id",
+          "[video id=v file=clip]\n[setonvideofinish id=v label=handler call=1]\n[video id=v file=clip]\n", "0" },
+        { "removed by delonvideofinish",
+          "[video id=v file=clip]\n[setonvideofinish id=v label=handler call=1]\n[delonvideofinish id=v]\n", "0" },
+        { "moved by lyrename",
+          "[video id=v file=clip]\n[setonvideofinish id=v label=handler call=1]\n[lyrename id=v to=w]\n", "1" },
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CShots none;
+        const CGameRun result = run({ { "main.iet", std::string("[var name=count data=0]\n") + c.script
+                                                        + "[flip]\n[wait time=500]\n[var name=done data=1]\n" + kForever
+                                                        + "*handler\n[var name=count data=\"$count + 1\"]\n[return]\n" },
+                                      { "clip.ogv", threeColours() } },
+                                    40, none);
+        EXPECT_EQ(result.var("done"), "1") << result.log;
+        EXPECT_EQ(result.var("count"), c.count) << result.log;
+    }
+}
+
+// A save made while a renamed video with a handler plays, loaded by a new
+// run: the layer's history brings the video back with its handler.
+TEST(VideoGame, LoadedSlotBringsTheFinishHandlerBackWithTheVideo)
+{
+    CTempDir saves;
+    auto play = [&](const std::string& boot, int64_t frames) {
+        CGameSetup setup;
+        setup.files = { { "system.ini", systemIni() + "BOOT=" + boot + "\n" },
+                        { "main.iet", std::string("[video id=v file=clip]\n[setonvideofinish id=v label=fin]\n"
+                                                  "[lyrename id=v to=w]\n[flip]\n[save file=one.dat]\n")
+                                          + kForever + "*fin\n[var name=finished data=1]\n" + kForever },
+                        { "load.iet", "[load file=one.dat]\n" },
+                        { "clip.ogv", threeColours() } };
+        setup.frames = frames;
+        setup.saveDirectoryOption = false;
+        setup.extraArguments = { "--save-dir=" + saves.str() };
+        CGameRun result = runGame(setup);
+        EXPECT_EQ(result.exitCode, 0) << result.errors;
+        return result;
+    };
+    const CGameRun saved = play("main.iet", 3);
+    EXPECT_EQ(saved.var("finished"), "");
+    const CGameRun loaded = play("load.iet", 40);
+    EXPECT_EQ(loaded.var("finished"), "1") << loaded.log;
+}
+
+// The back page is drawn with its video brought up to date, frame after
+// frame: at 500 ms into a 1 s fade the 300 ms clip shows its last (blue)
+// frame at about half strength, and the wait for it ends with the fade.
+TEST(VideoGame, NewVideoLayerPlaysDuringTheTransitionThatBringsItIn)
+{
+    const std::pair<const char*, std::string> clips[] = {
+        { "clip.ogv", threeColours() },
+        { "clip.mja", threeColourMja() },
+    };
+    for (const auto& [name, clip] : clips) {
+        SCOPED_TRACE(name);
+        CShots shots;
+        shots.frames = { 30 };
+        const CGameRun result
+            = run({ { "main.iet", std::string("[video id=v file=clip]\n[trans type=1 time=1000]\n[wait video=v]\n"
+                                              "[var name=done data=1]\n")
+                                      + kForever },
+                    { name, clip } },
+                  66, shots);
+        const uint32_t pixel = shots.at(30);
+        EXPECT_GT(pixel & 0xFFu, 0x60u) << std::hex << pixel;
+        EXPECT_LT((pixel >> 16) & 0xFFu, 0x20u) << std::hex << pixel;
+        EXPECT_LT((pixel >> 8) & 0xFFu, 0x20u) << std::hex << pixel;
+        EXPECT_EQ(result.var("done"), "1");
+    }
 }
 
 } // namespace
