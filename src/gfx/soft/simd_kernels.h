@@ -213,7 +213,10 @@ inline typename S::V bilinearBlock(const TSampleBlock<S::kPixels>& block, size_t
 // and weights of the eight pixels worked out in 32-bit lanes instead of one
 // pixel at a time. Every position of a full block lies inside the source,
 // below 2^30 in 16.16, so 32-bit lanes hold u + k du exactly; `steps` holds
-// k du and k dv for k = 0..7.
+// k du and k dv for k = 0..7. Each pixel's pair p00, p10 is interleaved byte
+// by byte, so that one multiply-add of 16-bit lanes gives the horizontal step
+// p00 (256 - fx) + p10 fx of a channel in a 32-bit lane, where the vertical
+// step (top (256 - fy) + bottom fy) >> 16 fits as well: the scalar formula itself.
 template <class S, bool OPAQUE>
 inline __m256i bilinearWideBlock(const uint8_t* base, size_t pitch, int64_t u, int64_t v, __m256i stepsU,
                                  __m256i stepsV)
@@ -228,19 +231,33 @@ inline __m256i bilinearWideBlock(const uint8_t* base, size_t pitch, int64_t u, i
     const uint8_t* pairs[8];
     for (int32_t j = 0; j < 8; ++j)
         pairs[j] = base + offset[j];
-    // a half block's lanes: pixel k's weight in the four lanes of its pixel
-    const __m256i byte = _mm256_set1_epi32(255);
+    const __m256i byte = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
     const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(uu, 8), byte);
     const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vv, 8), byte);
-    const auto spread = [](__m256i f, __m256i order) {
-        const __m256i w = _mm256_permutevar8x32_epi32(f, order);
-        return _mm256_or_si256(w, _mm256_slli_epi32(w, 16));
-    };
-    const __m256i first = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-    const __m256i second = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-    const __m256i pixels
-        = S::packOrdered(bilinearHalfWeighed<S>(pairs, pitch, spread(fx, first), spread(fy, first)),
-                         bilinearHalfWeighed<S>(pairs + 4, pitch, spread(fx, second), spread(fy, second)));
+    // (256 - fx, fx) as the two 16-bit halves of each pixel's 32-bit lane
+    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
+    const __m256i wy0 = _mm256_sub_epi32(full, fy);
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2,
+                                                6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    __m256i halves[2];
+    for (int32_t h = 0; h < 2; ++h) {
+        // per 128-bit lane two pixels: the low lane k and k + 1, the high lane k + 2 and k + 3
+        const __m256i t = _mm256_shuffle_epi8(S::loadPairs(pairs + 4 * h, 0), interleave);
+        const __m256i b = _mm256_shuffle_epi8(S::loadPairs(pairs + 4 * h, pitch), interleave);
+        const int32_t k = 4 * h;
+        const __m256i first = _mm256_setr_epi32(k, k, k, k, k + 2, k + 2, k + 2, k + 2);
+        const __m256i second = _mm256_setr_epi32(k + 1, k + 1, k + 1, k + 1, k + 3, k + 3, k + 3, k + 3);
+        const auto pixel = [&](__m256i top, __m256i bottom, __m256i order) {
+            const __m256i w = _mm256_permutevar8x32_epi32(wx, order);
+            const __m256i upper = _mm256_madd_epi16(top, w), lower = _mm256_madd_epi16(bottom, w);
+            return _mm256_srli_epi32(
+                _mm256_add_epi32(_mm256_mullo_epi32(upper, _mm256_permutevar8x32_epi32(wy0, order)),
+                                 _mm256_mullo_epi32(lower, _mm256_permutevar8x32_epi32(fy, order))),
+                16);
+        };
+        halves[h] = _mm256_packus_epi32(pixel(S::lo8(t), S::lo8(b), first), pixel(S::hi8(t), S::hi8(b), second));
+    }
+    const __m256i pixels = S::packOrdered(halves[0], halves[1]);
     return OPAQUE ? S::bor(pixels, S::set32(kOpaqueAlpha)) : pixels;
 }
 
