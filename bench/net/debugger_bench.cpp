@@ -5,6 +5,7 @@
 //     picture, all the frame does (the PNG is encoded on another thread).
 //   BM_ScreenEncode: that encoding, for comparison (not the frame's).
 //   BM_StateRefresh: GET /velnora/api/state's JSON.
+//   BM_LayersWalkOnly: the walk of BM_LayersRefresh without its JSON.
 #include "app/launcher/debug_session.h"
 #include "display/layer_set.h"
 #include "gfx/image/png.h"
@@ -89,5 +90,16 @@ void BM_StateRefresh(benchmark::State& state)
 }
 BENCHMARK(BM_StateRefresh)->Unit(benchmark::kMicrosecond);
 
+} // namespace
+} // namespace velnora
+namespace velnora {
+namespace {
+void BM_LayersWalkOnly(benchmark::State& state)
+{
+    const std::shared_ptr<CLayerSet> root = layerTree(50, 9);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CDebugSession::layerTree(*root));
+}
+BENCHMARK(BM_LayersWalkOnly)->Unit(benchmark::kMicrosecond);
 } // namespace
 } // namespace velnora

@@ -110,7 +110,7 @@ TEST(ScriptPosition, TheDebuggerHoldsTheScenarioBetweenBlocks)
 
 TEST(ScriptPosition, BreakpointsAreListedByFileAndLine)
 {
-    CEngineHarness harness({ { "main.iet", "[stop]\n" } });
+    CEngineHarness harness(FILES { { "main.iet", "[stop]\n" } });
     IScriptPosition& position = harness.engine().scriptPosition();
     position.setBreakpoint("b.iet", 2, true);
     position.setBreakpoint("a.iet", 9, true);

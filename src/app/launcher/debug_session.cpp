@@ -389,8 +389,16 @@ std::optional<CDebugState> CDebugSession::state()
         state.waits.emplace_back("video");
     if (m_context->status() == STATUS_HTTP)
         state.waits.emplace_back("http");
-    for (const auto& [file, line] : trace())
-        state.stack.emplace_back(utf8(file), line);
+    // A position points at its next block. A caller's running block is the
+    // call before it, and so is a waiting tag's; paused, the next block is
+    // the one about to run.
+    const std::vector<IScriptPosition::CFrame> frames = m_position->frames();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        const int32_t index = it == frames.rbegin() && state.paused ? it->index : it->index - 1;
+        const CScriptData* script = it->file.empty() ? nullptr : m_position->script(it->file);
+        const bool known = script && index >= 0 && static_cast<size_t>(index) < script->blocks.size();
+        state.stack.emplace_back(utf8(it->file), known ? script->blocks[static_cast<size_t>(index)].line() : it->line);
+    }
     for (const auto& [file, line] : m_position->breakpoints())
         state.breakpoints.emplace_back(utf8(file), line);
     state.frame = m_frame;

@@ -1,6 +1,7 @@
 #include "net/debug/debug_json.h"
 
 #include "base/encoding.h"
+#include "net/debug/json_writer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -8,85 +9,91 @@ namespace velnora {
 
 namespace {
 
-using JSON = nlohmann::json;
-
-// Invalid UTF-8 is replaced rather than thrown at.
-std::string dumped(const JSON& value)
+void writePositions(CJsonWriter& json, const std::vector<std::pair<std::string, int32_t>>& list)
 {
-    return value.dump(-1, ' ', false, JSON::error_handler_t::replace);
-}
-
-JSON positions(const std::vector<std::pair<std::string, int32_t>>& list)
-{
-    JSON array = JSON::array();
+    json.beginArray();
     for (const auto& [file, line] : list)
-        array.push_back({ { "file", file }, { "line", line } });
-    return array;
+        json.beginObject().key("file").value(file).key("line").value(line).endObject();
+    json.endArray();
 }
 
-void addLayer(JSON& array, const CDebugLayer& layer)
+void writeLayer(CJsonWriter& json, const CDebugLayer& layer)
 {
-    JSON children = JSON::array();
+    json.beginObject()
+        .key("path").value(layer.path)
+        .key("kind").value(layer.kind)
+        .key("visible").value(layer.visible)
+        .key("left").value(layer.left)
+        .key("top").value(layer.top)
+        .key("width").value(layer.width)
+        .key("height").value(layer.height)
+        .key("alpha").value(layer.alpha)
+        .key("mode").value(layer.mode)
+        .key("children").beginArray();
     for (const CDebugLayer& child : layer.children)
-        addLayer(children, child);
-    array.push_back({ { "path", layer.path },
-                      { "kind", layer.kind },
-                      { "visible", layer.visible },
-                      { "left", layer.left },
-                      { "top", layer.top },
-                      { "width", layer.width },
-                      { "height", layer.height },
-                      { "alpha", layer.alpha },
-                      { "mode", layer.mode },
-                      { "children", std::move(children) } });
+        writeLayer(json, child);
+    json.endArray().endObject();
 }
 
 } // namespace
 
 std::string CDebugJson::state(const CDebugState& state)
 {
-    const JSON body = { { "status", state.status },
-                        { "statusName", state.statusName },
-                        { "paused", state.paused },
-                        { "waits", state.waits },
-                        { "file", state.stack.empty() ? std::string() : state.stack.front().first },
-                        { "line", state.stack.empty() ? 0 : state.stack.front().second },
-                        { "stack", positions(state.stack) },
-                        { "breakpoints", positions(state.breakpoints) },
-                        { "frame", state.frame },
-                        { "width", state.width },
-                        { "height", state.height } };
-    return dumped(body);
+    CJsonWriter json;
+    json.beginObject()
+        .key("status").value(state.status)
+        .key("statusName").value(state.statusName)
+        .key("paused").value(state.paused)
+        .key("waits").beginArray();
+    for (const std::string& wait : state.waits)
+        json.value(wait);
+    json.endArray()
+        .key("file").value(state.stack.empty() ? std::string() : state.stack.front().first)
+        .key("line").value(state.stack.empty() ? 0 : state.stack.front().second)
+        .key("stack");
+    writePositions(json, state.stack);
+    json.key("breakpoints");
+    writePositions(json, state.breakpoints);
+    json.key("frame").value(state.frame).key("width").value(state.width).key("height").value(state.height).endObject();
+    return json.take();
 }
 
 std::string CDebugJson::layers(const std::vector<CDebugLayer>& roots)
 {
-    JSON array = JSON::array();
+    CJsonWriter json;
+    json.reserve(64 * 1024);
+    json.beginObject().key("layers").beginArray();
     for (const CDebugLayer& layer : roots)
-        addLayer(array, layer);
-    return dumped(JSON { { "layers", std::move(array) } });
+        writeLayer(json, layer);
+    json.endArray().endObject();
+    return json.take();
 }
 
 std::string CDebugJson::variables(const std::vector<std::pair<std::string, std::string>>& variables)
 {
-    JSON body = JSON::object();
+    CJsonWriter json;
+    json.beginObject();
     for (const auto& [name, value] : variables)
-        body[engineToUtf8(name, os::CONVERT::REPLACE).value_or(name)]
-            = engineToUtf8(value, os::CONVERT::REPLACE).value_or(value);
-    return dumped(body);
+        json.key(engineToUtf8(name, os::CONVERT::REPLACE).value_or(name))
+            .value(engineToUtf8(value, os::CONVERT::REPLACE).value_or(value));
+    json.endObject();
+    return json.take();
 }
 
 std::string CDebugJson::log(const std::vector<CDebugLogLine>& lines)
 {
-    JSON array = JSON::array();
+    CJsonWriter json;
+    json.beginObject().key("lines").beginArray();
     for (const CDebugLogLine& line : lines)
-        array.push_back({ { "serial", line.serial }, { "level", line.level }, { "text", line.text } });
-    return dumped(JSON { { "lines", std::move(array) } });
+        json.beginObject().key("serial").value(line.serial).key("level").value(line.level).key("text").value(line.text).endObject();
+    json.endArray().endObject();
+    return json.take();
 }
 
 std::optional<CDebugJson::CBreakpoint> CDebugJson::breakpoint(const std::string& body)
 {
-    const JSON value = JSON::parse(body, nullptr, false);
+    // parsed without exceptions: a bad body is a discarded value
+    const nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
     if (!value.is_object())
         return std::nullopt;
     const auto file = value.find("file");

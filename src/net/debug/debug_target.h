@@ -31,7 +31,8 @@ struct CDebugState {
     bool paused = false;
     // What the engine waits for: "click", "time", "text", "sound", "video", "http".
     std::vector<std::string> waits;
-    // The current position first, then each caller outwards.
+    // The running block's file and line (the current position's first,
+    // then each caller's call outwards); paused, the block to run next.
     std::vector<std::pair<std::string, int32_t>> stack;
     std::vector<std::pair<std::string, int32_t>> breakpoints;
     int64_t frame = 0;
