@@ -9,25 +9,6 @@ namespace velnora {
 
 namespace {
 
-using PARAMS = ITweenTagContext::PARAMS;
-
-const std::string& param(const PARAMS& params, const std::string& key)
-{
-    static const std::string empty;
-    const auto it = params.find(key);
-    return it == params.end() ? empty : it->second;
-}
-
-bool has(const PARAMS& params, const char* key)
-{
-    return params.count(key) != 0;
-}
-
-double toDouble(const std::string& text)
-{
-    return std::strtod(text.c_str(), nullptr);
-}
-
 uint32_t toMilliseconds(const std::string& text)
 {
     const int32_t value = atoi32(text);
@@ -39,11 +20,6 @@ int32_t toCount(const std::string& text)
 {
     const int32_t value = atoi32(text);
     return value < 0 ? -1 : value;
-}
-
-bool toBool(const PARAMS& params, const char* key)
-{
-    return has(params, key) && param(params, key) != "0";
 }
 
 using SETTER = std::function<void(float)>;
@@ -106,48 +82,48 @@ void CTweenTags::registerFor(ITweenTagContext& context, const std::string& id, C
         context.getStage().addTweenId(target.registryName, tweenId);
 }
 
-void CTweenTags::lytween(ITweenTagContext& context, const PARAMS& params)
+void CTweenTags::lytween(ITweenTagContext& context, const CScriptBlock& block)
 {
-    const std::string& id = param(params, "id");
+    const std::string& id = block.param("id");
     const CTarget target = resolve(context.getStage(), id);
     if (!target.object()) {
         context.report(ITagReport::LEVEL_ERROR, kLayerNotFound);
         return;
     }
-    const std::string& property = param(params, "param");
+    const std::string& property = block.param("param");
     SETTER setter;
     double divisor = 1.0;
     if (!propertySetter(property, holdTarget(target), setter, divisor)) {
         context.report(ITagReport::LEVEL_WARNING, kBadParam);
         return;
     }
-    const double from = toDouble(param(params, "from")) / divisor;
-    const double to = toDouble(param(params, "to")) / divisor;
-    const uint32_t duration = toMilliseconds(param(params, has(params, "time") ? "time" : "msec"));
+    const double from = block.numberParam("from") / divisor;
+    const double to = block.numberParam("to") / divisor;
+    const uint32_t duration = toMilliseconds(block.param(block.has("time") ? "time" : "msec"));
     auto tween = std::make_unique<CFloatTween>(setter, from, to, duration);
     int32_t repeat = 0;
     int32_t yoyo = 0;
-    if (has(params, "loop"))
-        repeat = toCount(param(params, "loop"));
-    else if (has(params, "repeat"))
-        repeat = toCount(param(params, "repeat"));
-    else if (has(params, "yoyo"))
-        yoyo = toCount(param(params, "yoyo"));
-    tween->setDelay(toMilliseconds(param(params, "delay")))
-        .setEase(easeFromName(param(params, "ease")))
+    if (block.has("loop"))
+        repeat = toCount(block.param("loop"));
+    else if (block.has("repeat"))
+        repeat = toCount(block.param("repeat"));
+    else if (block.has("yoyo"))
+        yoyo = toCount(block.param("yoyo"));
+    tween->setDelay(toMilliseconds(block.param("delay")))
+        .setEase(easeFromName(block.param("ease")))
         .setRepeat(repeat)
         .setYoyo(yoyo)
-        .setLoopDelay(toMilliseconds(param(params, "loopdelay")));
+        .setLoopDelay(toMilliseconds(block.param("loopdelay")));
     tween->write(from);
 
-    const bool removeLayer = toBool(params, "delete");
-    if (toBool(params, "sync")) {
-        tween->setCompletion(context.makeCompletion(ITweenTagContext::COMPLETION_SYNC, params));
+    const bool removeLayer = block.flag("delete");
+    if (block.flag("sync")) {
+        tween->setCompletion(context.makeCompletion(ITweenTagContext::COMPLETION_SYNC, block));
         context.beginTweenWait();
     } else if (removeLayer) {
-        tween->setCompletion(context.makeCompletion(ITweenTagContext::COMPLETION_DELETE, params));
-    } else if (has(params, "file") || has(params, "label") || has(params, "handler")) {
-        tween->setCompletion(context.makeCompletion(ITweenTagContext::COMPLETION_EVENT, params));
+        tween->setCompletion(context.makeCompletion(ITweenTagContext::COMPLETION_DELETE, block));
+    } else if (block.has("file") || block.has("label") || block.has("handler")) {
+        tween->setCompletion(context.makeCompletion(ITweenTagContext::COMPLETION_EVENT, block));
     }
 
     if (m_open) {
@@ -161,18 +137,18 @@ void CTweenTags::lytween(ITweenTagContext& context, const PARAMS& params)
     if (context.isReplaying())
         return;
     if (repeat == -1 || yoyo == -1 || removeLayer) {
-        context.recordHistory(id, "lytween", params);
+        context.recordHistory(id, "lytween", block.params());
         return;
     }
     // The state a loaded save should show: where the tween will rest.
     const bool endsAtFrom = repeat == 0 && yoyo % 2 == 1;
-    PARAMS prop { { "id", id }, { property, param(params, endsAtFrom ? "from" : "to") } };
+    PARAMS prop { { "id", id }, { property, block.param(endsAtFrom ? "from" : "to") } };
     context.recordHistory(id, "lyprop", prop);
 }
 
-void CTweenTags::lytweendel(ITweenTagContext& context, const PARAMS& params)
+void CTweenTags::lytweendel(ITweenTagContext& context, const CScriptBlock& block)
 {
-    const std::string& id = param(params, "id");
+    const std::string& id = block.param("id");
     const CTarget target = resolve(context.getStage(), id);
     if (target.layer) {
         context.finishLayerTweens(target.layer);

@@ -1,6 +1,6 @@
 #pragma once
 // The layer tween tags lytween, lytweendel and tweenset ... /tweenset as
-// functions over a tag's parameters. What they need of the engine (error
+// functions over a tag's block. What they need of the engine (error
 // reports, completion actions, the layer history, the tween registrations of
 // script layers) comes through ITweenTagContext, so the engine can register
 // them with its tag registry.
@@ -14,6 +14,7 @@
 #include "base/tag_report.h"
 #include "display/layer_set.h"
 #include "display/stage.h"
+#include "script/script_block.h"
 #include "tween/tween_queue.h"
 #include "tween/tween_table.h"
 
@@ -34,7 +35,7 @@ public:
     // The tween registrations of a script layer.
     virtual void addLayerTweenId(const std::shared_ptr<CLayerSet>& layer, CTweenTable::ID id) = 0;
     virtual void finishLayerTweens(const std::shared_ptr<CLayerSet>& layer) = 0;
-    virtual COMPLETION makeCompletion(int32_t kind, const PARAMS& params) = 0;
+    virtual COMPLETION makeCompletion(int32_t kind, const CScriptBlock& block) = 0;
     // The script waits until the tween's completion resumes it.
     virtual void beginTweenWait() = 0;
     // Replaying the layer history of a loaded save: nothing is recorded.
@@ -50,8 +51,8 @@ public:
     static constexpr const char* kLayerNotFound = "指定されたレイヤーが見つかりません。";
     static constexpr const char* kBadParam = "paramパラメータが不正です。";
 
-    void lytween(ITweenTagContext& context, const PARAMS& params);
-    void lytweendel(ITweenTagContext& context, const PARAMS& params);
+    void lytween(ITweenTagContext& context, const CScriptBlock& block);
+    void lytweendel(ITweenTagContext& context, const CScriptBlock& block);
     void tweenset(ITweenTagContext& context);
     void endTweenset(ITweenTagContext& context);
     bool isCollecting() const { return m_open != nullptr; }

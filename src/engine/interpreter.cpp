@@ -55,16 +55,16 @@ void CInterpreter::registerTags()
     });
     m_registry.add("jump", [this](CScriptBlock& block, bool) {
         if (jumpTo(block.param("label"), block.param("file")))
-            m_context.reportAt(ITagContext::LEVEL_ERROR, block, "%s", engineText(kPlaceNotFound).c_str());
+            m_context.reportAt(ITagContext::LEVEL_ERROR, block, std::string_view(kPlaceNotFound));
     });
     m_registry.add("call", [this](CScriptBlock& block, bool) {
         if (callTo(block.param("label"), block.param("file")))
-            m_context.reportAt(ITagContext::LEVEL_ERROR, block, "%s", engineText(kPlaceNotFound).c_str());
+            m_context.reportAt(ITagContext::LEVEL_ERROR, block, std::string_view(kPlaceNotFound));
     });
     m_registry.add("tag", [this](CScriptBlock& block, bool direct) {
         std::vector<std::string> items = splitEscaped(block.param("data"));
         if (items.empty() || items.size() % 2 == 0) {
-            m_context.reportAt(ITagContext::LEVEL_ERROR, block, "%s", engineText(kBadParameters).c_str());
+            m_context.reportAt(ITagContext::LEVEL_ERROR, block, std::string_view(kBadParameters));
             return;
         }
         CScriptBlock inner(items[0], {}, block.line());
@@ -232,7 +232,7 @@ void CInterpreter::callMacro(const CScriptBlock& block)
             scope->setString(key, value);
         return;
     }
-    m_context.reportAt(ITagContext::LEVEL_ERROR, block, "%s", engineText(kUnknownTag).c_str());
+    m_context.reportAt(ITagContext::LEVEL_ERROR, block, std::string_view(kUnknownTag));
 }
 
 bool CInterpreter::jumpTo(const std::string& label, const std::string& file)

@@ -77,7 +77,7 @@ public:
     }
     void report(LEVEL level, std::string_view utf8) override
     {
-        m_engine.reportText(level, &m_block, engineText(utf8));
+        m_engine.reportAt(level, m_block, utf8);
     }
 
 private:

@@ -80,17 +80,6 @@ int random(lua_State* L)
     return 1;
 }
 
-os::CODEPAGE codePageOf(TEXT_ENCODING encoding)
-{
-    switch (encoding) {
-    case TEXT_ENCODING::SJIS: return os::CODEPAGE::CP932;
-    case TEXT_ENCODING::EUC: return os::CODEPAGE::EUCJP;
-    case TEXT_ENCODING::JIS: return os::CODEPAGE::ISO2022JP;
-    case TEXT_ENCODING::UTF8: break;
-    }
-    return os::CODEPAGE::UTF8;
-}
-
 // As the var tag's convert_encoding: `from` defaults to what the text looks
 // like, and text that does not convert stays as it is.
 int convertEncoding(lua_State* L)

@@ -3,7 +3,10 @@
 #include "base/atoi.h"
 #include "bytes/serializer/serializer.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace velnora {
 
@@ -25,17 +28,55 @@ bool CScriptBlock::flag(const std::string& key, bool absent) const
     return it == m_params.end() ? absent : it->second != "0";
 }
 
-double CScriptBlock::numberParam(const std::string& key) const
+double CScriptBlock::toNumber(const std::string& text)
 {
-    return std::strtod(param(key).c_str(), nullptr);
+    const double value = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max() ? value : 0.0;
 }
 
-uint32_t CScriptBlock::toColor(const std::string& text)
+namespace {
+
+// strtoul base 16 as a 32-bit unsigned long reads it: blanks, a sign, "0x",
+// then digits; a magnitude past 32 bits saturates, a minus negates.
+uint32_t hexValue(const std::string& text)
 {
-    const auto value = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
-    const bool prefixed = text.size() == 8 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    if (text.size() == 6 || prefixed)
-        return value | 0xFF000000u;
+    size_t pos = 0;
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+        negative = text[pos++] == '-';
+    auto digit = [&](size_t at) {
+        return at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at]));
+    };
+    if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X') && digit(pos + 2))
+        pos += 2;
+    uint64_t value = 0;
+    for (; digit(pos); ++pos) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[pos])));
+        value = value * 16 + static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+        if (value > UINT32_MAX)
+            return UINT32_MAX;
+    }
+    const auto result = static_cast<uint32_t>(value);
+    return negative ? 0u - result : result;
+}
+
+} // namespace
+
+uint32_t CScriptBlock::toColor(const std::string& text, COLOR_FORM form)
+{
+    const uint32_t value = hexValue(text);
+    switch (form) {
+    case COLOR_RGB:
+        return value & 0xFFFFFFu;
+    case COLOR_ARGB: {
+        const bool prefixed = text.size() == 8 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+        return text.size() == 6 || prefixed ? value | 0xFF000000u : value;
+    }
+    case COLOR_AS_WRITTEN:
+        break;
+    }
     return value;
 }
 

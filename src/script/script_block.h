@@ -71,12 +71,21 @@ public:
     int32_t intParam(const std::string& key) const;
     // The tags' boolean: anything but exactly "0"; `absent` when missing.
     bool flag(const std::string& key, bool absent = false) const;
-    // The leading decimal number as atof reads it.
-    double numberParam(const std::string& key) const;
-    // Hexadecimal colour; six digits (or "0x" and six) are opaque RGB,
-    // anything else is taken as ARGB.
-    uint32_t colorParam(const std::string& key) const { return toColor(param(key)); }
-    static uint32_t toColor(const std::string& text);
+    // The leading decimal number as atof reads it; 0 when there is none, and
+    // for what no float holds ("inf", "nan", 1e39): every such value ends in one.
+    double numberParam(const std::string& key) const { return toNumber(param(key)); }
+    static double toNumber(const std::string& text);
+
+    // How a colour's alpha byte is read.
+    enum COLOR_FORM : uint8_t {
+        COLOR_AS_WRITTEN, // the value as it stands (link colours, colormultiply)
+        COLOR_RGB,        // 0xRRGGBB: an alpha byte is dropped (text colours)
+        COLOR_ARGB,       // six digits (or "0x" and six) are opaque, anything else 0xAARRGGBB
+    };
+    // Hexadecimal as strtoul base 16 reads it ("0x" allowed, 0 when none),
+    // saturated at 32 bits, then taken in `form`.
+    uint32_t colorParam(const std::string& key, COLOR_FORM form) const { return toColor(param(key), form); }
+    static uint32_t toColor(const std::string& text, COLOR_FORM form);
     // An event or jump target copied into a handler block: a label without
     // a file means the file it was written in, which may no longer be
     // current when the block runs.

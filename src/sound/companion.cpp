@@ -1,5 +1,7 @@
 #include "sound/companion.h"
 
+#include "fs/memory_file.h"
+
 namespace velnora {
 
 std::optional<std::string> companionName(std::string_view path)
@@ -26,6 +28,15 @@ std::shared_ptr<CFile> openCompanionFile(const CFile& file, const CFileFactory* 
     if (!companion || companion->open(*name))
         return nullptr;
     return companion;
+}
+
+bool loadToMemory(std::shared_ptr<CFile>& file, ISound* companion)
+{
+    std::shared_ptr<CMemoryFile> copy = CMemoryFile::copyOf(*file);
+    if (!copy || (companion && companion->loadToMemory()))
+        return true;
+    file = std::move(copy);
+    return false;
 }
 
 } // namespace velnora

@@ -124,13 +124,7 @@ void CVorbis::openCompanion()
 
 bool CVorbis::loadToMemory()
 {
-    if (!m_decoder)
-        return true;
-    std::shared_ptr<CMemoryFile> copy = CMemoryFile::copyOf(*m_file);
-    if (!copy || (m_companion && m_companion->loadToMemory()))
-        return true;
-    m_file = std::move(copy);
-    return false;
+    return !m_decoder || velnora::loadToMemory(m_file, m_companion.get());
 }
 
 // One ov_read call into `out`; 0 at the end (which it marks), -1 on an error.

@@ -89,13 +89,7 @@ void CWave::openCompanion()
 
 bool CWave::loadToMemory()
 {
-    if (!m_open)
-        return true;
-    std::shared_ptr<CMemoryFile> copy = CMemoryFile::copyOf(*m_file);
-    if (!copy || (m_companion && m_companion->loadToMemory()))
-        return true;
-    m_file = std::move(copy);
-    return false;
+    return !m_open || velnora::loadToMemory(m_file, m_companion.get());
 }
 
 int64_t CWave::readData(void* buffer, size_t bytes)

@@ -23,6 +23,12 @@ std::string formatText(const char* format, va_list arguments)
 
 } // namespace
 
+void ITagContext::reportAt(int32_t level, const CScriptBlock& block, std::string_view utf8)
+{
+    if (isReportEnabled(level))
+        reportText(level, &block, engineText(utf8));
+}
+
 void ITagContext::report(int32_t level, const char* format, ...)
 {
     if (!isReportEnabled(level))

@@ -19,6 +19,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velnora {
@@ -89,8 +90,13 @@ public:
     virtual const CDynamicVariables& settings() const = 0;
     virtual CFileContext& files() = 0;
 
+    // A finished message at `block`, UTF-8 as written in our sources: it is
+    // converted here. Text already in the engine encoding (names, paths)
+    // goes in as an argument of the printf-style form instead.
+    void reportAt(int32_t level, const CScriptBlock& block, std::string_view utf8);
     // printf-style reports over reportText; formats are UTF-8 as written in
-    // our sources, cut at 10240 bytes as the engine's fixed buffer would.
+    // our sources, arguments in the engine encoding; cut at 10240 bytes as
+    // the engine's fixed buffer would.
     void report(int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void reportAt(int32_t level, const CScriptBlock& block, const char* format, ...)
         __attribute__((format(printf, 4, 5)));

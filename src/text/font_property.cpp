@@ -3,6 +3,7 @@
 #include "base/atoi.h"
 #include "base/encoding.h"
 #include "bytes/serializer/serializer.h"
+#include "script/script_block.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -82,17 +83,14 @@ void readInteger(CSerializer& s, uint32_t key, float& field, float scale)
         field = static_cast<float>(value) / scale;
 }
 
-float atof(std::string_view text)
+float number(std::string_view text)
 {
-    const std::string copy(text);
-    const double value = std::strtod(copy.c_str(), nullptr);
-    return std::isfinite(value) ? static_cast<float>(value) : 0.0f;
+    return static_cast<float>(CScriptBlock::toNumber(std::string(text)));
 }
 
 uint32_t hexColor(std::string_view text)
 {
-    const std::string copy(text);
-    return static_cast<uint32_t>(std::strtoul(copy.c_str(), nullptr, 16)) & 0xFFFFFFu;
+    return CScriptBlock::toColor(std::string(text), CScriptBlock::COLOR_RGB);
 }
 
 bool boolean(std::string_view text)
@@ -361,35 +359,35 @@ bool CFontProperty::isParameter(std::string_view name)
 
 bool CFontProperty::setParameter(std::string_view name, std::string_view value)
 {
-    if (name == "left") left = atof(value);
-    else if (name == "top") top = atof(value);
-    else if (name == "width") width = atof(value);
-    else if (name == "height") height = atof(value);
-    else if (name == "entireanchorx") entireAnchorX = atof(value);
-    else if (name == "entireanchory") entireAnchorY = atof(value);
+    if (name == "left") left = number(value);
+    else if (name == "top") top = number(value);
+    else if (name == "width") width = number(value);
+    else if (name == "height") height = number(value);
+    else if (name == "entireanchorx") entireAnchorX = number(value);
+    else if (name == "entireanchory") entireAnchorY = number(value);
     else if (name == "anchorcenter") anchorCenter = boolean(value);
-    else if (name == "entirealpha") entireAlpha = atof(value) / 255.0f;
-    else if (name == "entirexscale") entireXScale = atof(value) / 100.0f;
-    else if (name == "entireyscale") entireYScale = atof(value) / 100.0f;
-    else if (name == "entirerotate") entireRotate = atof(value);
+    else if (name == "entirealpha") entireAlpha = number(value) / 255.0f;
+    else if (name == "entirexscale") entireXScale = number(value) / 100.0f;
+    else if (name == "entireyscale") entireYScale = number(value) / 100.0f;
+    else if (name == "entirerotate") entireRotate = number(value);
     else if (name == "layermode") {
         const int32_t mode = layerModeFromName(value);
         if (mode >= 0)
             layerMode = mode;
     } else if (name == "visible") visible = boolean(value);
-    else if (name == "alpha") alpha = atof(value) / 255.0f;
-    else if (name == "xscale") xScale = atof(value) / 100.0f;
-    else if (name == "yscale") yScale = atof(value) / 100.0f;
-    else if (name == "rotate") rotate = atof(value);
+    else if (name == "alpha") alpha = number(value) / 255.0f;
+    else if (name == "xscale") xScale = number(value) / 100.0f;
+    else if (name == "yscale") yScale = number(value) / 100.0f;
+    else if (name == "rotate") rotate = number(value);
     else if (name == "face") face = std::string(value);
     else if (name == "rubyface") rubyFace = std::string(value);
     else if (name == "size") size = byteSize(value);
     else if (name == "rubysize") rubySize = byteSize(value);
-    else if (name == "spacetop") spaceTop = atof(value);
-    else if (name == "spacemiddle") spaceMiddle = atof(value);
-    else if (name == "spacebottom") spaceBottom = atof(value);
-    else if (name == "kerning") kerning = atof(value);
-    else if (name == "rubykerning") rubyKerning = atof(value);
+    else if (name == "spacetop") spaceTop = number(value);
+    else if (name == "spacemiddle") spaceMiddle = number(value);
+    else if (name == "spacebottom") spaceBottom = number(value);
+    else if (name == "kerning") kerning = number(value);
+    else if (name == "rubykerning") rubyKerning = number(value);
     else if (name == "color") color = hexColor(value);
     else if (name == "shadowcolor") shadowColor = hexColor(value);
     else if (name == "outlinecolor") outlineColor = hexColor(value);

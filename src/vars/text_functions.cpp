@@ -209,6 +209,17 @@ std::optional<TEXT_ENCODING> encodingByName(std::string_view name)
     return std::nullopt;
 }
 
+os::CODEPAGE codePageOf(TEXT_ENCODING encoding)
+{
+    switch (encoding) {
+    case TEXT_ENCODING::SJIS: return os::CODEPAGE::CP932;
+    case TEXT_ENCODING::EUC: return os::CODEPAGE::EUCJP;
+    case TEXT_ENCODING::JIS: return os::CODEPAGE::ISO2022JP;
+    case TEXT_ENCODING::UTF8: break;
+    }
+    return os::CODEPAGE::UTF8;
+}
+
 namespace {
 
 // Length of a well-formed UTF-8 sequence at pos, 0 when there is none.

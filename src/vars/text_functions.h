@@ -1,6 +1,7 @@
 #pragma once
 // The text algorithms behind the var tag, free of any store or engine.
 #include "base/encoding.h"
+#include "os/charset.h"
 
 #include <cstdint>
 #include <optional>
@@ -48,6 +49,8 @@ enum class TEXT_ENCODING { SJIS, EUC, JIS, UTF8 };
 TEXT_ENCODING detectEncoding(std::string_view text);
 // "sjis", "euc", "jis", "utf8"; nullopt for anything else.
 std::optional<TEXT_ENCODING> encodingByName(std::string_view name);
+// The code page that carries an encoding.
+os::CODEPAGE codePageOf(TEXT_ENCODING encoding);
 
 // A floating value truncated toward zero, clamped to the 32-bit range (NaN 0).
 int32_t truncateToInt(double value);

@@ -13,17 +13,6 @@ namespace {
 
 constexpr int32_t kMaxImplodeElements = 1 << 20;
 
-os::CODEPAGE codePageOf(TEXT_ENCODING encoding)
-{
-    switch (encoding) {
-    case TEXT_ENCODING::SJIS: return os::CODEPAGE::CP932;
-    case TEXT_ENCODING::EUC: return os::CODEPAGE::EUCJP;
-    case TEXT_ENCODING::JIS: return os::CODEPAGE::ISO2022JP;
-    case TEXT_ENCODING::UTF8: break;
-    }
-    return os::CODEPAGE::UTF8;
-}
-
 std::string convertOrKeep(std::string_view text, os::CODEPAGE from, os::CODEPAGE to)
 {
     if (from == to)

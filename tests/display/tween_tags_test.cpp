@@ -42,10 +42,10 @@ public:
         for (const auto id : ids)
             (void)table.finishById(id);
     }
-    COMPLETION makeCompletion(int32_t kind, const PARAMS& params) override
+    COMPLETION makeCompletion(int32_t kind, const CScriptBlock& block) override
     {
         static const char* names[] = { "sync", "delete", "event" };
-        const std::string text = std::string(names[kind]) + ":" + params.at("id");
+        const std::string text = std::string(names[kind]) + ":" + block.param("id");
         return [this, text, kind] {
             completions.push_back(text);
             if (kind == COMPLETION_SYNC)
@@ -74,11 +74,13 @@ struct TweenTagFixture : ::testing::Test {
         context.stage.getRoot()->setChild("bg", bg);
         context.stage.getRoot()->commit();
     }
+    void lytween(const PARAMS& params) { tags.lytween(context, CScriptBlock("lytween", params, 1)); }
+    void lytweendel(const PARAMS& params) { tags.lytweendel(context, CScriptBlock("lytweendel", params, 1)); }
 };
 
 TEST_F(TweenTagFixture, TweenActsOnScreenAtOnce)
 {
-    tags.lytween(context, { { "id", "bg" }, { "param", "left" }, { "from", "10" }, { "to", "110" }, { "time", "100" } });
+    lytween({ { "id", "bg" }, { "param", "left" }, { "from", "10" }, { "to", "110" }, { "time", "100" } });
     EXPECT_EQ(bg->getLeft(), 10.0f) << "from is written at once";
     bg->getWritable(); // a separate back page exists
     context.table.update(1000);
@@ -90,8 +92,8 @@ TEST_F(TweenTagFixture, TweenActsOnScreenAtOnce)
 
 TEST_F(TweenTagFixture, AlphaAndScaleAreScaled)
 {
-    tags.lytween(context, { { "id", "bg" }, { "param", "alpha" }, { "from", "0" }, { "to", "255" }, { "time", "10" } });
-    tags.lytween(context, { { "id", "bg" }, { "param", "xscale" }, { "from", "50" }, { "to", "200" }, { "time", "10" } });
+    lytween({ { "id", "bg" }, { "param", "alpha" }, { "from", "0" }, { "to", "255" }, { "time", "10" } });
+    lytween({ { "id", "bg" }, { "param", "xscale" }, { "from", "50" }, { "to", "200" }, { "time", "10" } });
     EXPECT_EQ(bg->getXScale(), 0.5f);
     context.table.update(0);
     context.table.update(10);
@@ -101,7 +103,7 @@ TEST_F(TweenTagFixture, AlphaAndScaleAreScaled)
 
 TEST_F(TweenTagFixture, DelayAndMsec)
 {
-    tags.lytween(context, { { "id", "bg" }, { "param", "top" }, { "to", "100" }, { "msec", "1000" }, { "delay", "500" } });
+    lytween({ { "id", "bg" }, { "param", "top" }, { "to", "100" }, { "msec", "1000" }, { "delay", "500" } });
     context.table.update(0);
     context.table.update(499);
     EXPECT_EQ(bg->getTop(), 0.0f);
@@ -113,7 +115,7 @@ TEST_F(TweenTagFixture, DelayAndMsec)
 
 TEST_F(TweenTagFixture, LoopWinsOverYoyo)
 {
-    tags.lytween(context, { { "id", "bg" }, { "param", "left" }, { "to", "10" }, { "time", "10" }, { "loop", "-1" }, { "yoyo", "3" } });
+    lytween({ { "id", "bg" }, { "param", "left" }, { "to", "10" }, { "time", "10" }, { "loop", "-1" }, { "yoyo", "3" } });
     auto* tween = dynamic_cast<CFloatTween*>(context.table.find(0));
     ASSERT_NE(tween, nullptr);
     EXPECT_EQ(tween->getRepeat(), -1);
@@ -134,24 +136,24 @@ TEST_F(TweenTagFixture, HistoryRecordsWhereTheTweenRests)
         context.history.clear();
         PARAMS params { { "id", "bg" }, { "param", "alpha" }, { "from", "100" }, { "to", "200" }, { "time", "10" } };
         params.insert(c.extra.begin(), c.extra.end());
-        tags.lytween(context, params);
+        lytween(params);
         ASSERT_EQ(context.history.size(), 1u);
         EXPECT_EQ(context.history[0].first, "bg lyprop");
         EXPECT_EQ(context.history[0].second, (PARAMS { { "id", "bg" }, { "alpha", c.value } }));
     }
     context.history.clear();
     context.replaying = true;
-    tags.lytween(context, { { "id", "bg" }, { "param", "left" }, { "time", "10" } });
+    lytween({ { "id", "bg" }, { "param", "left" }, { "time", "10" } });
     EXPECT_TRUE(context.history.empty());
 }
 
 TEST_F(TweenTagFixture, CompletionKinds)
 {
-    tags.lytween(context, { { "id", "bg" }, { "param", "left" }, { "time", "10" }, { "sync", "1" }, { "delete", "1" } });
+    lytween({ { "id", "bg" }, { "param", "left" }, { "time", "10" }, { "sync", "1" }, { "delete", "1" } });
     EXPECT_TRUE(context.waiting);
-    tags.lytween(context, { { "id", "bg" }, { "param", "top" }, { "time", "10" }, { "delete", "1" } });
-    tags.lytween(context, { { "id", "bg" }, { "param", "rotate" }, { "time", "10" }, { "label", "*done" } });
-    tags.lytween(context, { { "id", "bg" }, { "param", "alpha" }, { "time", "10" }, { "sync", "0" } });
+    lytween({ { "id", "bg" }, { "param", "top" }, { "time", "10" }, { "delete", "1" } });
+    lytween({ { "id", "bg" }, { "param", "rotate" }, { "time", "10" }, { "label", "*done" } });
+    lytween({ { "id", "bg" }, { "param", "alpha" }, { "time", "10" }, { "sync", "0" } });
     context.table.update(0);
     context.table.update(10);
     EXPECT_FALSE(context.waiting);
@@ -161,10 +163,10 @@ TEST_F(TweenTagFixture, CompletionKinds)
 
 TEST_F(TweenTagFixture, LytweendelFinishesAtOnce)
 {
-    tags.lytween(context, { { "id", "bg" }, { "param", "left" }, { "from", "0" }, { "to", "100" }, { "time", "100" }, { "yoyo", "1" } });
+    lytween({ { "id", "bg" }, { "param", "left" }, { "from", "0" }, { "to", "100" }, { "time", "100" }, { "yoyo", "1" } });
     context.table.update(0);
     context.table.update(40);
-    tags.lytweendel(context, { { "id", "bg" } });
+    lytweendel({ { "id", "bg" } });
     EXPECT_EQ(bg->getLeft(), 0.0f) << "yoyo 1 finished in its first half rests at from";
     EXPECT_EQ(context.removedHistory, (std::vector<std::string> { "bg" }));
     context.table.update(50);
@@ -175,33 +177,33 @@ TEST_F(TweenTagFixture, RegistryObjectsByTilde)
 {
     auto named = std::make_shared<CDisplayObject>();
     context.stage.setNamedObject("msg", named);
-    tags.lytween(context, { { "id", "~msg" }, { "param", "top" }, { "to", "40" }, { "time", "100" } });
+    lytween({ { "id", "~msg" }, { "param", "top" }, { "to", "40" }, { "time", "100" } });
     context.table.update(0);
     context.table.update(50);
     EXPECT_EQ(named->getTop(), 20.0f);
-    tags.lytweendel(context, { { "id", "~msg" } });
+    lytweendel({ { "id", "~msg" } });
     EXPECT_EQ(named->getTop(), 40.0f);
     EXPECT_TRUE(context.stage.takeTweenIds("msg").empty());
 }
 
 TEST_F(TweenTagFixture, RootAndErrors)
 {
-    tags.lytween(context, { { "id", "!" }, { "param", "left" }, { "from", "5" }, { "time", "10" } });
+    lytween({ { "id", "!" }, { "param", "left" }, { "from", "5" }, { "time", "10" } });
     EXPECT_EQ(context.stage.getRoot()->getLeft(), 5.0f);
-    tags.lytween(context, { { "id", "nothing" }, { "param", "left" } });
-    tags.lytween(context, { { "id", "~nothing" }, { "param", "left" } });
-    tags.lytweendel(context, { { "id", "nothing" } });
+    lytween({ { "id", "nothing" }, { "param", "left" } });
+    lytween({ { "id", "~nothing" }, { "param", "left" } });
+    lytweendel({ { "id", "nothing" } });
     ASSERT_EQ(context.reports.size(), 3u);
     EXPECT_EQ(context.reports[0], std::make_pair(1, std::string(CTweenTags::kLayerNotFound)));
     const size_t before = context.table.size();
-    tags.lytween(context, { { "id", "bg" }, { "param", "width" }, { "to", "3" } });
+    lytween({ { "id", "bg" }, { "param", "width" }, { "to", "3" } });
     EXPECT_EQ(context.table.size(), before) << "an unknown property starts nothing";
     EXPECT_EQ(context.reports.back().first, 2);
 }
 
 TEST_F(TweenTagFixture, BadNumbersDoNotMisbehave)
 {
-    tags.lytween(context, { { "id", "bg" }, { "param", "left" }, { "from", "abc" }, { "to", "1e999" },
+    lytween({ { "id", "bg" }, { "param", "left" }, { "from", "abc" }, { "to", "1e999" },
                             { "time", "-50" }, { "delay", "99999999999" }, { "repeat", "-7" } });
     auto* tween = dynamic_cast<CFloatTween*>(context.table.find(0));
     ASSERT_NE(tween, nullptr);
@@ -210,13 +212,14 @@ TEST_F(TweenTagFixture, BadNumbersDoNotMisbehave)
     EXPECT_EQ(bg->getLeft(), 0.0f);
     context.table.update(0);
     context.table.update(5);
+    EXPECT_EQ(bg->getLeft(), 0.0f) << "a number past a float reads as 0, never as infinity";
 }
 
 TEST_F(TweenTagFixture, TweensetRunsOneAfterAnother)
 {
     tags.tweenset(context);
-    tags.lytween(context, { { "id", "bg" }, { "param", "left" }, { "from", "0" }, { "to", "100" }, { "time", "100" } });
-    tags.lytween(context, { { "id", "bg" }, { "param", "top" }, { "from", "0" }, { "to", "100" }, { "time", "100" } });
+    lytween({ { "id", "bg" }, { "param", "left" }, { "from", "0" }, { "to", "100" }, { "time", "100" } });
+    lytween({ { "id", "bg" }, { "param", "top" }, { "from", "0" }, { "to", "100" }, { "time", "100" } });
     EXPECT_EQ(context.table.size(), 0u) << "collected, not registered";
     tags.endTweenset(context);
     EXPECT_FALSE(tags.isCollecting());

@@ -76,9 +76,9 @@ TEST(ScriptBlock, TypedParameters)
     EXPECT_EQ(block.intParam("small"), INT32_MIN);
     EXPECT_EQ(block.intParam("missing"), 0);
     EXPECT_DOUBLE_EQ(block.numberParam("f"), 1.5);
-    EXPECT_EQ(block.colorParam("rgb"), 0xFFFF0000u);
-    EXPECT_EQ(block.colorParam("hex"), 0xFF00FF00u);
-    EXPECT_EQ(block.colorParam("argb"), 0x80FF0000u);
+    EXPECT_EQ(block.colorParam("rgb", CScriptBlock::COLOR_ARGB), 0xFFFF0000u);
+    EXPECT_EQ(block.colorParam("hex", CScriptBlock::COLOR_ARGB), 0xFF00FF00u);
+    EXPECT_EQ(block.colorParam("argb", CScriptBlock::COLOR_ARGB), 0x80FF0000u);
 
     struct CCase {
         const char* key;
@@ -88,6 +88,61 @@ TEST(ScriptBlock, TypedParameters)
     for (const CCase& c : { CCase{"zero", true, false}, CCase{"empty", false, true}, CCase{"zeros", false, true},
                             CCase{"missing", false, false}, CCase{"missing", true, true} })
         EXPECT_EQ(block.flag(c.key, c.absent), c.expected) << c.key << ' ' << c.absent;
+}
+
+TEST(ScriptBlock, NumbersReadAsAtofAndWhatNoFloatHoldsIsZero)
+{
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        { "", 0.0 },
+        { "px", 0.0 },         // no leading number
+        { " -2.5e1px", -25.0 }, // blanks, sign, exponent, trailing text
+        { "+.5", 0.5 },
+        { "0x10", 16.0 },      // atof reads hexadecimal too
+        { "inf", 0.0 },
+        { "-Infinity", 0.0 },
+        { "nan", 0.0 },
+        { "1e999", 0.0 },      // beyond a double
+        { "1e39", 0.0 },       // a double, but beyond a float
+        { "-3.4e38", -3.4e38 }, // within a float
+        { "1e-50", 1e-50 },    // underflow is no error
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CScriptBlock::toNumber(c.text), c.value) << c.text;
+        EXPECT_EQ(CScriptBlock("t", { { "n", c.text } }, 1).numberParam("n"), c.value) << c.text;
+    }
+}
+
+TEST(ScriptBlock, ColoursReadAsHexadecimalInEachForm)
+{
+    using enum CScriptBlock::COLOR_FORM;
+    const struct {
+        const char* text;
+        uint32_t asWritten;
+        uint32_t rgb;
+        uint32_t argb;
+    } cases[] = {
+        { "", 0u, 0u, 0u },
+        { "zz", 0u, 0u, 0u },
+        { "ff0000", 0x00FF0000u, 0x00FF0000u, 0xFFFF0000u },       // six digits: opaque as ARGB
+        { "80ff0000", 0x80FF0000u, 0x00FF0000u, 0x80FF0000u },     // eight digits: alpha 80
+        { "0x80ff0000", 0x80FF0000u, 0x00FF0000u, 0x80FF0000u },   // ten characters with the prefix
+        { "0xff0000", 0x00FF0000u, 0x00FF0000u, 0xFFFF0000u },     // eight characters with the prefix: opaque
+        { "0Xff0000", 0x00FF0000u, 0x00FF0000u, 0xFFFF0000u },
+        { "ff00", 0x0000FF00u, 0x0000FF00u, 0x0000FF00u },         // any other length as it is
+        { " ff0000", 0x00FF0000u, 0x00FF0000u, 0x00FF0000u },      // a blank is read but counts in the length
+        { "0xg", 0u, 0u, 0u },                                     // the "0" before a non-digit
+        { "-1", 0xFFFFFFFFu, 0x00FFFFFFu, 0xFFFFFFFFu },           // a minus negates
+        { "123456789", 0xFFFFFFFFu, 0x00FFFFFFu, 0xFFFFFFFFu },    // past 32 bits: saturated, not wrapped
+        { "-123456789", 0xFFFFFFFFu, 0x00FFFFFFu, 0xFFFFFFFFu },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CScriptBlock::toColor(c.text, COLOR_AS_WRITTEN), c.asWritten) << c.text;
+        EXPECT_EQ(CScriptBlock::toColor(c.text, COLOR_RGB), c.rgb) << c.text;
+        EXPECT_EQ(CScriptBlock::toColor(c.text, COLOR_ARGB), c.argb) << c.text;
+    }
 }
 
 TEST(ScriptBlock, TargetFileIsTheCurrentOneOnlyForALabelAlone)

@@ -15,6 +15,19 @@ namespace velnora::test {
 CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, std::string input,
                                CEngineServices services, CSystemHost systemHost)
 {
+    start(files, std::move(input), std::move(services), std::move(systemHost), {});
+}
+
+CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, std::string input,
+                               const BEFORE_BOOT& beforeBoot, EVENT_CLAIM claim)
+    : m_claim(std::move(claim))
+{
+    start(files, std::move(input), {}, {}, beforeBoot);
+}
+
+void CEngineHarness::start(const std::map<std::string, std::string>& files, std::string input,
+                           CEngineServices services, CSystemHost systemHost, const BEFORE_BOOT& beforeBoot)
+{
     for (const auto& [name, contents] : files)
         m_dir.write(name, contents);
     if (!files.count("system.ini"))
@@ -25,7 +38,7 @@ CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, 
     loadSystemIni(m_settings, ini ? std::optional<std::string_view>(*ini) : std::nullopt);
     headless::CInputScript script;
     std::vector<headless::CInputScriptError> errors;
-    (void)script.parse(input, errors); // a bad line of a test shows as an event that never comes
+    m_inputFailed = script.parse(input, errors); // a bad line of a test shows as an event that never comes
     m_platform = std::make_unique<headless::CHeadlessPlatform>(std::move(script), std::cerr);
     host::CWindowRequest request;
     request.clientWidth = 800;
@@ -34,6 +47,8 @@ CEngineHarness::CEngineHarness(const std::map<std::string, std::string>& files, 
     m_engine = std::make_unique<CVelnora>(m_platform->clock(), *window, m_settings, m_files, std::move(services),
                                           std::move(systemHost));
     m_engine->log().setConsole([this](std::string_view text) { m_log += text; });
+    if (beforeBoot)
+        beforeBoot(*m_engine, *m_platform);
     m_bootFailed = m_engine->boot(false);
 }
 
@@ -49,7 +64,8 @@ void CEngineHarness::frames(int64_t count)
         host::IHostWindow& window = *m_platform->window();
         host::CHostEvent event;
         while (window.pollEvent(event))
-            routeWindowEvent(*m_engine, window, event);
+            if (!m_claim || !m_claim(event))
+                routeWindowEvent(*m_engine, window, event);
         m_engine->update(m_platform->clock().timeGetTime());
     }
 }

@@ -105,6 +105,7 @@ void installUi(CTagInstall& install)
 // The backlog's voices replay through the sound tags.
 void installSound(CTagInstall& install)
 {
+    install.sound.attach(install.context);
     install.context.varSources().sounds = &install.sound;
     install.soundTags = registerSoundTags(install.context, install.sound,
                                           [messages = &install.messages](const CScriptBlock& block) { messages->record(block); });

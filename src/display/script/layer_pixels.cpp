@@ -7,6 +7,7 @@
 #include "display/script/velnora_layer.h"
 #include "gfx/manager/surface_manager.h"
 #include "gfx/soft/pixel_formulas.h"
+#include "script/script_block.h"
 
 namespace velnora {
 
@@ -78,7 +79,7 @@ std::string CVelnoraLayer::applyPixelOperation(ISurface& surface, const PARAMS& 
     if (surface.getBytesPerPixel() != 4)
         return kNotEditable;
     const std::string* colorText = layer_params::find(params, "color");
-    const uint32_t color = colorText ? layer_params::toColor(*colorText) : 0;
+    const uint32_t color = colorText ? CScriptBlock::toColor(*colorText, CScriptBlock::COLOR_ARGB) : 0;
     const uint32_t cb = color & 0xFF, cg = (color >> 8) & 0xFF, cr = (color >> 16) & 0xFF, ca = color >> 24;
     if (mode == "negative") {
         forEachPixel(surface, [](CPixel& p) {

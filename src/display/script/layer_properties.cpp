@@ -16,25 +16,9 @@ int32_t toInt(const std::string& text)
     return atoi32(text);
 }
 
-double toDouble(const std::string& text)
-{
-    const double value = std::strtod(text.c_str(), nullptr);
-    return std::isfinite(value) ? value : 0.0;
-}
-
 bool toBool(const std::string& text)
 {
     return text != "0";
-}
-
-uint32_t toHex(const std::string& text)
-{
-    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
-}
-
-uint32_t toColor(const std::string& text)
-{
-    return CScriptBlock::toColor(text);
 }
 
 std::vector<double> toNumbers(const std::string& text)
@@ -43,7 +27,7 @@ std::vector<double> toNumbers(const std::string& text)
     size_t start = 0;
     while (true) {
         const size_t comma = text.find(',', start);
-        numbers.push_back(toDouble(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        numbers.push_back(CScriptBlock::toNumber(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -61,7 +45,7 @@ void applyProperties(IDisplayObject& object, const PARAMS& params)
 {
     auto number = [&](const char* key, auto apply) {
         if (const std::string* text = find(params, key))
-            apply(static_cast<float>(toDouble(*text)));
+            apply(static_cast<float>(CScriptBlock::toNumber(*text)));
     };
     auto flag = [&](const char* key, auto apply) {
         if (const std::string* text = find(params, key))
@@ -90,7 +74,7 @@ void applyProperties(IDisplayObject& object, const PARAMS& params)
     flag("negative", [&](bool v) { object.setNegative(v); });
     flag("grayscale", [&](bool v) { object.setGrayscale(v); });
     if (const std::string* text = find(params, "colormultiply"))
-        object.setColorMultiply(toHex(*text));
+        object.setColorMultiply(CScriptBlock::toColor(*text, CScriptBlock::COLOR_AS_WRITTEN));
     flag("visible", [&](bool v) { object.setVisible(v); });
 }
 

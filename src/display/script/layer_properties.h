@@ -1,7 +1,7 @@
 #pragma once
-// Reading layer tag parameters: numbers as the C conversions read them, the
-// script boolean (false only for "0"), colours, and the common property
-// setter that every layer tag applies in one fixed order.
+// Reading layer tag parameters: integers as atoi reads them, the script
+// boolean (false only for "0"), number lists, and the common property setter
+// that every layer tag applies in one fixed order.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -18,15 +18,9 @@ using PARAMS = std::map<std::string, std::string>;
 
 // atoi, saturated to 32 bits instead of overflowing.
 int32_t toInt(const std::string& text);
-// atof, with non-finite results read as 0.
-double toDouble(const std::string& text);
 // False only for exactly "0".
 bool toBool(const std::string& text);
-// strtoul base 16 ("0x" allowed), cut to 32 bits.
-uint32_t toHex(const std::string& text);
-// 0xAARRGGBB: six digits (or "0x" and six digits) are opaque.
-uint32_t toColor(const std::string& text);
-// The numbers of a comma-separated list (atof each).
+// The numbers of a comma-separated list, each read as a number parameter.
 std::vector<double> toNumbers(const std::string& text);
 
 const std::string* find(const PARAMS& params, const char* key);

@@ -57,9 +57,9 @@ CLayerTags::CLayerTags(ITagContext& engine, CEngineStage& stage)
 {
 }
 
-void CLayerTags::error(const CScriptBlock& block, const char* message)
+void CLayerTags::error(const CScriptBlock& block, std::string_view message)
 {
-    m_engine.reportText(ITagContext::LEVEL_ERROR, &block, engineText(message));
+    m_engine.reportAt(ITagContext::LEVEL_ERROR, block, message);
 }
 
 void CLayerTags::record(const std::string& id, const CScriptBlock& block)
@@ -111,7 +111,7 @@ std::shared_ptr<ISurface> CLayerTags::bindPicture(const CScriptBlock& block, boo
         surface = m_stage.surfaces().bindSurface(block.param("file"));
     if (surface || !allowColor || !block.has("width") || !block.has("height") || !block.has("color"))
         return surface;
-    const uint32_t color = toColor(block.param("color"));
+    const uint32_t color = block.colorParam("color", CScriptBlock::COLOR_ARGB);
     const bool opaque = (color >> 24) == 0xFF;
     surface = m_stage.renderer()->createSurface();
     if (!surface
@@ -258,7 +258,7 @@ void CLayerTags::lyprop(const CScriptBlock& block)
             node->setIntermediateMask(mask);
     }
     if (layer && block.has("alpha"))
-        layer->setGroupAlpha(static_cast<float>(toDouble(block.param("alpha")) / 255.0));
+        layer->setGroupAlpha(static_cast<float>(block.numberParam("alpha") / 255.0));
     record(id, block);
 }
 
@@ -361,7 +361,7 @@ void CLayerTags::lysave(const CScriptBlock& block)
     // A finished file or none: written beside it, then put in its place.
     const std::string path = m_engine.settings().getString("SaveDataPath") + "/" + name;
     if (writeWholeFile(m_engine.files().looseNames(), path, bytes))
-        m_engine.reportText(ITagContext::LEVEL_ERROR, &block, engineText("lysave: ") + path);
+        m_engine.reportAt(ITagContext::LEVEL_ERROR, block, "lysave: %s", path.c_str());
 }
 
 void CLayerTags::anime(const CScriptBlock& block)

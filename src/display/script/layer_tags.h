@@ -46,7 +46,7 @@ public:
     static constexpr const char* kBadMode = "modeパラメータが不正です。";
 
 private:
-    void error(const CScriptBlock& block, const char* message);
+    void error(const CScriptBlock& block, std::string_view message);
     void record(const std::string& id, const CScriptBlock& block);
     // The picture of `file` (or the colour surface of lyc); null when none.
     std::shared_ptr<ISurface> bindPicture(const CScriptBlock& block, bool allowColor);

@@ -24,7 +24,7 @@ public:
 
     void report(LEVEL level, std::string_view message) override
     {
-        m_engine.reportText(level, &m_block, engineText(message));
+        m_engine.reportAt(level, m_block, message);
     }
     CTweenTable& getTweenTable() override { return m_stage.tweens(); }
     CStage& getStage() override { return m_stage.stage(); }
@@ -38,7 +38,7 @@ public:
         if (auto* script = dynamic_cast<CVelnoraLayer*>(layer.get()))
             script->finishTweens();
     }
-    COMPLETION makeCompletion(int32_t kind, const PARAMS& params) override
+    COMPLETION makeCompletion(int32_t kind, const CScriptBlock& block) override
     {
         ITagContext* engine = &m_engine;
         CEngineStage* stage = &m_stage;
@@ -49,7 +49,7 @@ public:
                     engine->restoreStatus();
             };
         case COMPLETION_DELETE: {
-            const std::string id = params.count("id") ? params.at("id") : std::string();
+            const std::string id = block.param("id");
             // Only the layer the tween ran on: a layer made at the same path
             // since (lyc over it, or after lydel) is not the tween's to delete.
             const std::weak_ptr<CLayerSet> target = stage->layerTags().findLayer(id);
@@ -63,7 +63,7 @@ public:
             };
         }
         case COMPLETION_EVENT: {
-            CScriptBlock copy = m_block;
+            CScriptBlock copy = block;
             copy.completeTargetFile(m_engine.currentFile());
             // A penetrating event of a kind without the once-per-frame rule:
             // run now, or queued while the engine blocks.
@@ -124,9 +124,9 @@ void registerStageTags(ITagContext& engine, CEngineStage& stage)
                  [tweenTags, owner, service](CScriptBlock& block, bool) {
                      CTweenContext context(*owner, *service, block);
                      if (block.name() == "lytween")
-                         tweenTags->lytween(context, block.params());
+                         tweenTags->lytween(context, block);
                      else if (block.name() == "lytweendel")
-                         tweenTags->lytweendel(context, block.params());
+                         tweenTags->lytweendel(context, block);
                      else if (block.name() == "tweenset")
                          tweenTags->tweenset(context);
                      else

@@ -16,12 +16,17 @@
 
 namespace velnora {
 
+class ITagContext;
+
 class CEngineSound : public IEngineSound, public IVarSounds {
 public:
     // Device, clock and tweens must outlive the service.
     CEngineSound(std::shared_ptr<const CFileFactory> files, host::IAudioDevice& device, host::IClock& clock,
                  CTweenTable& tweens);
     ~CEngineSound() override;
+
+    // The context a loaded slot's sounds replay in; it must outlive the service.
+    void attach(ITagContext& context) { m_context = &context; }
 
     // IEngineSound
     void updateChannels() override;
@@ -71,6 +76,7 @@ private:
     int32_t m_previousMusic = 0;
     std::map<std::string, int32_t> m_slots;
     CSoundRecords m_records;
+    ITagContext* m_context = nullptr;
 };
 
 } // namespace velnora

@@ -29,7 +29,7 @@ bool CSoundTags::active() const { return !m_context.isDebugSkipping(); }
 
 void CSoundTags::notLoaded(const CScriptBlock& block)
 {
-    m_context.reportText(ITagContext::LEVEL_ERROR, &block, engineText(kNotLoaded));
+    m_context.reportAt(ITagContext::LEVEL_ERROR, block, std::string_view(kNotLoaded));
 }
 
 void CSoundTags::musicPlay(const CScriptBlock& block, bool direct)

@@ -74,7 +74,7 @@ void CMessageFlow::fontPopTag(CScriptBlock& block, bool direct)
 {
     CLayerRecord& current = currentRecord();
     if (current.fonts.size() < 2) {
-        m_engine->reportAt(ITagContext::LEVEL_TRACE, block, "%s", kFontUnmatched);
+        m_engine->reportAt(ITagContext::LEVEL_TRACE, block, std::string_view(kFontUnmatched));
         return;
     }
     current.fonts.pop_back();

@@ -14,11 +14,6 @@ namespace {
 constexpr const char* kLayerChanged = "メッセージレイヤーが %s に変更されました。";
 constexpr const char* kChgmsgUnmatched = "対になるchgmsgタグが見つかりません。現在のメッセージレイヤーは %s です。";
 
-uint32_t hexColor(const std::string& text)
-{
-    return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
-}
-
 } // namespace
 
 void CMessageFlow::chgmsgTag(CScriptBlock& block)
@@ -71,8 +66,10 @@ void CMessageFlow::linkTag(CScriptBlock& block, bool direct)
     if (!block.has("type") || type == "0") {
         layer->beginLink(std::move(run));
     } else if (type == "1") {
-        layer->beginColorLink(std::move(run), { hexColor(block.param("color")), hexColor(block.param("shadowcolor")),
-                                                hexColor(block.param("outlinecolor")) });
+        using enum CScriptBlock::COLOR_FORM;
+        layer->beginColorLink(std::move(run), { block.colorParam("color", COLOR_AS_WRITTEN),
+                                                block.colorParam("shadowcolor", COLOR_AS_WRITTEN),
+                                                block.colorParam("outlinecolor", COLOR_AS_WRITTEN) });
     }
     if (!direct)
         record(block);

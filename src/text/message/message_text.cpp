@@ -126,7 +126,7 @@ void CMessageFlow::rpTag(CScriptBlock& block, bool direct)
 void CMessageFlow::rubyTag(CScriptBlock& block, bool direct)
 {
     if (m_ruby.active) {
-        m_engine->reportAt(ITagContext::LEVEL_ERROR, block, "%s", kRubyNested);
+        m_engine->reportAt(ITagContext::LEVEL_ERROR, block, std::string_view(kRubyNested));
         return;
     }
     m_ruby.active = true;
@@ -139,7 +139,7 @@ void CMessageFlow::rubyTag(CScriptBlock& block, bool direct)
 void CMessageFlow::rubyEndTag(CScriptBlock& block, bool direct)
 {
     if (!m_ruby.active) {
-        m_engine->reportAt(ITagContext::LEVEL_ERROR, block, "%s", kRubyUnmatched);
+        m_engine->reportAt(ITagContext::LEVEL_ERROR, block, std::string_view(kRubyUnmatched));
         return;
     }
     const int32_t result = currentRecord().layer->addText(m_ruby.base, m_ruby.text);

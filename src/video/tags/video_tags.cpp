@@ -59,7 +59,7 @@ void CVideoTags::layerVideo(const CScriptBlock& block)
     const std::string& name = block.param("file");
     std::shared_ptr<CFile> file = m_files->create();
     if (!file || (file->open(name) && file->open(name + ".mja") && file->open(name + ".ogv"))) {
-        m_engine.reportText(ITagContext::LEVEL_ERROR, &block, engineText(kFileNotFound));
+        m_engine.reportAt(ITagContext::LEVEL_ERROR, block, std::string_view(kFileNotFound));
         return;
     }
     SurfacePtr surface = m_stage.renderer()->createSurface();
@@ -72,7 +72,7 @@ void CVideoTags::layerVideo(const CScriptBlock& block)
     if (video->open(surface, file, loop)) {
         video = std::make_shared<CTheora>(clock);
         if (video->open(surface, file, loop)) {
-            m_engine.reportText(ITagContext::LEVEL_ERROR, &block, engineText(kUnsupported));
+            m_engine.reportAt(ITagContext::LEVEL_ERROR, block, std::string_view(kUnsupported));
             return;
         }
     }

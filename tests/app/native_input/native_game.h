@@ -1,12 +1,8 @@
 #pragma once
-// A tiny game on the headless platform with the dialog and ime tags, its
+// A tiny game on the shared engine harness with the dialog and ime tags, its
 // window events offered to them before the engine, as the main window does.
-#include "base/dynamic_variables.h"
-#include "fs/file_context.h"
 #include "app/native_input/native_input.h"
-#include "engine/velnora.h"
-#include "platform/headless/headless_platform.h"
-#include "support/temp_dir.h"
+#include "engine_harness.h"
 
 #include <map>
 #include <memory>
@@ -20,22 +16,17 @@ public:
     CNativeGame(const std::map<std::string, std::string>& files, const std::string& input, CNativeInputHost host = {});
     ~CNativeGame();
 
-    void frames(int64_t count);
-    CVelnora& engine() { return *m_engine; }
+    void frames(int64_t count) { m_harness.frames(count); }
+    CVelnora& engine() { return m_harness.engine(); }
     CNativeInput& native() { return *m_native; }
-    headless::CHeadlessPlatform& platform() { return *m_platform; }
-    std::string var(const std::string& name) { return m_engine->variables().getString(name); }
-    bool has(const std::string& name) { return m_engine->variables().find(name) != nullptr; }
+    headless::CHeadlessPlatform& platform() { return m_harness.platform(); }
+    std::string var(const std::string& name) { return m_harness.var(name); }
+    bool has(const std::string& name) { return m_harness.has(name); }
 
 private:
-    CTempDir m_dir;
-    std::unique_ptr<CCurrentDir> m_cwd;
-    CDynamicVariables m_settings;
-    std::shared_ptr<CFileContext> m_files = std::make_shared<CFileContext>();
-    std::unique_ptr<headless::CHeadlessPlatform> m_platform;
-    std::unique_ptr<CVelnora> m_engine;
+    // Set while the harness boots, so it is declared first.
     std::shared_ptr<CNativeInput> m_native;
-    int64_t m_frame = 0;
+    CEngineHarness m_harness;
 };
 
 } // namespace velnora::test

@@ -1,4 +1,4 @@
-// Colour parsing, frame-animation timing and the layer history, without an engine.
+// Layer properties, frame-animation timing and the layer history, without an engine.
 #include <gtest/gtest.h>
 
 #include "display/script/animation_layer.h"
@@ -8,23 +8,6 @@
 
 namespace velnora {
 namespace {
-
-TEST(LayerColor, SixDigitsAndPrefixedSixAreOpaqueOtherFormsKeepTheirAlpha)
-{
-    const struct {
-        const char* text;
-        uint32_t color;
-    } cases[] = {
-        { "ff0000", 0xFFFF0000u },     // six digits: opaque red
-        { "80ff0000", 0x80FF0000u },   // eight digits: alpha 80
-        { "0x80ff0000", 0x80FF0000u }, // ten characters with the prefix: alpha 80
-        { "0xff0000", 0xFFFF0000u },   // eight characters with the prefix: opaque
-        { "0Xff0000", 0xFFFF0000u },
-        { "ff00", 0x0000FF00u },       // any other length is taken as it is
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(layer_params::toColor(c.text), c.color) << c.text;
-}
 
 TEST(LayerProperties, AbsentParametersLeaveThePropertyAloneAndConversionsApply)
 {

@@ -153,6 +153,25 @@ TEST(MessageFlowTest, FontTagsChangeThePropertyAndTheStack)
     EXPECT_EQ(run.var("f3.size"), "0");
 }
 
+TEST(MessageFlowTest, ReportsOfAShiftJisGameReadTheSame)
+{
+    // Without CHARSET the game is Shift-JIS; the log comes back as UTF-8.
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        { "[/font]\n", "対になるfontタグが見つかりません。" },
+        { "[ruby text=a][ruby text=b]\n", "rubyタグは二重にできません。" },
+        { "[/ruby]\n", "対になるrubyタグが見つかりません。" },
+    };
+    for (const auto& c : cases) {
+        CGameSetup setup = messageGame(std::string(c.script) + "[exit]\n");
+        setup.files["system.ini"] = "[WINDOWS]\nWIDTH=640\nHEIGHT=480\nDEBUG_MODE=1\nDEBUG_LEVEL=3\n";
+        const CGameRun run = runGame(setup);
+        EXPECT_NE(run.log.find(c.message), std::string::npos) << c.script << run.log;
+    }
+}
+
 TEST(MessageFlowTest, FontDefaultReachesLayersThroughFontinitAndNewLayers)
 {
     const std::string script = "[fontdefault size=32]あ[var name=w1 system=get_message_layer_width]\n"

@@ -79,9 +79,9 @@ CTransitionTags::CTransitionTags(ITagContext& engine, CEngineStage& stage)
     screen.setTransition(m_transition);
 }
 
-void CTransitionTags::error(const CScriptBlock& block, const char* message)
+void CTransitionTags::error(const CScriptBlock& block, std::string_view message)
 {
-    m_engine.reportText(ITagContext::LEVEL_ERROR, &block, engineText(message));
+    m_engine.reportAt(ITagContext::LEVEL_ERROR, block, message);
 }
 
 void CTransitionTags::flip(const CScriptBlock& block)

@@ -41,7 +41,7 @@ public:
     const std::shared_ptr<CStageTransition>& transition() const { return m_transition; }
 
 private:
-    void error(const CScriptBlock& block, const char* message);
+    void error(const CScriptBlock& block, std::string_view message);
     void crossfade(uint32_t duration);
     // True when an error was reported.
     bool rule(const CScriptBlock& block, uint32_t duration);

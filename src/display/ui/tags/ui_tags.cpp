@@ -15,13 +15,6 @@ namespace velnora {
 
 namespace {
 
-// atof; what is not a finite number reads as 0.
-float toFloat(const std::string& text)
-{
-    const float value = std::strtof(text.c_str(), nullptr);
-    return std::isfinite(value) ? value : 0.0f;
-}
-
 // The engine's input in window pixels, as sliders map it themselves.
 class CWindowMouse : public IMouseState {
 public:
@@ -58,8 +51,8 @@ void CUiTags::slider(const CScriptBlock& block)
     auto slider = std::make_shared<CUISlider>(m_stage.renderer(), m_stage.sharedLoaders(),
                                               std::make_shared<CWindowMouse>(m_engine));
     CUISlider::SETUP values {
-        { "x", toFloat(block.param("x")) },
-        { "y", toFloat(block.param("y")) },
+        { "x", static_cast<float>(block.numberParam("x")) },
+        { "y", static_cast<float>(block.numberParam("y")) },
         { "background_path", block.param("background_path") },
         { "controller_path", block.param("controller_path") },
         { "var_min", atoi32(block.param("var_min")) },
@@ -76,7 +69,7 @@ void CUiTags::slider(const CScriptBlock& block)
         values["onslide"] = CUISlider::SETTER([variables, variable](int32_t value) { variables->setInt(variable, value); });
     }
     if (slider->setup(values)) {
-        m_engine.reportText(ITagContext::LEVEL_ERROR, &block, engineText(kBadSlider));
+        m_engine.reportAt(ITagContext::LEVEL_ERROR, block, std::string_view(kBadSlider));
         return;
     }
     m_stage.stage().setUiObject(block.param("id"), slider);
