@@ -1,7 +1,8 @@
 // The browser debugger as an author sees it: a headless --realtime game with
 // --debug-server, its page opened in Chromium (headless, driven through the
 // DevTools protocol), showing a variable, a layer, the current line and the
-// answer to a line of Lua typed into its console.
+// answer to a line of Lua typed into its console; a breakpoint and a pause
+// clicked on the page reach the game.
 #include "devtools_pipe.h"
 #include "support/game_run.h"
 #include "support/temp_dir.h"
@@ -169,6 +170,13 @@ TEST(BrowserDebugger, ThePageShowsTheRunningGame)
                         "document.getElementById('position').textContent === 'main.iet:4' && "
                         "document.querySelector('#source .current .src-text').textContent === '[wait time=600000]'"))
         << "the current line: " << evaluate(browser, session, "document.getElementById('position').textContent");
+
+    // a breakpoint set by clicking a line number, and the pause button: both go through the game
+    (void)evaluate(browser, session, "document.querySelectorAll('#source .src-no')[2].click()");
+    EXPECT_TRUE(waitFor(browser, session, "document.querySelectorAll('#source .src-line')[2].classList.contains('break')"))
+        << "the breakpoint on line 3";
+    (void)evaluate(browser, session, "document.getElementById('pause').click()");
+    EXPECT_TRUE(waitFor(browser, session, "document.getElementById('status').textContent === 'paused'"));
 
     // a line typed into the console and Enter
     ASSERT_TRUE(waitFor(browser, session, "document.getElementById('lua-line')"));
