@@ -1,6 +1,7 @@
 // The Lua bridge in a running engine and pluto on a large table.
 #include "base/dynamic_variables.h"
 #include "base/system_ini.h"
+#include "engine/engine_parts.h"
 #include "engine/velnora.h"
 #include "fs/file_context.h"
 #include "lua/velnora_lua.h"
@@ -26,7 +27,7 @@ public:
     }
     ITagContext& context() override { return m_engine; }
     void dispatch(CScriptBlock& block) override { m_engine.dispatch(block, false); }
-    void enqueue(CScriptBlock block) override { m_engine.interpreter().caret().pending.push_back(std::move(block)); }
+    void enqueue(CScriptBlock block) override { CEngineParts::interpreter(m_engine).caret().pending.push_back(std::move(block)); }
     CWaitReason waitReason() override { return {}; }
     std::vector<CScriptFrame> scriptStack() override { return {}; }
     void setScriptPosition(const std::optional<std::string>&, std::optional<int32_t>) override { }
@@ -34,7 +35,7 @@ public:
     void setDebugSkipTarget(int32_t) override { }
     std::string* handlerName(const std::string& key) override
     {
-        return key == "onEnterFrame" ? &m_engine.state().lua.enterFrame : nullptr;
+        return key == "onEnterFrame" ? &CEngineParts::state(m_engine).lua.enterFrame : nullptr;
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "engine/system_tags.h"
 
 #include "base/encoding.h"
+#include "engine/engine_parts.h"
 #include "engine/system_tags_channel.h"
 #include "engine/velnora.h"
 #include "host/console.h"
@@ -114,31 +115,31 @@ void CSystemTags::registerAll()
     });
     tags.add("mouse", [self](CScriptBlock& block, bool) { self->mouse(block); });
     tags.add("rclick", [&engine](CScriptBlock& block, bool) {
-        engine.state().rightClick.allowed = block.flag("allow", true);
+        CEngineParts::state(engine).rightClick.allowed = block.flag("allow", true);
         if (block.has("file"))
-            engine.state().rightClick.file = block.param("file");
+            CEngineParts::state(engine).rightClick.file = block.param("file");
     });
     tags.add("avoid", [&engine](CScriptBlock& block, bool) {
-        engine.state().avoid.image = block.param("file");
-        engine.state().avoid.windowButton = block.intParam("windowbutton");
+        CEngineParts::state(engine).avoid.image = block.param("file");
+        CEngineParts::state(engine).avoid.windowButton = block.intParam("windowbutton");
     });
     tags.add("automode", [self](CScriptBlock& block, bool) { self->automode(block); });
     tags.add("skip", [&engine](CScriptBlock& block, bool) {
         engine.setSkipEnabled(block.flag("allow", true));
         if (block.has("unread"))
-            engine.state().skip.unread = block.flag("unread", true);
+            CEngineParts::state(engine).skip.unread = block.flag("unread", true);
     });
     tags.add("hide", [&engine](CScriptBlock& block, bool) {
-        engine.state().hide.allowed = block.flag("allow", true);
+        CEngineParts::state(engine).hide.allowed = block.flag("allow", true);
         if (block.has("window"))
-            engine.state().hide.layers = splitList(block.param("window"));
+            CEngineParts::state(engine).hide.layers = splitList(block.param("window"));
     });
     tags.add("exec", [self](CScriptBlock& block, bool) { self->exec(block); });
 }
 
 void CSystemTags::debug(const CScriptBlock& block)
 {
-    CEngineLog& log = m_engine.log();
+    CEngineLog& log = CEngineParts::log(m_engine);
     if (block.has("mode"))
         log.setMode(block.intParam("mode"));
     if (block.has("level"))
@@ -197,7 +198,7 @@ void CSystemTags::callNative(const CScriptBlock& block)
 void CSystemTags::mouse(const CScriptBlock& block)
 {
     host::IHostWindow& window = m_engine.window();
-    CCursorState& cursor = m_engine.state().cursor;
+    CCursorState& cursor = CEngineParts::state(m_engine).cursor;
     if (block.has("left") && block.has("top"))
         m_engine.input().setWindowMousePos(
             static_cast<float>(block.intParam("left")), static_cast<float>(block.intParam("top")));
@@ -220,7 +221,7 @@ void CSystemTags::mouse(const CScriptBlock& block)
 
 void CSystemTags::automode(const CScriptBlock& block)
 {
-    CAutoModeState& autoMode = m_engine.state().autoMode;
+    CAutoModeState& autoMode = CEngineParts::state(m_engine).autoMode;
     const std::string layer = m_engine.services().messages->currentLayer();
     if (block.has("layer"))
         autoMode.indicators[layer] = block.param("layer");
@@ -243,18 +244,18 @@ void CSystemTags::automode(const CScriptBlock& block)
 void CSystemTags::exec(const CScriptBlock& block)
 {
     const std::string& command = block.param("command");
-    CRequests& requests = m_engine.state().requests;
+    CRequests& requests = CEngineParts::state(m_engine).requests;
     if (command == "rclick" || command == "hide" || command == "backlog") {
         (command == "rclick" ? requests.rclick : command == "hide" ? requests.hide : requests.backlog) = true;
         // Yields for one frame so that the next waiting pass serves the request.
         if (m_engine.status() != STATUS_LOCKED) {
             m_engine.enterStatusDirectly(STATUS_WAITING);
-            m_engine.interpreter().caret().targetTime = m_engine.now();
+            CEngineParts::interpreter(m_engine).caret().targetTime = m_engine.now();
         }
     } else if (command == "automode") {
         m_engine.setAutoMode(block.flag("mode", true), true);
     } else if (command == "skip") {
-        const bool on = block.flag("mode", !m_engine.state().skip.command);
+        const bool on = block.flag("mode", !CEngineParts::state(m_engine).skip.command);
         m_engine.setCommandSkip(on, true);
     } else if (command == "fullscreen") {
         // Under the software renderer the window stays as it is; the

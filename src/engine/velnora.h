@@ -143,13 +143,19 @@ public:
 
     // What the Lua bridge and the debug server see of the script position.
     IScriptPosition& scriptPosition() { return m_interpreter; }
+    const CEngineServices& services() const { return m_services; }
+    // Where the log's lines go besides a log file (the console by default).
+    void setLogConsole(CEngineLog::SINK sink) { m_log.setConsole(std::move(sink)); }
+
+private:
+    // The engine's own parts: its system tags and its white-box tests reach
+    // them; everything else goes through the tag context and the ports.
+    friend struct CEngineParts;
     CInterpreter& interpreter() { return m_interpreter; }
     CEventBlocks& events() { return m_events; }
     CEngineState& state() { return m_state; }
     CEngineLog& log() { return m_log; }
-    const CEngineServices& services() const { return m_services; }
 
-private:
     enum FLOW { FLOW_CONTINUE, FLOW_STOP, FLOW_END_FRAME };
 
     // IEngineSnapshot (velnora_snapshot.cpp; the reset and the lock in

@@ -1,5 +1,6 @@
 // The engine's modes between frames: automatic mode, command skip, the
 // right-click routine, debug skip, reset, statuses and the event queue.
+#include "engine/engine_parts.h"
 #include "engine_harness.h"
 #include "game_run.h"
 
@@ -16,7 +17,7 @@ TEST(EngineModes, AutomaticModeAdvancesAClickWaitAfterItsWait)
     EXPECT_EQ(game.var("s.status.automode"), "1");
     // Frame 0 enters the click wait; frame 1 (1016 ms) arms it until 2016 ms.
     game.frames(2);
-    EXPECT_EQ(game.engine().interpreter().caret().targetTime, 2016u);
+    EXPECT_EQ(CEngineParts::interpreter(game.engine()).caret().targetTime, 2016u);
     game.engine().variables().setInt("s.automodewait", 100);
     game.frames(60);
     EXPECT_FALSE(game.has("first")) << "the new wait applies from the next click wait on";
@@ -32,10 +33,10 @@ TEST(EngineModes, AutomaticModeNeedsToBeAllowedUnlessForced)
 {
     CEngineHarness game(FILES{ { "main.iet", "@\n[exit]\n" } });
     game.engine().setAutoMode(true);
-    EXPECT_FALSE(game.engine().state().autoMode.on);
-    game.engine().state().autoMode.allowed = true;
+    EXPECT_FALSE(CEngineParts::state(game.engine()).autoMode.on);
+    CEngineParts::state(game.engine()).autoMode.allowed = true;
     game.engine().setAutoMode(true);
-    EXPECT_TRUE(game.engine().state().autoMode.on);
+    EXPECT_TRUE(CEngineParts::state(game.engine()).autoMode.on);
 }
 
 TEST(EngineModes, AClickSwitchesAutomaticModeOff)
@@ -43,7 +44,7 @@ TEST(EngineModes, AClickSwitchesAutomaticModeOff)
     CEngineHarness game(FILES{ { "main.iet", "@\n[exit]\n" } }, "10 click 1 1\n");
     game.engine().setAutoMode(true, true);
     game.frames(11);
-    EXPECT_FALSE(game.engine().state().autoMode.on);
+    EXPECT_FALSE(CEngineParts::state(game.engine()).autoMode.on);
     EXPECT_EQ(game.var("s.status.automode"), "0");
     EXPECT_EQ(game.engine().status(), STATUS_CLICK_WAIT) << "the click that stops automatic mode does not advance";
 }
@@ -59,7 +60,7 @@ TEST(EngineModes, CommandSkipStopsAtTheFirstUnreadBlock)
     EXPECT_TRUE(game.engine().isSkipping());
     game.frames(1);
     EXPECT_EQ(game.var("unread"), "1");
-    EXPECT_FALSE(game.engine().state().skip.command);
+    EXPECT_FALSE(CEngineParts::state(game.engine()).skip.command);
     EXPECT_EQ(game.var("s.status.commandskip"), "0");
     EXPECT_EQ(game.engine().status(), STATUS_CLICK_WAIT);
 }
@@ -67,7 +68,7 @@ TEST(EngineModes, CommandSkipStopsAtTheFirstUnreadBlock)
 TEST(EngineModes, CommandSkipRunsThroughUnreadTextWhenAllowed)
 {
     CEngineHarness game(FILES{ { "main.iet", "@\n@\n[var name=end data=1]\n[exit]\n" } });
-    game.engine().state().skip.unread = true;
+    CEngineParts::state(game.engine()).skip.unread = true;
     game.engine().setCommandSkip(true, true);
     game.frames(3);
     EXPECT_EQ(game.var("end"), "1");
@@ -79,14 +80,14 @@ TEST(EngineModes, TheRightClickRoutineAndItsLeaveLabel)
                           { "rclick.iet", "[var name=menu data=\"$menu + 1\"]\n@\n*leave\n[var name=left data=1]\n"
                                           "[return]\n" } },
                         "5 rclick 1 1\n20 rclick 1 1\n40 click 1 1\n");
-    game.engine().state().rightClick.allowed = true;
+    CEngineParts::state(game.engine()).rightClick.allowed = true;
     game.frames(10);
     EXPECT_EQ(game.var("menu"), "1");
-    EXPECT_TRUE(game.engine().state().rightClick.mode);
-    EXPECT_EQ(game.engine().interpreter().caret().file, "rclick.iet");
+    EXPECT_TRUE(CEngineParts::state(game.engine()).rightClick.mode);
+    EXPECT_EQ(CEngineParts::interpreter(game.engine()).caret().file, "rclick.iet");
     game.frames(20);
     EXPECT_EQ(game.var("left"), "1");
-    EXPECT_FALSE(game.engine().state().rightClick.mode);
+    EXPECT_FALSE(CEngineParts::state(game.engine()).rightClick.mode);
     EXPECT_FALSE(game.has("b")) << "the interrupted click wait goes on after the routine";
     EXPECT_EQ(game.engine().status(), STATUS_CLICK_WAIT);
     game.frames(20);
@@ -99,13 +100,13 @@ TEST(EngineModes, RightClickInsideACallOfTheRoutineReturnsFromAllCalls)
                           { "rclick.iet", "[call label=deeper]\n*deeper\n[call label=deepest]\n*deepest\n@\n"
                                           "*leave\n[var name=depth data=$s.status.windowbutton]\n[return]\n" } },
                         "5 rclick 1 1\n20 rclick 1 1\n");
-    game.engine().state().rightClick.allowed = true;
+    CEngineParts::state(game.engine()).rightClick.allowed = true;
     game.frames(10);
-    EXPECT_EQ(game.engine().interpreter().callStack().size(), 3u);
-    EXPECT_EQ(game.engine().state().rightClick.nesting, 2);
+    EXPECT_EQ(CEngineParts::interpreter(game.engine()).callStack().size(), 3u);
+    EXPECT_EQ(CEngineParts::state(game.engine()).rightClick.nesting, 2);
     game.frames(20);
-    EXPECT_TRUE(game.engine().interpreter().callStack().empty());
-    EXPECT_FALSE(game.engine().state().rightClick.mode);
+    EXPECT_TRUE(CEngineParts::interpreter(game.engine()).callStack().empty());
+    EXPECT_FALSE(CEngineParts::state(game.engine()).rightClick.mode);
 }
 
 TEST(EngineModes, RightClickIsIgnoredUnlessAllowed)
@@ -125,7 +126,7 @@ TEST(EngineModes, ADebugSkipRunsToItsTargetWithinOneFrameAndStopsAtStop)
     game.frames(1);
     EXPECT_EQ(game.var("b"), "1");
     EXPECT_FALSE(game.has("c")) << "a stop ends the debug skip early";
-    EXPECT_EQ(game.engine().state().debugSkipTarget, 0);
+    EXPECT_EQ(CEngineParts::state(game.engine()).debugSkipTarget, 0);
     EXPECT_EQ(game.engine().status(), STATUS_STOPPED);
 }
 
@@ -138,7 +139,7 @@ TEST(EngineModes, ADebugSkipEndsAtItsTargetIndex)
     game.frames(1);
     EXPECT_EQ(game.var("b"), "1");
     EXPECT_FALSE(game.has("c"));
-    EXPECT_EQ(game.engine().state().debugSkipTarget, 0);
+    EXPECT_EQ(CEngineParts::state(game.engine()).debugSkipTarget, 0);
 }
 
 TEST(EngineModes, ResetReloadsTheBootFileAndKeepsSystemVariables)

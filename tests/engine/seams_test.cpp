@@ -1,5 +1,6 @@
 // What the engine asks of the subsystems behind its seams: saves at the
 // right moments, the Lua filters, hiding the message window.
+#include "engine/engine_parts.h"
 #include "engine_harness.h"
 #include "host/host_window.h"
 #include "tag/null_services.h"
@@ -43,7 +44,7 @@ TEST(EngineSeams, SavesAtClickWaitsStopsAndTheEnd)
 {
     auto save = std::make_shared<CRecordingSave>();
     CEngineHarness game(FILES { { "main.iet", "@\n[stop]\n" } }, "5 click 1 1\n", { .save = save });
-    game.engine().state().autoSaveMode = 2;
+    CEngineParts::state(game.engine()).autoSaveMode = 2;
     game.frames(10); // the click wait, then the stop
     EXPECT_EQ(game.engine().status(), STATUS_STOPPED);
     game.engine().setStatus(STATUS_RUNNING);
@@ -78,20 +79,20 @@ TEST(EngineSeams, AFailingFrameHandlerIsReportedOnceAndUnregistered)
 {
     auto lua = std::make_shared<CScriptedLua>();
     CEngineHarness game(FILES { { "main.iet", "@\n" } }, "", { .lua = lua });
-    game.engine().state().lua.enterFrame = "bad";
+    CEngineParts::state(game.engine()).lua.enterFrame = "bad";
     game.frames(3);
     EXPECT_EQ(lua->calls, 1);
-    EXPECT_TRUE(game.engine().state().lua.enterFrame.empty());
+    EXPECT_TRUE(CEngineParts::state(game.engine()).lua.enterFrame.empty());
     EXPECT_NE(game.log().find("[Lua] onEnterFrame bad: oops\n"), std::string::npos) << game.log();
 }
 
 TEST(EngineSeams, AHideRequestHidesAtTheNextClickWaitAndAClickShowsAgain)
 {
     CEngineHarness game(FILES { { "main.iet", "@\n[var name=after data=1]\n[exit]\n" } }, "20 click 1 1\n40 click 1 1\n");
-    game.engine().state().requests.hide = true;
+    CEngineParts::state(game.engine()).requests.hide = true;
     game.frames(2);
     EXPECT_EQ(game.engine().status(), STATUS_HIDDEN);
-    EXPECT_FALSE(game.engine().state().requests.hide);
+    EXPECT_FALSE(CEngineParts::state(game.engine()).requests.hide);
     game.frames(19);
     EXPECT_EQ(game.engine().status(), STATUS_CLICK_WAIT) << "the click that shows the window does not advance";
     EXPECT_FALSE(game.has("after"));
@@ -102,7 +103,7 @@ TEST(EngineSeams, AHideRequestHidesAtTheNextClickWaitAndAClickShowsAgain)
 TEST(EngineSeams, ATimedWaitTakesNoHideInput)
 {
     CEngineHarness game(FILES { { "main.iet", "[wait time=1000]\n[exit]\n" } }, "5 key 32\n");
-    game.engine().state().hide.allowed = true;
+    CEngineParts::state(game.engine()).hide.allowed = true;
     game.frames(10);
     EXPECT_EQ(game.engine().status(), STATUS_WAITING);
 }
@@ -116,7 +117,7 @@ namespace {
 TEST(EngineSeams, TheCursorHidesAfterItsTimeoutAndShowsWhenMoved)
 {
     CEngineHarness game(FILES { { "main.iet", "@\n" } }, "40 move 5 5\n");
-    CCursorState& cursor = game.engine().state().cursor;
+    CCursorState& cursor = CEngineParts::state(game.engine()).cursor;
     cursor.autoHideTimeout = 200;
     cursor.lastMovement = 1000;
     game.frames(12); // frame 11 is at 1183 ms
@@ -186,7 +187,7 @@ TEST(EngineSeams, AutomaticModeWaitsForAVoicePlayingOnceButNotForALoop)
         auto sound = std::make_shared<CFakeSound>();
         sound->slots["voice"] = { playState, 1000, 1 };
         CEngineHarness game(FILES { { "main.iet", "@\n[var name=advanced data=1]\n@\n" } }, "", { .sound = sound });
-        game.engine().state().autoMode.voices = { "voice" };
+        CEngineParts::state(game.engine()).autoMode.voices = { "voice" };
         game.engine().setAutoMode(true, true);
         game.frames(70); // the automatic-mode wait is long over
         EXPECT_EQ(game.has("advanced"), playState == 2) << playState;

@@ -1,13 +1,14 @@
 // The system tags from scenario scripts: engine settings, requests, the
 // window, the cursor, the log, the debugger channel and native calls.
+#include "engine/engine_parts.h"
 #include "engine/system_tags.h"
 #include "engine/system_tags_channel.h"
 #include "engine_harness.h"
 #include "host/console.h"
 #include "os/shared_memory.h"
-#include "support/debugger_end.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/headless/headless_window.h"
+#include "support/debugger_end.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ struct CRun {
     {
     }
     CEngineHarness game;
-    CEngineState& state() { return game.engine().state(); }
+    CEngineState& state() { return CEngineParts::state(game.engine()); }
 };
 
 TEST(SystemTags, SettingsTags)
@@ -117,12 +118,12 @@ TEST(SystemTags, ExecRightClickRequestEntersTheRoutineAtTheNextWait)
     CEngineHarness game(FILES { { "main.iet", "[exec command=rclick]\n[var name=after data=1]\n@\n" + kExit },
         { "rclick.iet", "[var name=inside data=1]\n[stop]\n" } });
     game.frames(1);
-    EXPECT_TRUE(game.engine().state().requests.rclick);
+    EXPECT_TRUE(CEngineParts::state(game.engine()).requests.rclick);
     EXPECT_FALSE(game.has("after")) << "the interpreter yields for one frame";
     game.frames(4);
     EXPECT_EQ(game.var("after"), "1");
     EXPECT_EQ(game.var("inside"), "1");
-    EXPECT_TRUE(game.engine().state().rightClick.mode);
+    EXPECT_TRUE(CEngineParts::state(game.engine()).rightClick.mode);
 }
 
 TEST(SystemTags, ExecWindowCommands)
@@ -192,8 +193,8 @@ TEST(SystemTags, DebugSetsModeAndLevelAndStartsTheServerOnlyInRange)
             + kExit,
         host);
     run.game.frames(2);
-    EXPECT_EQ(run.game.engine().log().mode(), 1);
-    EXPECT_EQ(run.game.engine().log().level(), 2);
+    EXPECT_EQ(CEngineParts::log(run.game.engine()).mode(), 1);
+    EXPECT_EQ(CEngineParts::log(run.game.engine()).level(), 2);
     EXPECT_NE(console.text.find("main.iet(4): shown 漢字"), std::string::npos) << console.text;
     EXPECT_EQ(console.text.find("hidden"), std::string::npos);
     EXPECT_EQ(console.text.find("toodeep"), std::string::npos);

@@ -9,6 +9,7 @@
 #include "display/layer_set.h"
 #include "display/script/engine_stage.h"
 #include "display/script/layer_history.h"
+#include "engine/engine_parts.h"
 #include "engine/velnora.h"
 #include "platform/headless/headless_platform.h"
 #include "support/temp_dir.h"
@@ -50,7 +51,7 @@ TEST(DebugSkip, TheEndRebuildsTheDisplayAndKeepsTheWait)
     }
     EXPECT_FALSE(engine.isDebugSkipping());
     EXPECT_EQ(STATUS_CLICK_WAIT, engine.status()) << log;
-    EXPECT_EQ(7, engine.interpreter().caret().index);
+    EXPECT_EQ(7, CEngineParts::interpreter(engine).caret().index);
     EXPECT_FALSE(engine.variables().find("after"));
     const std::shared_ptr<CLayerSet>& root = session.stage().stage().getRoot();
     ASSERT_TRUE(root->findLayer("a")) << log;

@@ -46,7 +46,7 @@ void CEngineHarness::start(const std::map<std::string, std::string>& files, std:
     host::IHostWindow* window = m_platform->openWindow(request);
     m_engine = std::make_unique<CVelnora>(m_platform->clock(), *window, m_settings, m_files, std::move(services),
                                           std::move(systemHost));
-    m_engine->log().setConsole([this](std::string_view text) { m_log += text; });
+    m_engine->setLogConsole([this](std::string_view text) { m_log += text; });
     if (beforeBoot)
         beforeBoot(*m_engine, *m_platform);
     m_bootFailed = m_engine->boot(false);

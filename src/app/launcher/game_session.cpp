@@ -71,7 +71,7 @@ CGameSession::CGameSession(CGameContext& context, const CGameSeams& seams, const
         host::IConsole* console = &seams.console;
         logSink = [console](std::string_view utf8) { console->write(utf8); };
     }
-    m_engine->log().setConsole(std::move(logSink));
+    m_engine->setLogConsole(std::move(logSink));
 }
 
 // The stage draws through the runner's renderer, else in software at the game size.
