@@ -139,12 +139,16 @@ TEST(DebugSession, TheTokenGoesToTheConsoleAndAPrivateFileOnly)
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(std::filesystem::status(rig.dir.path() / "runtime/velnora").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
-    // said once, and nothing about the network on loopback
+    // said in the header line and in the page's address only, and nothing about the network on loopback
     size_t said = 0;
     for (size_t at = rig.console.text.find(token); at != std::string::npos; at = rig.console.text.find(token, at + 1))
         ++said;
-    EXPECT_EQ(said, 1u);
+    EXPECT_EQ(said, 2u);
     EXPECT_NE(rig.console.text.find("X-Velnora-Token: " + token), std::string::npos);
+    EXPECT_NE(rig.console.text.find("velnora: debugger page http://127.0.0.1:"
+                                    + std::to_string(rig.session->server()->port()) + "/velnora/#token=" + token + "\n"),
+              std::string::npos)
+        << rig.console.text;
     EXPECT_EQ(rig.console.text.find("network"), std::string::npos);
     // a new server gets a new token; the old file goes
     rig.session->startServer(0, "web");

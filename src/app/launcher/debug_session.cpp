@@ -258,6 +258,8 @@ void CDebugSession::writeToken(uint16_t port, const std::optional<std::string>& 
         + (m_tokenFile.empty() ? std::string(" (no private folder for the token file)")
                                : " (also in " + m_tokenFile + ")")
         + "\n");
+    // the token rides in the fragment, which the browser never sends on
+    say("velnora: debugger page http://127.0.0.1:" + std::to_string(port) + "/velnora/#token=" + m_token + "\n");
 }
 
 void CDebugSession::send(const std::string& text)
