@@ -161,6 +161,21 @@ TEST(DebugSession, TheTokenGoesToTheConsoleAndAPrivateFileOnly)
     EXPECT_FALSE(std::filesystem::exists(last));
 }
 
+TEST(DebugSession, ThePageAddressReachesTheListeningAddress)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "", "http://127.0.0.1:8080/velnora/" },
+        { "*", "http://127.0.0.1:8080/velnora/" },
+        { "localhost", "http://127.0.0.1:8080/velnora/" },
+        { "127.0.0.2", "http://127.0.0.2:8080/velnora/" },
+        { "::1", "http://[::1]:8080/velnora/" },
+        { "[::1]", "http://[::1]:8080/velnora/" },
+        { "192.168.1.5", "http://192.168.1.5:8080/velnora/" },
+    };
+    for (const auto& [listen, address] : cases)
+        EXPECT_EQ(CDebugSession::pageAddress(listen, 8080), address) << listen;
+}
+
 TEST(DebugSession, ANetworkAddressIsAnnouncedOnce)
 {
     CSessionRig rig("*");

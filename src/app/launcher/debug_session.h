@@ -100,6 +100,9 @@ public:
     // The front page's tree below `root` as GET /velnora/api/layers shows it.
     static std::vector<CDebugLayer> layerTree(const CLayerSet& root);
 
+    // The debugger page's address on a server listening on `listenAddress`.
+    static std::string pageAddress(const std::string& listenAddress, uint16_t port);
+
     // The log lines the browser debugger keeps (the newest of them).
     static constexpr size_t LOG_LINES = 2000;
 
