@@ -222,35 +222,36 @@ TEST(DebuggerRoutes, ThePageIsBuiltIn)
     EXPECT_EQ(ask(actor, get("/velnora/api/state", "Host: attacker.example\r\n")).status, "HTTP/1.1 403 Forbidden");
 }
 
-TEST(DebuggerRoutes, TheTokenGoesOnlyToThisServersOwnPages)
+// Other local users reach loopback too, so no request gets the token back:
+// /velnora/api/token is just another unknown path, whoever asks.
+TEST(DebuggerRoutes, NoRouteHandsOutTheToken)
 {
     struct CCase {
         const char* what;
         const char* peer;
         std::string headers;
-        bool given;
     };
     const CCase cases[] = {
-        { "the page's own fetch", "127.0.0.1", OWN + "Sec-Fetch-Site: same-origin\r\n", true },
-        { "a tool without browser headers", "::1", OWN, true },
-        { "typed into the address bar", "127.0.0.1", OWN + "Sec-Fetch-Site: none\r\n", true },
-        { "a rebound name", "127.0.0.1", "Host: attacker.example:8080\r\n", false },
-        { "no host", "127.0.0.1", "", false },
-        { "another origin", "127.0.0.1", OWN + "Origin: http://attacker.example\r\n", false },
-        { "a cross-site fetch", "127.0.0.1", OWN + "Sec-Fetch-Site: cross-site\r\n", false },
-        { "a same-site fetch", "127.0.0.1", OWN + "Sec-Fetch-Site: same-site\r\n", false },
-        { "another machine", "192.168.1.5", OWN, false },
+        { "the page's own fetch", "127.0.0.1", OWN + "Sec-Fetch-Site: same-origin\r\n" },
+        { "a tool without browser headers", "::1", OWN },
+        { "typed into the address bar", "127.0.0.1", OWN + "Sec-Fetch-Site: none\r\n" },
+        { "carrying the token itself", "127.0.0.1", OWN + "X-Velnora-Token: secret\r\n" },
+        { "a rebound name", "127.0.0.1", "Host: attacker.example:8080\r\n" },
+        { "no host", "127.0.0.1", "" },
+        { "another origin", "127.0.0.1", OWN + "Origin: http://attacker.example\r\n" },
+        { "a cross-site fetch", "127.0.0.1", OWN + "Sec-Fetch-Site: cross-site\r\n" },
+        { "another machine", "192.168.1.5", OWN },
     };
     for (const CCase& c : cases) {
         CTarget target;
         CDebugActor actor(c.peer, target, "root", CDebugAccess { "secret", "*" });
         const CAnswer answer = ask(actor, get("/velnora/api/token", c.headers));
-        EXPECT_EQ(answer.body == "secret", c.given) << c.what << ": " << answer.status;
-        EXPECT_EQ(answer.headers.count("Access-Control-Allow-Origin"), 0u) << c.what;
+        CDebugActor other(c.peer, target, "root", CDebugAccess { "secret", "*" });
+        const CAnswer unknown = ask(other, get("/velnora/api/nothing", c.headers));
+        EXPECT_EQ(answer.body.find("secret"), std::string::npos) << c.what << ": " << answer.status;
+        EXPECT_EQ(answer.status, unknown.status) << c.what;
+        EXPECT_EQ(answer.body, unknown.body) << c.what;
     }
-    CTarget target;
-    CDebugActor tokenless("127.0.0.1", target, "root");
-    EXPECT_EQ(ask(tokenless, get("/velnora/api/token")).status, "HTTP/1.1 403 Forbidden");
 }
 
 TEST(DebuggerRoutes, ControlsNeedTheTokenAndTheirOwnOrigin)

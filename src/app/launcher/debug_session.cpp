@@ -241,6 +241,16 @@ void CDebugSession::startServer(uint16_t port, const std::string& root)
     writeToken(m_server->port(), served);
 }
 
+std::string CDebugSession::pageAddress(const std::string& listenAddress, uint16_t port)
+{
+    std::string host = listenAddress;
+    if (host.empty() || host == "*" || host == "localhost")
+        host = "127.0.0.1";
+    else if (host.find(':') != std::string::npos && host.front() != '[')
+        host = "[" + host + "]";
+    return "http://" + host + ":" + std::to_string(port) + "/velnora/";
+}
+
 void CDebugSession::writeToken(uint16_t port, const std::optional<std::string>& servedFolder)
 {
     const std::string header = std::string(CDebugActor::TOKEN_HEADER) + ": " + m_token;
@@ -258,6 +268,8 @@ void CDebugSession::writeToken(uint16_t port, const std::optional<std::string>& 
         + (m_tokenFile.empty() ? std::string(" (no private folder for the token file)")
                                : " (also in " + m_tokenFile + ")")
         + "\n");
+    // the token rides in the fragment, which the browser never sends on
+    say("velnora: debugger page " + pageAddress(m_setup.listenAddress, port) + "#token=" + m_token + "\n");
 }
 
 void CDebugSession::send(const std::string& text)

@@ -60,7 +60,8 @@ public:
 
     // The debug tag's server=PORT (a port already checked): replaces any
     // running server with one on a new token, which goes to the console
-    // and to the token file. A root outside the game and save folders is
+    // (with the page's address carrying it in the fragment) and to the
+    // token file. A root outside the game and save folders is
     // refused and a failure logged; the game goes on without a server.
     void startServer(uint16_t port, const std::string& root);
     // The --debug-server port's server over the game folder, before the game
@@ -98,6 +99,9 @@ public:
 
     // The front page's tree below `root` as GET /velnora/api/layers shows it.
     static std::vector<CDebugLayer> layerTree(const CLayerSet& root);
+
+    // The debugger page's address on a server listening on `listenAddress`.
+    static std::string pageAddress(const std::string& listenAddress, uint16_t port);
 
     // The log lines the browser debugger keeps (the newest of them).
     static constexpr size_t LOG_LINES = 2000;

@@ -297,14 +297,6 @@ void CDebugActor::resume()
     CHttpActor::resume();
 }
 
-bool CDebugActor::isForeignRequest() const
-{
-    const std::string site = lower(header("sec-fetch-site"));
-    if (!site.empty() && site != "same-origin" && site != "none")
-        return true;
-    return request().headers.count("origin") && lower(header("origin")) != "http://" + lower(header("host"));
-}
-
 bool CDebugActor::refusedToken()
 {
     if (isLoopbackPeer() && sameSecret(header("x-velnora-token"), m_access.token))
@@ -370,17 +362,6 @@ bool CDebugActor::debuggerGet(const std::string& path, const std::string& query)
             respond("503 Service Unavailable", "no picture", keepAlive());
         else
             (void)answerPicture(); // else a later poll answers
-    } else if (api == "token") {
-        // Handing the token to a GET is safe only because a page of another
-        // origin cannot read the answer: no CORS header is ever sent, and the
-        // Host check keeps a rebound DNS name (the attacker's origin pointing
-        // here) out. A request that says it comes from elsewhere gets nothing.
-        if (!isLoopbackPeer() || isForeignRequest() || m_access.token.empty()) {
-            respond("403 Forbidden", "403 Forbidden", keepAlive());
-            return true;
-        }
-        respondHeaders("200 OK", m_access.token, keepAlive(),
-                       { { "Content-Type", "text/plain" }, { "Cache-Control", "no-store" } });
     } else {
         respond("404", "404 Not Found", keepAlive());
     }

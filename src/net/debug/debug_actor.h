@@ -8,7 +8,9 @@
 // request whose Host line names another server (DNS rebinding) gets only an
 // error; a POST from another origin (Origin, Sec-Fetch-Site) is refused; and
 // POST /lua and the debugger's POSTs also need the run's token in the
-// X-Velnora-Token header.
+// X-Velnora-Token header. No route hands the token out: other local users
+// reach loopback too. The page gets it from the address the console shows
+// (in the URL fragment, which never reaches the server) or from its author.
 #include "net/debug/debug_target.h"
 #include "net/server/http_actor.h"
 #include "net/server/server_socket.h"
@@ -62,8 +64,6 @@ private:
     void sendJson(const std::string& body);
     // Answers 403 and returns true unless a loopback peer sent the token.
     bool refusedToken();
-    // A GET made by a page of another origin (Origin, Sec-Fetch-Site).
-    bool isForeignRequest() const;
 
     void sendFile(const std::optional<std::string>& name);
     bool isLoopbackPeer() const;

@@ -2,7 +2,8 @@
 // --debug-server, its page opened in Chromium (headless, driven through the
 // DevTools protocol), showing a variable, a layer, the current line and the
 // answer to a line of Lua typed into its console; a breakpoint and a pause
-// clicked on the page reach the game.
+// clicked on the page reach the game. The token comes in the address's
+// fragment, as the console shows it; without it the page only reads.
 #include "devtools_pipe.h"
 #include "support/game_run.h"
 #include "support/temp_dir.h"
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -124,78 +127,151 @@ std::string decodeBase64(const std::string& text)
     return out;
 }
 
-TEST(BrowserDebugger, ThePageShowsTheRunningGame)
-{
-    const std::string chromium = CDevToolsPipe::findBrowser();
-    if (chromium.empty())
-        GTEST_SKIP() << "skipped: no Chromium found (install the Debian package chromium, or set VELNORA_CHROMIUM)";
-    const int port = freePort();
-    ASSERT_NE(port, 0);
-    CTempDir folder;
-    folder.write("game/system.ini", systemIni(1, 3));
-    folder.write("game/main.iet", "[var name=g.greeting data=hello]\n"
-                                  "[lyc id=backdrop width=320 height=240 color=304060]\n"
-                                  "[flip]\n"
-                                  "[wait time=600000]\n");
-    CGameProcess game({ "--headless", "--realtime", "--frames=3600", "--debug-server=" + std::to_string(port),
-                        "--game=" + folder.str() + "/game" },
-                      folder.str(), folder.str() + "/game-output.txt");
-
-    CDevToolsPipe browser(chromium, folder.str() + "/profile");
-    ASSERT_TRUE(browser.running());
-    const std::optional<JSON> target
-        = browser.call("Target.createTarget", { { "url", "http://127.0.0.1:" + std::to_string(port) + "/velnora/" } });
-    ASSERT_TRUE(target) << "the browser did not answer";
-    const std::optional<JSON> attached
-        = browser.call("Target.attachToTarget", { { "targetId", (*target)["targetId"] }, { "flatten", true } });
-    ASSERT_TRUE(attached);
-    const std::string session = (*attached)["sessionId"];
-    // the game may still be starting: load the page again until it is there
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (evaluate(browser, session, "!!document.getElementById('vars')") != JSON(true)
-           && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        (void)browser.call("Page.reload", JSON::object(), session);
+// A game with a variable, a layer and a long wait under --debug-server on a
+// free port, and a headless Chromium to open its page in.
+class BrowserDebugger : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string chromium = CDevToolsPipe::findBrowser();
+        if (chromium.empty())
+            GTEST_SKIP() << "skipped: no Chromium found (install the Debian package chromium, or set VELNORA_CHROMIUM)";
+        m_port = freePort();
+        ASSERT_NE(m_port, 0);
+        m_folder.write("game/system.ini", systemIni(1, 3));
+        m_folder.write("game/main.iet", "[var name=g.greeting data=hello]\n"
+                                        "[lyc id=backdrop width=320 height=240 color=304060]\n"
+                                        "[flip]\n"
+                                        "[wait time=600000]\n");
+        m_game.emplace(std::vector<std::string> { "--headless", "--realtime", "--frames=3600",
+                                                  "--debug-server=" + std::to_string(m_port),
+                                                  "--game=" + m_folder.str() + "/game" },
+                       m_folder.str(), m_folder.str() + "/game-output.txt");
+        m_browser = std::make_unique<CDevToolsPipe>(chromium, m_folder.str() + "/profile");
+        ASSERT_TRUE(m_browser->running());
     }
 
-    EXPECT_TRUE(waitFor(browser, session,
-                        "[...document.querySelectorAll('#vars tr')].some(r => r.cells[0].textContent === 'g.greeting'"
-                        " && r.cells[1].textContent === 'hello')"))
-        << "the variable and its value";
-    EXPECT_TRUE(waitFor(browser, session,
-                        "[...document.querySelectorAll('#layers tbody tr')].some(r => r.cells[0].textContent === "
-                        "'backdrop')"))
+    // The token the game wrote to its file, once it is there ("" if it never is).
+    std::string tokenFromFile()
+    {
+        const std::string file = m_folder.str() + "/velnora/debug-" + std::to_string(m_port) + ".token";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            std::string token;
+            std::ifstream(file) >> token;
+            if (!token.empty())
+                return token;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return {};
+    }
+
+    // Opens the page at /velnora/ plus `suffix`; false if the browser did not.
+    bool open(const std::string& suffix)
+    {
+        const std::optional<JSON> target = m_browser->call(
+            "Target.createTarget", { { "url", "http://127.0.0.1:" + std::to_string(m_port) + "/velnora/" + suffix } });
+        if (!target)
+            return false;
+        const std::optional<JSON> attached
+            = m_browser->call("Target.attachToTarget", { { "targetId", (*target)["targetId"] }, { "flatten", true } });
+        if (!attached)
+            return false;
+        m_session = (*attached)["sessionId"];
+        // the game may still be starting: load the page again until it is there
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (eval("!!document.getElementById('vars')") != JSON(true) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            (void)m_browser->call("Page.reload", JSON::object(), m_session);
+        }
+        return true;
+    }
+
+    JSON eval(const std::string& expression) { return evaluate(*m_browser, m_session, expression); }
+    bool until(const std::string& expression) { return waitFor(*m_browser, m_session, expression); }
+
+    // A line typed into the Lua console and Enter.
+    void typeLua(const std::string& line)
+    {
+        ASSERT_TRUE(until("document.getElementById('lua-line')"));
+        (void)eval("document.getElementById('lua-line').focus()");
+        ASSERT_TRUE(m_browser->call("Input.insertText", { { "text", line } }, m_session));
+        for (const char* type : { "keyDown", "keyUp" })
+            (void)m_browser->call("Input.dispatchKeyEvent",
+                                  { { "type", type }, { "key", "Enter" }, { "code", "Enter" },
+                                    { "windowsVirtualKeyCode", 13 },
+                                    { "text", std::string(type) == "keyDown" ? "\r" : "" } },
+                                  m_session);
+    }
+
+    bool showsGreeting()
+    {
+        return until("[...document.querySelectorAll('#vars tr')].some(r => r.cells[0].textContent === 'g.greeting'"
+                     " && r.cells[1].textContent === 'hello')");
+    }
+
+    int m_port = 0;
+    CTempDir m_folder;
+    std::optional<CGameProcess> m_game;
+    std::unique_ptr<CDevToolsPipe> m_browser;
+    std::string m_session;
+};
+
+TEST_F(BrowserDebugger, ThePageShowsTheRunningGame)
+{
+    const std::string token = tokenFromFile();
+    ASSERT_EQ(token.size(), 64u) << "the token file";
+    ASSERT_TRUE(open("#token=" + token)) << "the browser did not answer";
+
+    EXPECT_TRUE(showsGreeting()) << "the variable and its value";
+    EXPECT_TRUE(until("[...document.querySelectorAll('#layers tbody tr')].some(r => r.cells[0].textContent === "
+                      "'backdrop')"))
         << "the layer's path";
-    EXPECT_TRUE(waitFor(browser, session,
-                        "document.getElementById('position').textContent === 'main.iet:4' && "
-                        "document.querySelector('#source .current .src-text').textContent === '[wait time=600000]'"))
-        << "the current line: " << evaluate(browser, session, "document.getElementById('position').textContent");
+    EXPECT_TRUE(until("document.getElementById('position').textContent === 'main.iet:4' && "
+                      "document.querySelector('#source .current .src-text').textContent === '[wait time=600000]'"))
+        << "the current line: " << eval("document.getElementById('position').textContent");
+    // the token left the address bar but not the tab, and nobody asks for it
+    EXPECT_EQ(eval("location.href"), "http://127.0.0.1:" + std::to_string(m_port) + "/velnora/");
+    EXPECT_EQ(eval("sessionStorage.getItem('velnora.token')"), token);
+    EXPECT_EQ(eval("document.getElementById('token-ask').hidden"), JSON(true));
 
     // a breakpoint set by clicking a line number, and the pause button: both go through the game
-    (void)evaluate(browser, session, "document.querySelectorAll('#source .src-no')[2].click()");
-    EXPECT_TRUE(waitFor(browser, session, "document.querySelectorAll('#source .src-line')[2].classList.contains('break')"))
+    (void)eval("document.querySelectorAll('#source .src-no')[2].click()");
+    EXPECT_TRUE(until("document.querySelectorAll('#source .src-line')[2].classList.contains('break')"))
         << "the breakpoint on line 3";
-    (void)evaluate(browser, session, "document.getElementById('pause').click()");
-    EXPECT_TRUE(waitFor(browser, session, "document.getElementById('status').textContent === 'paused'"));
+    (void)eval("document.getElementById('pause').click()");
+    EXPECT_TRUE(until("document.getElementById('status').textContent === 'paused'"));
 
-    // a line typed into the console and Enter
-    ASSERT_TRUE(waitFor(browser, session, "document.getElementById('lua-line')"));
-    (void)evaluate(browser, session, "document.getElementById('lua-line').focus()");
-    ASSERT_TRUE(browser.call("Input.insertText", { { "text", "6 * 7" } }, session));
-    for (const char* type : { "keyDown", "keyUp" })
-        (void)browser.call("Input.dispatchKeyEvent",
-                           { { "type", type }, { "key", "Enter" }, { "code", "Enter" }, { "windowsVirtualKeyCode", 13 },
-                             { "text", std::string(type) == "keyDown" ? "\r" : "" } },
-                           session);
-    EXPECT_TRUE(waitFor(browser, session,
-                        "[...document.querySelectorAll('#lua-out .out')].some(d => d.textContent === '42')"))
-        << "the console's answer: " << evaluate(browser, session, "document.getElementById('lua-out').textContent");
+    typeLua("6 * 7");
+    EXPECT_TRUE(until("[...document.querySelectorAll('#lua-out .out')].some(d => d.textContent === '42')"))
+        << "the console's answer: " << eval("document.getElementById('lua-out').textContent");
 
     if (const char* file = std::getenv("VELNORA_BROWSER_SCREENSHOT")) {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        if (const std::optional<JSON> shot = browser.call("Page.captureScreenshot", { { "format", "png" } }, session))
+        if (const std::optional<JSON> shot = m_browser->call("Page.captureScreenshot", { { "format", "png" } }, m_session))
             std::ofstream(file, std::ios::binary) << decodeBase64((*shot)["data"].get<std::string>());
     }
+}
+
+TEST_F(BrowserDebugger, WithoutTheTokenThePageOnlyReads)
+{
+    ASSERT_TRUE(open("")) << "the browser did not answer";
+    EXPECT_TRUE(showsGreeting()) << "the variable and its value";
+    EXPECT_TRUE(until("!document.getElementById('token-ask').hidden")) << "the page asks for the token";
+
+    typeLua("g_ran = 6 * 7");
+    EXPECT_TRUE(until("document.querySelector('#lua-out .err')?.textContent.includes('needs the token')"))
+        << eval("document.getElementById('lua-out').textContent");
+    // a wrong token pasted in: the game refuses it, and the page asks again
+    (void)eval("const f = document.querySelector('#token-ask form'); f.querySelector('input').value = '00';"
+               " f.requestSubmit()");
+    EXPECT_EQ(eval("document.getElementById('token-ask').hidden"), JSON(true));
+    (void)eval("document.getElementById('lua-form').requestSubmit()");
+    EXPECT_TRUE(until("document.getElementById('token-why').textContent.includes('refused')"))
+        << eval("document.getElementById('lua-out').textContent");
+    EXPECT_EQ(eval("document.getElementById('token-ask').hidden"), JSON(false));
+    EXPECT_EQ(eval("sessionStorage.getItem('velnora.token')"), nullptr);
+    EXPECT_EQ(eval("document.querySelectorAll('#lua-out .out').length"), JSON(0)) << "no Lua ran";
 }
 
 } // namespace

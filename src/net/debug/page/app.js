@@ -4,7 +4,6 @@
 
 const $ = (id) => document.getElementById(id);
 const api = (name) => "/velnora/api/" + name;
-let token = "";
 let gameState = null;
 
 function el(tag, className, text) {
@@ -29,8 +28,59 @@ async function getJson(name) {
   return reply.json();
 }
 
+// ---- the run's token ----
+// It arrives in the address's fragment (#token=HEX, which the browser never
+// sends), or pasted by the author; it lives in this tab's sessionStorage and
+// never stays in the address bar, so it is not in history or bookmarks.
+const TOKEN_KEY = "velnora.token";
+
+function token() {
+  return sessionStorage.getItem(TOKEN_KEY) || "";
+}
+
+function takeTokenFromAddress() {
+  if (!location.hash) return;
+  const given = new URLSearchParams(location.hash.slice(1)).get("token");
+  if (given) sessionStorage.setItem(TOKEN_KEY, given.trim());
+  history.replaceState(null, "", location.pathname + location.search);
+}
+
+function showTokenForms(why) {
+  const have = token() !== "";
+  $("token-why").textContent = why ? why + " " : "";
+  $("token-ask").hidden = have;
+  document.querySelectorAll(".token-form").forEach((form) => { form.hidden = have; });
+}
+
+// Asks for the token again; `why` says what went wrong, if anything.
+function askForToken(why) {
+  sessionStorage.removeItem(TOKEN_KEY);
+  showTokenForms(why);
+  $("token-ask").querySelector("input").focus();
+}
+
+document.querySelectorAll(".token-form").forEach((form) => form.addEventListener("submit", (event) => {
+  event.preventDefault();
+  const input = form.querySelector("input");
+  const given = input.value.trim();
+  input.value = "";
+  if (!given) return;
+  sessionStorage.setItem(TOKEN_KEY, given);
+  showTokenForms("");
+}));
+
+// A POST that needs the token: null without one (the author is asked for
+// it); a 403 means the token is stale (a new run has a new one).
 async function post(path, body) {
-  const reply = await fetch(path, { method: "POST", headers: { "X-Velnora-Token": token }, body: body || "1" });
+  if (!token()) {
+    askForToken("");
+    return null;
+  }
+  const reply = await fetch(path, { method: "POST", headers: { "X-Velnora-Token": token() }, body: body || "1" });
+  if (reply.status === 403) {
+    askForToken("The token was refused (each run has a new one).");
+    return null;
+  }
   return { ok: reply.ok, text: await reply.text() };
 }
 
@@ -267,6 +317,11 @@ $("lua-form").addEventListener("submit", async (event) => {
   const out = $("lua-out");
   out.append(el("div", "in", line));
   const reply = await post("/lua/__velnora_console", consoleCode(line)).catch(() => ({ ok: false, text: "no answer" }));
+  if (!reply) {
+    out.append(el("div", "err", "not run: the console needs the token"));
+    out.scrollTop = out.scrollHeight;
+    return;
+  }
   const text = reply.text === "" ? "(no reply)" : reply.text;
   out.append(el("div", reply.ok && !text.startsWith("error: ") ? "out" : "err", text));
   out.scrollTop = out.scrollHeight;
@@ -300,8 +355,9 @@ async function pollMemory() {
 
 // ---- start ----
 async function start() {
-  const reply = await fetch(api("token"), { cache: "no-store" }).catch(() => null);
-  if (reply && reply.ok) token = (await reply.text()).trim();
+  takeTokenFromAddress();
+  $("token-file").textContent = "debug-" + (location.port || "80") + ".token";
+  showTokenForms("");
   every(250, pollState);
   every(500, pollVars);
   every(300, pollLog);
