@@ -11,6 +11,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # network tests: the test CA and certificates, a client for the debug server
   openssl curl
+  # the debug server's JSON; the browser the debugger page is tested in
+  nlohmann-json3-dev chromium
   libpixman-1-dev
   # data formats
   zlib1g-dev libpng-dev libjpeg-dev libogg-dev libvorbis-dev libtheora-dev

@@ -5,8 +5,8 @@
 # BUILD_DIR (default build-release) is the Release build folder.
 # Run-time dependencies come from the binaries (dpkg-shlibdeps); the libraries
 # the program opens itself at run time are found the same way through a small
-# program linked against them: SDL2 (the window) is a dependency, Theora and
-# FFmpeg (videos) are recommended.
+# program linked against them: SDL2 (the window), OpenSSL and fontconfig are
+# dependencies, Theora and FFmpeg (videos) are recommended.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-.}" && cd "${1:-.}" && pwd)
@@ -48,9 +48,12 @@ chmod 755 "$stage"/usr/bin/*
 
 # The libraries the program opens by name at run time, as a program linked
 # against each group, so that dpkg-shlibdeps names their packages.
-cat > "$work/window.c" <<'C'
+cat > "$work/opened.c" <<'C'
 int SDL_Init(unsigned flags);
-int main(void) { return SDL_Init(0); }
+void* SSL_CTX_new(const void* method);
+const void* EVP_sha1(void);
+int FcInit(void);
+int main(void) { return SDL_Init(0) || SSL_CTX_new(0) || EVP_sha1() || FcInit(); }
 C
 cat > "$work/video.c" <<'C'
 void* th_decode_alloc(const void* info, const void* setup);
@@ -65,7 +68,7 @@ int main(void)
         + swresample_version();
 }
 C
-cc -o "$work/window" "$work/window.c" -Wl,--no-as-needed $(pkg-config --libs sdl2)
+cc -o "$work/opened" "$work/opened.c" -Wl,--no-as-needed $(pkg-config --libs sdl2 libssl libcrypto fontconfig)
 cc -o "$work/video" "$work/video.c" -Wl,--no-as-needed \
   $(pkg-config --libs theoradec libavutil libavcodec libavformat libswscale libswresample)
 
@@ -73,7 +76,7 @@ cc -o "$work/video" "$work/video.c" -Wl,--no-as-needed \
 mkdir -p "$work/src/debian"
 printf 'Source: velnora\n\nPackage: velnora\nArchitecture: any\n' > "$work/src/debian/control"
 (cd "$work/src" && dpkg-shlibdeps -O -xvelnora \
-  -dDepends "$stage"/usr/bin/* "$work/window" -dRecommends "$work/video") > "$work/substvars"
+  -dDepends "$stage"/usr/bin/* "$work/opened" -dRecommends "$work/video") > "$work/substvars"
 depends=$(sed -n 's/^shlibs:Depends=//p' "$work/substvars")
 recommends=$(sed -n 's/^shlibs:Recommends=//p' "$work/substvars")
 

@@ -3,6 +3,7 @@
 #include "app/launcher/headless_runner.h"
 #include "app/launcher/launcher_options.h"
 #include "app/launcher/window_runner.h"
+#include "platform/sdl/gl_probe.h"
 #include "platform/sdl/sdl_platform.h"
 
 #include <iostream>
@@ -12,6 +13,8 @@
 int main(int argc, char** argv)
 {
     using namespace velnora;
+    if (argc == 2 && argv[1] == sdl::GL_PROBE_OPTION)
+        return sdl::runGlProbe();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     std::optional<CLauncherOptions> options = parseLauncherOptions(arguments, error);
@@ -29,6 +32,7 @@ int main(int argc, char** argv)
     }
     if (!options->headless) {
         sdl::CSdlPlatform platform;
+        platform.setGlProbe(std::string(sdl::GL_PROBE_SELF));
         if (!platform.initialize(error))
             return CWindowRunner(*options, std::cerr).run(platform);
         std::cerr << "velnora: no window can be opened (" << error << "); running headless\n";

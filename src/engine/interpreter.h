@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,26 @@ public:
     const CScriptData* script(const std::string& file) override;
     void setDebugSkipTarget(int32_t index) override { m_hooks.state().debugSkipTarget = index; }
     std::string* luaHandler(const std::string& key) override;
+    void setPaused(bool paused) override;
+    bool isPaused() const override { return m_hold.paused; }
+    void stepOnce() override;
+    void setBreakpoint(const std::string& file, int32_t line, bool on) override;
+    std::vector<std::pair<std::string, int32_t>> breakpoints() const override;
+    // Whether the debugger holds the next block back (a pause, or a
+    // breakpoint reached now); a held step is used up by the block it lets run.
+    bool holdsNextBlock();
 
 private:
+    // The debugger's pause, steps and breakpoints.
+    struct CHold {
+        bool paused = false;
+        int32_t steps = 0;
+        // Going on from a breakpoint: the next block runs although it is one.
+        bool passBreakpoint = false;
+        std::set<std::pair<std::string, int32_t>> breakpoints;
+    };
+    bool atBreakpoint() const;
+
     void expandParameters(CScriptBlock& block, std::vector<bool>* expanded);
     void trace(const CScriptBlock& original, const CScriptBlock& expanded, const std::vector<bool>& flags);
     bool runTagFilter(const CScriptBlock& block);
@@ -128,6 +147,7 @@ private:
     CCaret m_caret;
     std::deque<CCaret> m_callStack;
     CTagRegistry m_registry;
+    CHold m_hold;
 };
 
 } // namespace velnora

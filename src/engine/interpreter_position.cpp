@@ -78,4 +78,60 @@ std::string* CInterpreter::luaHandler(const std::string& key)
     return nullptr;
 }
 
+void CInterpreter::setPaused(bool paused)
+{
+    m_hold.paused = paused;
+    m_hold.steps = 0;
+    // the block a breakpoint stopped at runs when the game goes on
+    m_hold.passBreakpoint = !paused;
+}
+
+void CInterpreter::stepOnce()
+{
+    m_hold.paused = true;
+    m_hold.steps = 1;
+}
+
+void CInterpreter::setBreakpoint(const std::string& file, int32_t line, bool on)
+{
+    if (on)
+        m_hold.breakpoints.emplace(file, line);
+    else
+        m_hold.breakpoints.erase({ file, line });
+}
+
+std::vector<std::pair<std::string, int32_t>> CInterpreter::breakpoints() const
+{
+    return { m_hold.breakpoints.begin(), m_hold.breakpoints.end() };
+}
+
+// The next block is a script block that opens a line holding a breakpoint.
+bool CInterpreter::atBreakpoint() const
+{
+    if (m_hold.breakpoints.empty() || !m_caret.pending.empty())
+        return false;
+    const CScriptBlock* next = current();
+    if (!next || !m_hold.breakpoints.count({ m_caret.file, next->line() }))
+        return false;
+    // only the first of the blocks a line holds
+    const CScriptData* data = m_scripts.find(m_caret.file);
+    return m_caret.index == 0 || data->blocks[static_cast<size_t>(m_caret.index) - 1].line() != next->line();
+}
+
+bool CInterpreter::holdsNextBlock()
+{
+    if (m_hold.paused) {
+        if (m_hold.steps == 0)
+            return true;
+        --m_hold.steps;
+        return false;
+    }
+    const bool passing = m_hold.passBreakpoint;
+    m_hold.passBreakpoint = false;
+    if (passing || !atBreakpoint())
+        return false;
+    m_hold.paused = true;
+    return true;
+}
+
 } // namespace velnora

@@ -6,6 +6,9 @@ namespace velnora {
 
 CVelnora::FLOW CVelnora::step()
 {
+    // the debugger's pause: frames go on, the scenario waits
+    if (m_interpreter.holdsNextBlock())
+        return FLOW_END_FRAME;
     if (std::optional<CScriptBlock> pending = m_interpreter.takePending()) {
         dispatch(*pending, false);
         return FLOW_CONTINUE;

@@ -30,6 +30,7 @@ void CVelnora::reportText(int32_t level, const CScriptBlock* block, const std::s
             return;
     }
     m_log.write(line);
+    m_services.debugger->logged(level, line);
 }
 
 } // namespace velnora

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "os/large_memory.h"
+
 namespace velnora {
 
 bool CSurface::create(int32_t width, int32_t height, int32_t format, uint32_t flags)
@@ -15,7 +17,10 @@ bool CSurface::create(int32_t width, int32_t height, int32_t format, uint32_t fl
         || height > kMaxSide)
         return true;
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerPixel(format);
-    m_pixels.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
+    if (os::fillsLargePages(size))
+        m_pixels = std::unique_ptr<uint8_t[], CFree>(static_cast<uint8_t*>(os::mapLarge(size)), CFree { size });
+    else
+        m_pixels = std::unique_ptr<uint8_t[], CFree>(static_cast<uint8_t*>(std::calloc(size, 1)), CFree {});
     if (!m_pixels)
         return true;
     m_size = size;
@@ -24,6 +29,14 @@ bool CSurface::create(int32_t width, int32_t height, int32_t format, uint32_t fl
     m_format = format;
     m_createFlags = flags;
     return false;
+}
+
+void CSurface::CFree::operator()(uint8_t* bytes) const
+{
+    if (size > 0)
+        os::unmapLarge(bytes, size);
+    else
+        std::free(bytes);
 }
 
 size_t CSurface::getByteSize() const

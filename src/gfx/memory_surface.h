@@ -39,11 +39,14 @@ public:
 
 private:
     struct CFree {
-        void operator()(uint8_t* bytes) const { std::free(bytes); }
+        size_t size; // bytes mapped as large memory; 0: from calloc
+        void operator()(uint8_t* bytes) const;
     };
 
-    // From calloc: large blocks come zeroed from the system, so pixels never
-    // written (a transition's spare surfaces) cost no pass and no pages.
+    // Zeroed by the system, so pixels never written (a transition's spare
+    // surfaces) cost no pass and no pages. A screen-sized block is mapped on
+    // huge pages where offered: faulting it in one small page at a time on
+    // its first write costs more than drawing it.
     std::unique_ptr<uint8_t[], CFree> m_pixels;
     size_t m_size = 0;
     int32_t m_width = 0;

@@ -2,6 +2,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "os/fontconfig_library.h"
+
 #include <cstring>
 #include <string>
 
@@ -75,7 +77,8 @@ std::optional<SFontFile> matchFont(std::string_view family, std::string_view lan
 {
     // fontconfig's own process-wide configuration: matching happens once per
     // face and size, and rebuilding the font list each time would take seconds.
-    if (!FcInit())
+    std::string unavailable;
+    if (openFontconfig(unavailable) || !FcInit())
         return std::nullopt;
     const std::string name(family);
     FcPattern* pattern = requestPattern(name, language, bold, italic);

@@ -17,6 +17,11 @@ size_t mappedSize(size_t size)
 
 } // namespace
 
+bool fillsLargePages(size_t size)
+{
+    return size >= LARGE_MEMORY_MIN && size <= SIZE_MAX - 2 * HUGE_PAGE && mappedSize(size) - size <= size / 8;
+}
+
 void* mapLarge(size_t size)
 {
     if (size == 0 || size > SIZE_MAX - 2 * HUGE_PAGE)

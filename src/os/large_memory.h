@@ -14,6 +14,10 @@ namespace velnora::os {
 // Below this a buffer comes from the ordinary heap.
 inline constexpr size_t LARGE_MEMORY_MIN = size_t(1) << 20;
 
+// Whether `size` is large and fills its huge pages closely (an eighth at most
+// left over), so that mapping it as large memory costs no more than the heap.
+bool fillsLargePages(size_t size);
+
 // Null when the memory cannot be had.
 [[nodiscard]] void* mapLarge(size_t size);
 void unmapLarge(void* memory, size_t size);

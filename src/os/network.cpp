@@ -17,6 +17,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "os/openssl_library.h"
+
 namespace velnora::os {
 
 struct CNetwork::CTls {
@@ -394,7 +396,9 @@ std::unique_ptr<host::IStream> CNetwork::connect(const std::string& host, uint16
     if (options.tls) {
         if (!m_tls) {
             auto tls = std::make_unique<CTls>();
-            tls->context = SSL_CTX_new(TLS_client_method());
+            std::string unavailable;
+            if (!openTls(unavailable))
+                tls->context = SSL_CTX_new(TLS_client_method());
             if (!tls->context) {
                 error = { 0, DETAIL_TLS, "TLS is not available" };
                 return nullptr;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velnora {
@@ -53,6 +54,18 @@ public:
     // (onEnterFrame, onClickWaitIn, onClickWaitOut, onSave, onLoad,
     // onInputEvent, onDebugSkipOut); null for other keys.
     virtual std::string* luaHandler(const std::string& key) = 0;
+
+    // The debugger's hold on the scenario. Paused, no further block runs
+    // (frames, tweens and the debug server go on); a step lets one block
+    // run, then holds again; a breakpoint pauses before the first block of
+    // its scenario line, and going on from there runs that block.
+    virtual void setPaused(bool paused) = 0;
+    virtual bool isPaused() const = 0;
+    virtual void stepOnce() = 0;
+    // Sets or clears a breakpoint at a source line of a scenario file.
+    virtual void setBreakpoint(const std::string& file, int32_t line, bool on) = 0;
+    // Every breakpoint in (file, line) order.
+    virtual std::vector<std::pair<std::string, int32_t>> breakpoints() const = 0;
 };
 
 } // namespace velnora

@@ -190,6 +190,8 @@ public:
     virtual void send(const std::string& text) = 0;
     virtual void poll() = 0;
     virtual void pollServer() = 0;
+    // Each line the log writes (engine encoding, without its line feed).
+    virtual void logged(int32_t level, const std::string& line) { }
     // Whether a peer may talk to it between frames (a running server): its
     // sockets are polled once a frame, so the frames must keep coming.
     virtual bool movesWithTime() { return true; }

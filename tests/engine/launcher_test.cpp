@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace velnora::test {
 namespace {
@@ -27,10 +31,27 @@ TEST(LauncherOptions, LauncherOptionsAreTakenAndTheRestGoesToTheEngine)
 
 TEST(LauncherOptions, UsageErrors)
 {
-    for (const char* bad : { "--frames=-1", "--frames=x", "--frames", "--nope=1", "--headless=1", "--game" }) {
+    for (const char* bad : { "--frames=-1", "--frames=x", "--frames", "--nope=1", "--headless=1", "--game",
+                             "--debug-server=0", "--debug-server=65536", "--debug-server=http", "--debug-server" }) {
         std::string error;
         EXPECT_FALSE(parseLauncherOptions({ bad }, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+TEST(LauncherOptions, DebugServerPort)
+{
+    const std::pair<std::vector<std::string>, std::optional<uint16_t>> cases[] = {
+        { {}, std::nullopt },
+        { { "--debug-server=8080" }, 8080 },
+        { { "--debug-server=1" }, 1 },
+        { { "--debug-server=65535" }, 65535 },
+    };
+    for (const auto& [arguments, port] : cases) {
+        std::string error;
+        const std::optional<CLauncherOptions> options = parseLauncherOptions(arguments, error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_EQ(options->debugServer, port);
     }
 }
 

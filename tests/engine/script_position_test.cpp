@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <vector>
 #include <string>
 
 namespace velnora::test {
@@ -56,6 +58,65 @@ TEST(ScriptPosition, MovingChangesOnlyTheCurrentPosition)
         EXPECT_EQ(frames[1].index, c.indexAfter) << c.what;
         EXPECT_EQ(frames[1].line, c.lineAfter) << c.what;
     }
+}
+
+} // namespace
+} // namespace velnora::test
+
+namespace velnora::test {
+namespace {
+
+// Pause, step, go on and breakpoints: frames keep coming, the scenario waits.
+TEST(ScriptPosition, TheDebuggerHoldsTheScenarioBetweenBlocks)
+{
+    const FILES game = { { "main.iet", "[var name=a data=1]\n[var name=b data=1]\n"
+                                       "[var name=c data=1][var name=d data=1]\n[var name=e data=1]\n" } };
+    using ACTION = std::function<void(IScriptPosition&, CEngineHarness&)>;
+    const auto frames = [](int64_t count) { return [count](IScriptPosition&, CEngineHarness& h) { h.frames(count); }; };
+    const ACTION pause = [](IScriptPosition& p, CEngineHarness&) { p.setPaused(true); };
+    const ACTION resume = [](IScriptPosition& p, CEngineHarness&) { p.setPaused(false); };
+    const ACTION step = [](IScriptPosition& p, CEngineHarness&) { p.stepOnce(); };
+    const ACTION breakAt3 = [](IScriptPosition& p, CEngineHarness&) { p.setBreakpoint("main.iet", 3, true); };
+    const ACTION clear3 = [](IScriptPosition& p, CEngineHarness&) { p.setBreakpoint("main.iet", 3, false); };
+    struct CCase {
+        const char* what;
+        std::vector<ACTION> actions;
+        const char* ran; // the variables set, in order a..e
+        bool paused;
+    };
+    const CCase cases[] = {
+        { "a pause holds every block", { pause, frames(3) }, "", true },
+        { "a step runs one block", { pause, step, frames(3) }, "a", true },
+        { "two steps, two blocks", { pause, step, frames(1), step, frames(2) }, "ab", true },
+        { "going on runs the rest", { pause, frames(2), resume, frames(1) }, "abcde", false },
+        { "a breakpoint stops before its line", { breakAt3, frames(3) }, "ab", true },
+        { "going on from it runs its line and the rest", { breakAt3, frames(2), resume, frames(1) }, "abcde", false },
+        { "a step from it runs one block of the line", { breakAt3, frames(2), step, frames(2) }, "abc", true },
+        { "a cleared breakpoint stops nothing", { breakAt3, clear3, frames(2) }, "abcde", false },
+    };
+    for (const CCase& c : cases) {
+        CEngineHarness harness(game);
+        IScriptPosition& position = harness.engine().scriptPosition();
+        for (const ACTION& action : c.actions)
+            action(position, harness);
+        std::string ran;
+        for (const char* name : { "a", "b", "c", "d", "e" })
+            if (harness.has(name))
+                ran += name;
+        EXPECT_EQ(ran, c.ran) << c.what << "\n" << harness.log();
+        EXPECT_EQ(position.isPaused(), c.paused) << c.what;
+    }
+}
+
+TEST(ScriptPosition, BreakpointsAreListedByFileAndLine)
+{
+    CEngineHarness harness(FILES { { "main.iet", "[stop]\n" } });
+    IScriptPosition& position = harness.engine().scriptPosition();
+    position.setBreakpoint("b.iet", 2, true);
+    position.setBreakpoint("a.iet", 9, true);
+    position.setBreakpoint("a.iet", 9, true);
+    using LIST = std::vector<std::pair<std::string, int32_t>>;
+    EXPECT_EQ(position.breakpoints(), (LIST { { "a.iet", 9 }, { "b.iet", 2 } }));
 }
 
 } // namespace

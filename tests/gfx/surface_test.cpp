@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace velnora {
 namespace {
@@ -30,6 +33,38 @@ TEST(CSurfaceTest, CreateSizesAndRefusals)
             EXPECT_EQ(s.getStorageWidth(), c.w);
         }
     }
+}
+
+// Screen-sized surfaces live on large pages, smaller ones on the heap: every
+// size comes zeroed, keeps its last row writable, and gives its memory back
+// the way it got it when the surface is made again or destroyed.
+TEST(CSurfaceTest, EveryStorageSizeStartsZeroedAndIsReplacedCleanly)
+{
+    const struct {
+        int32_t w, h, format;
+    } sizes[] = {
+        { 800, 600, ISurface::FORMAT_X8R8G8B8 },  // large pages
+        { 3, 2, ISurface::FORMAT_A8R8G8B8 },      // heap
+        { 1280, 720, ISurface::FORMAT_A8R8G8B8 }, // large pages, two of them
+        { 1100, 300, ISurface::FORMAT_A8R8G8B8 }, // large, but half a page would be left over: heap
+        { 1024, 1024, ISurface::FORMAT_A8 },      // large pages, one byte a pixel
+        { 800, 600, ISurface::FORMAT_A8R8G8B8 },
+    };
+    auto s = std::make_unique<CSurface>();
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : sizes) {
+            ASSERT_FALSE(s->create(c.w, c.h, c.format)) << c.w << "x" << c.h;
+            const size_t pitch = static_cast<size_t>(s->getPitch());
+            for (const int32_t y : { 0, c.h / 2, c.h - 1 }) {
+                const uint8_t* row = std::as_const(*s).getRow(y);
+                ASSERT_NE(row, nullptr);
+                EXPECT_EQ(std::count(row, row + pitch, 0), static_cast<std::ptrdiff_t>(pitch)) << c.w << "x" << c.h;
+            }
+            std::memset(s->getRow(c.h - 1), 0xab, pitch);
+            EXPECT_EQ(s->getPixel({ c.w - 1, c.h - 1 }), c.format == ISurface::FORMAT_A8 ? 0xab : 0xabababab);
+        }
+    }
+    s.reset();
 }
 
 TEST(CSurfaceTest, FillClearAndPixels)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <future>
 #include <random>
+#include <sstream>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -87,6 +88,59 @@ TEST(DebugGame, CurlReachesTheServerOfARealtimeHeadlessRun)
     EXPECT_EQ(answered, "hello\nmain.iet(4): \np{color:red}\n403 Forbidden\n403 Forbidden\npong");
     // the run took its token file with it
     EXPECT_FALSE(std::filesystem::exists(tokenFile));
+}
+
+// --debug-server keeps its port when the game's debug tag names another,
+// and the browser debugger's controls hold the scenario while frames go on.
+TEST(DebugGame, TheLauncherPortStaysAndTheScenarioPausesAndGoesOn)
+{
+    if (std::system("curl --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "curl is not installed";
+    const int port = freePort();
+    ASSERT_NE(port, 0);
+    CTempDir runtime;
+    const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string restore = savedRuntime ? savedRuntime : "";
+    setenv("XDG_RUNTIME_DIR", runtime.str().c_str(), 1);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    const std::string token = "-H \"X-Velnora-Token: $(cat " + runtime.str() + "/velnora/debug-"
+        + std::to_string(port) + ".token)\" ";
+    // one line each: the count, paused; the count a while later; after going on, the count again
+    std::future<std::string> answers = std::async(std::launch::async, [&] {
+        const std::string get = "curl -s -m 2 " + url;
+        const std::string script = "for i in $(seq 200); do " + get + "/var/started | grep -q 1 && break; sleep 0.02; done; "
+            + "curl -s -m 2 -X POST " + token + url + "/velnora/api/pause > /dev/null; sleep 0.2; "
+            + get + "/var/n; echo; sleep 0.5; " + get + "/var/n; echo; " + get + "/velnora/api/state; echo; "
+            + "curl -s -m 2 -X POST " + token + url + "/velnora/api/continue > /dev/null; sleep 0.5; " + get
+            + "/var/n; echo";
+        return shell(script);
+    });
+    const CGameRun run = runGame({ .files = { { "main.iet", "[var name=n data=0]\n[debug server="
+                                                                + std::to_string(port == 30000 ? 30001 : 30000)
+                                                                + "]\n[var name=started data=1]\n*loop\n"
+                                                                  "[var name=n data=\"$n + 1\"]\n[wait time=20]\n"
+                                                                  "[jump label=loop]\n" } },
+                                   .frames = 240,
+                                   .extraArguments = { "--realtime", "--debug-server=" + std::to_string(port) } });
+    const std::string answered = answers.get();
+    if (savedRuntime)
+        setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    std::istringstream lines(answered);
+    std::string paused;
+    std::string later;
+    std::string state;
+    std::string resumed;
+    std::getline(lines, paused);
+    std::getline(lines, later);
+    std::getline(lines, state);
+    std::getline(lines, resumed);
+    ASSERT_FALSE(paused.empty()) << answered;
+    EXPECT_EQ(later, paused) << "no block runs while paused";
+    EXPECT_NE(state.find("\"paused\":true"), std::string::npos) << state;
+    EXPECT_GT(std::atoi(resumed.c_str()), std::atoi(later.c_str())) << "going on runs the loop again";
 }
 
 TEST(DebugGame, ADebuggerProcessReceivesTheLogAndExit)

@@ -139,12 +139,16 @@ TEST(DebugSession, TheTokenGoesToTheConsoleAndAPrivateFileOnly)
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(std::filesystem::status(rig.dir.path() / "runtime/velnora").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
-    // said once, and nothing about the network on loopback
+    // said in the header line and in the page's address only, and nothing about the network on loopback
     size_t said = 0;
     for (size_t at = rig.console.text.find(token); at != std::string::npos; at = rig.console.text.find(token, at + 1))
         ++said;
-    EXPECT_EQ(said, 1u);
+    EXPECT_EQ(said, 2u);
     EXPECT_NE(rig.console.text.find("X-Velnora-Token: " + token), std::string::npos);
+    EXPECT_NE(rig.console.text.find("velnora: debugger page http://127.0.0.1:"
+                                    + std::to_string(rig.session->server()->port()) + "/velnora/#token=" + token + "\n"),
+              std::string::npos)
+        << rig.console.text;
     EXPECT_EQ(rig.console.text.find("network"), std::string::npos);
     // a new server gets a new token; the old file goes
     rig.session->startServer(0, "web");
@@ -155,6 +159,21 @@ TEST(DebugSession, TheTokenGoesToTheConsoleAndAPrivateFileOnly)
     const std::string last = rig.session->tokenFile();
     rig.session.reset();
     EXPECT_FALSE(std::filesystem::exists(last));
+}
+
+TEST(DebugSession, ThePageAddressReachesTheListeningAddress)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "", "http://127.0.0.1:8080/velnora/" },
+        { "*", "http://127.0.0.1:8080/velnora/" },
+        { "localhost", "http://127.0.0.1:8080/velnora/" },
+        { "127.0.0.2", "http://127.0.0.2:8080/velnora/" },
+        { "::1", "http://[::1]:8080/velnora/" },
+        { "[::1]", "http://[::1]:8080/velnora/" },
+        { "192.168.1.5", "http://192.168.1.5:8080/velnora/" },
+    };
+    for (const auto& [listen, address] : cases)
+        EXPECT_EQ(CDebugSession::pageAddress(listen, 8080), address) << listen;
 }
 
 TEST(DebugSession, ANetworkAddressIsAnnouncedOnce)

@@ -4,11 +4,14 @@
 
 #include "script/game_files.h"
 
+#include "display/layer_set.h"
 #include "display/script/engine_stage.h"
 #include "engine/system_tags_channel.h"
 #include "fs/file.h"
 #include "fs/file_factory.h"
+#include "gfx/image/png.h"
 #include "gfx/manager/surface_manager.h"
+#include "gfx/memory_surface.h"
 #include "base/encoding.h"
 #include "host/clock.h"
 #include "host/console.h"
@@ -20,8 +23,10 @@
 #include "script/velnora_parser.h"
 #include "tag/script_position.h"
 #include "tag/tag_context.h"
+#include "base/dynamic_variables.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace velnora {
@@ -55,6 +60,66 @@ bool isInside(const std::string& path, const std::optional<std::string>& folder)
     if (*folder == "/")
         return true;
     return path == *folder || path.rfind(*folder + "/", 0) == 0;
+}
+
+std::string utf8(const std::string& text)
+{
+    return engineToUtf8(text, os::CONVERT::REPLACE).value_or(text);
+}
+
+const char* statusName(ENGINE_STATUS status)
+{
+    switch (status) {
+    case STATUS_RUNNING:
+        return "running";
+    case STATUS_CLICK_WAIT:
+        return "click wait";
+    case STATUS_TRANSITION:
+        return "transition";
+    case STATUS_STOPPED:
+        return "stopped";
+    case STATUS_WAITING:
+        return "waiting";
+    case STATUS_HIDDEN:
+        return "hidden";
+    case STATUS_BACKLOG:
+        return "backlog";
+    case STATUS_VIDEO:
+        return "video";
+    case STATUS_HTTP:
+        return "http";
+    case STATUS_DIALOG:
+        return "dialog";
+    case STATUS_LOCKED:
+        return "locked";
+    case STATUS_ENDED:
+        return "ended";
+    }
+    return "unknown";
+}
+
+void addLayers(const CLayerSet& set, const std::string& prefix, std::vector<CDebugLayer>& out)
+{
+    static constexpr const char* KINDS[] = { "container", "object", "layer" };
+    const CLayerSet::CHILD_MAP& children = set.getFrontChildMap();
+    out.reserve(children.size());
+    for (const auto& [name, child] : children) {
+        if (!child)
+            continue;
+        const int32_t kind = child->getKind();
+        CDebugLayer layer { .path = prefix + utf8(name),
+                            .kind = kind >= 0 && kind <= 2 ? KINDS[kind] : "other",
+                            .visible = child->isVisible(),
+                            .left = child->getLeft(),
+                            .top = child->getTop(),
+                            .width = child->getWidth(),
+                            .height = child->getHeight(),
+                            .alpha = child->getAlpha(),
+                            .mode = child->getLayerMode() };
+        if (!child->isLeaf())
+            addLayers(*child, layer.path + ".", layer.children);
+        out.push_back(std::move(layer));
+    }
 }
 
 } // namespace
@@ -133,8 +198,17 @@ void CDebugSession::stopServer()
     m_tokenFile.clear();
 }
 
+void CDebugSession::startRequestedServer()
+{
+    if (m_setup.port)
+        startServer(*m_setup.port, "");
+}
+
 void CDebugSession::startServer(uint16_t port, const std::string& root)
 {
+    // the launcher's port stays what the author opened in the browser
+    if (m_setup.port)
+        port = *m_setup.port;
     const std::optional<std::string> served = checkedRoot(root);
     if (!served) {
         if (m_context)
@@ -167,6 +241,16 @@ void CDebugSession::startServer(uint16_t port, const std::string& root)
     writeToken(m_server->port(), served);
 }
 
+std::string CDebugSession::pageAddress(const std::string& listenAddress, uint16_t port)
+{
+    std::string host = listenAddress;
+    if (host.empty() || host == "*" || host == "localhost")
+        host = "127.0.0.1";
+    else if (host.find(':') != std::string::npos && host.front() != '[')
+        host = "[" + host + "]";
+    return "http://" + host + ":" + std::to_string(port) + "/velnora/";
+}
+
 void CDebugSession::writeToken(uint16_t port, const std::optional<std::string>& servedFolder)
 {
     const std::string header = std::string(CDebugActor::TOKEN_HEADER) + ": " + m_token;
@@ -184,6 +268,8 @@ void CDebugSession::writeToken(uint16_t port, const std::optional<std::string>& 
         + (m_tokenFile.empty() ? std::string(" (no private folder for the token file)")
                                : " (also in " + m_tokenFile + ")")
         + "\n");
+    // the token rides in the fragment, which the browser never sends on
+    say("velnora: debugger page " + pageAddress(m_setup.listenAddress, port) + "#token=" + m_token + "\n");
 }
 
 void CDebugSession::send(const std::string& text)
@@ -198,6 +284,7 @@ void CDebugSession::poll()
 
 void CDebugSession::pollServer()
 {
+    ++m_frame;
     if (m_server)
         m_server->poll();
 }
@@ -272,6 +359,141 @@ std::string CDebugSession::runLua(const std::string& code, const std::string& fu
 int64_t CDebugSession::unixTime()
 {
     return m_clock.unixTime();
+}
+
+void CDebugSession::logged(int32_t level, const std::string& line)
+{
+    // kept only for a browser that may ask
+    if (!m_server)
+        return;
+    m_log.push_back({ ++m_logSerial, level, utf8(line) });
+    if (m_log.size() > LOG_LINES)
+        m_log.pop_front();
+}
+
+std::vector<CDebugLogLine> CDebugSession::log(uint64_t after)
+{
+    std::vector<CDebugLogLine> lines;
+    for (const CDebugLogLine& line : m_log)
+        if (line.serial > after)
+            lines.push_back(line);
+    return lines;
+}
+
+std::optional<CDebugState> CDebugSession::state()
+{
+    if (!m_context || !m_position)
+        return std::nullopt;
+    CDebugState state;
+    state.status = m_context->status();
+    state.statusName = statusName(m_context->status());
+    state.paused = m_position->isPaused();
+    const IScriptPosition::CWaits waits = m_position->waits();
+    if (m_context->status() == STATUS_CLICK_WAIT)
+        state.waits.emplace_back("click");
+    if (waits.time)
+        state.waits.emplace_back("time");
+    if (waits.textTween || waits.textClearTween)
+        state.waits.emplace_back("text");
+    if (waits.sound)
+        state.waits.emplace_back("sound");
+    if (waits.video || m_context->status() == STATUS_VIDEO)
+        state.waits.emplace_back("video");
+    if (m_context->status() == STATUS_HTTP)
+        state.waits.emplace_back("http");
+    // A position points at its next block. A caller's running block is the
+    // call before it, and so is a waiting tag's; paused, the next block is
+    // the one about to run.
+    const std::vector<IScriptPosition::CFrame> frames = m_position->frames();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        const int32_t index = it == frames.rbegin() && state.paused ? it->index : it->index - 1;
+        const CScriptData* script = it->file.empty() ? nullptr : m_position->script(it->file);
+        const bool known = script && index >= 0 && static_cast<size_t>(index) < script->blocks.size();
+        state.stack.emplace_back(utf8(it->file), known ? script->blocks[static_cast<size_t>(index)].line() : it->line);
+    }
+    for (const auto& [file, line] : m_position->breakpoints())
+        state.breakpoints.emplace_back(utf8(file), line);
+    state.frame = m_frame;
+    state.width = static_cast<int32_t>(m_context->settings().getInt("ini.Width"));
+    state.height = static_cast<int32_t>(m_context->settings().getInt("ini.Height"));
+    return state;
+}
+
+std::vector<CDebugLayer> CDebugSession::layerTree(const CLayerSet& root)
+{
+    std::vector<CDebugLayer> roots;
+    addLayers(root, "", roots);
+    return roots;
+}
+
+std::vector<CDebugLayer> CDebugSession::layers()
+{
+    if (!m_stage || !m_stage->stage().getRoot())
+        return {};
+    return layerTree(*m_stage->stage().getRoot());
+}
+
+std::shared_future<std::string> CDebugSession::screenPng()
+{
+    if (!m_stage || !m_stage->renderer())
+        return {};
+    // one picture per frame, and one encoding at a time for every client
+    const bool busy = m_picture.valid() && m_picture.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    if (busy || (m_picture.valid() && m_pictureFrame == m_frame))
+        return m_picture;
+    // only the copy is the frame's; the encoding runs beside it
+    auto picture = std::make_shared<CSurface>();
+    m_stage->renderer()->captureScreen(*picture);
+    m_pictureFrame = m_frame;
+    m_picture = std::async(std::launch::async, [picture] {
+                    std::vector<uint8_t> bytes;
+                    if (picture->getWidth() == 0 || CPng().encode(*picture, bytes, 1, {}))
+                        return std::string();
+                    return std::string(bytes.begin(), bytes.end());
+                }).share();
+    return m_picture;
+}
+
+std::optional<std::string> CDebugSession::scenarioText(const std::string& file)
+{
+    if (!m_position)
+        return std::nullopt;
+    // only the files the game runs now, which the page shows
+    for (const IScriptPosition::CFrame& frame : m_position->frames()) {
+        if (frame.file.empty() || utf8(frame.file) != file)
+            continue;
+        std::optional<std::string> bytes = readFile(frame.file);
+        if (!bytes)
+            return std::nullopt;
+        return utf8(*bytes);
+    }
+    return std::nullopt;
+}
+
+bool CDebugSession::control(CONTROL what)
+{
+    if (!m_position)
+        return true;
+    switch (what) {
+    case CONTROL_PAUSE:
+        m_position->setPaused(true);
+        break;
+    case CONTROL_STEP:
+        m_position->stepOnce();
+        break;
+    case CONTROL_CONTINUE:
+        m_position->setPaused(false);
+        break;
+    }
+    return false;
+}
+
+bool CDebugSession::setBreakpoint(const std::string& file, int32_t line, bool on)
+{
+    if (!m_position)
+        return true;
+    m_position->setBreakpoint(utf8ToEngine(file, os::CONVERT::REPLACE).value_or(file), line, on);
+    return false;
 }
 
 } // namespace velnora

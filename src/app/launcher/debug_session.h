@@ -7,6 +7,8 @@
 #include "tag/services.h"
 
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@ class CProcessCommunication;
 class CEngineStage;
 class CFileFactory;
 class CGlyphCache;
+class CLayerSet;
 class CServerSocket;
 namespace host {
 class IClock;
@@ -38,6 +41,8 @@ struct CDebugServerSetup {
     host::IConsole* console = nullptr;
     // The folder the token folder goes in (tests); else the user's runtime folder.
     std::optional<std::string> runtimeBase;
+    // --debug-server=PORT: the server listens there whatever port the debug tag names.
+    std::optional<uint16_t> port;
 };
 
 class CDebugSession : public IEngineDebugger, public IDebugTarget {
@@ -55,9 +60,13 @@ public:
 
     // The debug tag's server=PORT (a port already checked): replaces any
     // running server with one on a new token, which goes to the console
-    // and to the token file. A root outside the game and save folders is
+    // (with the page's address carrying it in the fragment) and to the
+    // token file. A root outside the game and save folders is
     // refused and a failure logged; the game goes on without a server.
     void startServer(uint16_t port, const std::string& root);
+    // The --debug-server port's server over the game folder, before the game
+    // boots; nothing without that option.
+    void startRequestedServer();
     CServerSocket* server() { return m_server.get(); }
     // The token POST /lua needs and the file that holds it ("" when none).
     const std::string& token() const { return m_token; }
@@ -70,6 +79,7 @@ public:
     void poll() override;
     void pollServer() override;
     bool movesWithTime() override { return m_server != nullptr; }
+    void logged(int32_t level, const std::string& line) override;
 
     // IDebugTarget
     std::vector<std::pair<std::string, std::string>> variables() override;
@@ -79,6 +89,22 @@ public:
     std::optional<std::string> readFile(const std::string& name) override;
     std::string runLua(const std::string& code, const std::string& function) override;
     int64_t unixTime() override;
+    std::optional<CDebugState> state() override;
+    std::vector<CDebugLayer> layers() override;
+    std::shared_future<std::string> screenPng() override;
+    std::vector<CDebugLogLine> log(uint64_t after) override;
+    std::optional<std::string> scenarioText(const std::string& file) override;
+    bool control(CONTROL what) override;
+    bool setBreakpoint(const std::string& file, int32_t line, bool on) override;
+
+    // The front page's tree below `root` as GET /velnora/api/layers shows it.
+    static std::vector<CDebugLayer> layerTree(const CLayerSet& root);
+
+    // The debugger page's address on a server listening on `listenAddress`.
+    static std::string pageAddress(const std::string& listenAddress, uint16_t port);
+
+    // The log lines the browser debugger keeps (the newest of them).
+    static constexpr size_t LOG_LINES = 2000;
 
 private:
     void say(const std::string& text);
@@ -99,6 +125,13 @@ private:
     std::string m_token;
     std::string m_tokenFile;
     bool m_warnedNetwork = false;
+    // Frames polled so far: the browser debugger's frame number.
+    int64_t m_frame = 0;
+    std::deque<CDebugLogLine> m_log;
+    uint64_t m_logSerial = 0;
+    // The picture being encoded or last encoded, and the frame it shows.
+    std::shared_future<std::string> m_picture;
+    int64_t m_pictureFrame = -1;
 };
 
 } // namespace velnora

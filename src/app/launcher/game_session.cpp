@@ -118,7 +118,8 @@ void CGameSession::createServices(CGameContext& context, const CGameSeams& seams
         CDebugServerSetup { .listenAddress = options.debugAddress,
                             .gameFolder = hostPath(SETTING_GAME_DATA_PATH),
                             .saveFolder = hostPath(SETTING_SAVE_DATA_PATH),
-                            .console = &seams.console });
+                            .console = &seams.console,
+                            .port = options.debugServer });
     m_messages = std::make_shared<CMessageFlow>(m_renderer, std::make_shared<CVelnoraPackFileFactory>(context.files()),
                                                 m_stage->sharedLoaders(), context.tweens(), context.glyphs());
     m_backlog = std::make_shared<CBackLog>();
@@ -167,6 +168,7 @@ void CGameSession::createEngine(CGameContext& context, const CGameSeams& seams, 
                                           std::move(systemHost));
     m_debugSession->attach(*m_engine, m_engine->scriptPosition(), *m_lua, m_stage.get());
     m_debugSession->setGlyphCache(context.glyphs());
+    m_debugSession->startRequestedServer();
     m_save->attach(*m_engine, *m_engine,
                    { .stage = m_stage.get(), .messages = m_messages.get(), .backlog = m_backlog.get(), .sound = m_sound.get() });
 }

@@ -82,6 +82,7 @@ constexpr COptionHelp kOptionHelp[] = {
     { "--realtime", "", "headless runs: pace the frames at 60 per second on the real clock" },
     { "--net-timeout", "MS", "a silent server fails a cloud save after MS milliseconds (30000); headless frames wait that long for HTTP" },
     { "--http-max-download", "BYTES", "the largest body httpget and httppost write to a file (4 GiB by default, 0: no limit)" },
+    { "--debug-server", "PORT", "start the debug server on PORT (the browser debugger: http://127.0.0.1:PORT/velnora/)" },
     { "--debug-address", "ADDR", "the debug server listens on ADDR (* for every address) instead of loopback only" },
     { "--debug-channel", "NAME", "the debugger channel's objects are NAME_map, NAME_server, NAME_client (Velnora_Debug)" },
     { "--help", "", "print this help" },
@@ -123,6 +124,15 @@ std::optional<bool> parseNumberOption(std::string_view name, std::string_view va
             return false;
         }
         options.netTimeout = static_cast<uint32_t>(*milliseconds);
+        return true;
+    }
+    if (name == "--debug-server") {
+        const std::optional<int64_t> port = parseCount(value);
+        if (!port || *port < 1 || *port > 65535) {
+            error = "--debug-server needs a port, 1 to 65535";
+            return false;
+        }
+        options.debugServer = static_cast<uint16_t>(*port);
         return true;
     }
     if (name == "--http-max-download") {

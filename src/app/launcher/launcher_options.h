@@ -46,6 +46,8 @@ struct CLauncherOptions {
     uint64_t httpMaxDownload = uint64_t(4) << 30;
     // Where the debug server listens: "" loopback only, "*" every address.
     std::string debugAddress;
+    // --debug-server=PORT: a debug server from the start, whatever the game says.
+    std::optional<uint16_t> debugServer;
     // The debugger channel's base name ("Velnora_Debug" when empty).
     std::string debugChannel;
     bool help = false;

@@ -147,6 +147,17 @@ bool CWindowRunner::openWindow(sdl::CSdlPlatform& platform)
 bool CWindowRunner::openGpuWindow(
     sdl::CSdlPlatform& platform, const host::CWindowRequest& request, std::string& error)
 {
+    const auto softwareRasteriser = [this](const std::string& device) {
+        // OpenGL on the CPU draws far slower than the software renderer
+        m_errors << "velnora: OpenGL here is " << device
+                 << ", a software rasteriser; the software renderer draws (--renderer=gl forces OpenGL)\n";
+    };
+    // asked in a child process first: the driver would stay mapped in ours
+    if (const std::optional<std::string> device = m_options.renderer.empty() ? platform.probeGlRenderer() : std::nullopt;
+        device && isSoftwareRasteriser(*device)) {
+        softwareRasteriser(*device);
+        return true;
+    }
     sdl::CWindowOptions windowOptions;
     windowOptions.openGl = true;
     platform.setWindowOptions(windowOptions);
@@ -165,9 +176,7 @@ bool CWindowRunner::openGpuWindow(
         return true;
     }
     if (m_options.renderer.empty() && isSoftwareRasteriser(gpu->getDeviceName())) {
-        // OpenGL on the CPU draws far slower than the software renderer
-        m_errors << "velnora: OpenGL here is " << gpu->getDeviceName()
-                 << ", a software rasteriser; the software renderer draws (--renderer=gl forces OpenGL)\n";
+        softwareRasteriser(gpu->getDeviceName());
         gpu.reset();
         platform.closeWindow();
         return true;

@@ -37,7 +37,7 @@ inline typename S::V mul255V(typename S::V x, typename S::V y)
 // the weight: per-pixel alpha, the layer alpha, both, or none for an opaque
 // source at full alpha.
 template <class S, int32_t MODE, bool SOLID, bool FULL>
-inline typename S::V blendHalf(typename S::V d, typename S::V s, typename S::V layerAlpha)
+inline typename S::V blendHalf(typename S::V d, typename S::V s, typename S::V sourceAlpha, typename S::V layerAlpha)
 {
     using V = typename S::V;
     V delta;
@@ -53,10 +53,10 @@ inline typename S::V blendHalf(typename S::V d, typename S::V s, typename S::V l
         delta = weighV<S>(delta, layerAlpha);
     if constexpr (!SOLID && FULL) {
         // Alpha 255 weighs 256: an opaque pixel replaces the target exactly.
-        const V w = S::alpha(s);
+        const V w = sourceAlpha;
         delta = weighV<S>(delta, S::sub(w, S::eq16(w, S::set16(255))));
     } else if constexpr (!SOLID) {
-        delta = weighV<S>(delta, S::alpha(s));
+        delta = weighV<S>(delta, sourceAlpha);
     }
     return S::add(d, delta);
 }
@@ -72,15 +72,16 @@ inline void blendBlock(CPixel* dst, const CPixel* src, typename S::V layerAlpha)
         return;
     }
     const V d = S::load(dst);
-    const V out = S::bor(S::pack(blendHalf<S, MODE, SOLID, FULL>(S::lo8(d), S::lo8(s), layerAlpha),
-                                 blendHalf<S, MODE, SOLID, FULL>(S::hi8(d), S::hi8(s), layerAlpha)),
+    const V alphaLo = SOLID ? S::zero() : S::alphaLo8(s), alphaHi = SOLID ? S::zero() : S::alphaHi8(s);
+    const V out = S::bor(S::pack(blendHalf<S, MODE, SOLID, FULL>(S::lo8(d), S::lo8(s), alphaLo, layerAlpha),
+                                 blendHalf<S, MODE, SOLID, FULL>(S::hi8(d), S::hi8(s), alphaHi, layerAlpha)),
                          opaque);
     if constexpr (SOLID) {
         S::store(dst, out);
     } else {
         // Pixels with alpha 0 stay as they were, fourth byte included.
         const V clear = S::eq32(S::band(s, opaque), S::zero());
-        S::store(dst, S::bor(S::band(clear, d), S::bandnot(clear, out)));
+        S::store(dst, S::select(clear, out, d));
     }
 }
 
@@ -177,14 +178,14 @@ inline void locate(TSampleBlock<N>& block, const uint8_t* base, size_t pitch, in
     }
 }
 
-// Half a block (S::kPixels / 2 pixels) of bilinear samples in 16-bit lanes.
+// wx1 and wy1 hold each pixel's fx and fy in its four lanes.
 template <class S>
-inline typename S::V bilinearHalf(const uint8_t* const* pairs, size_t pitch, uint64_t fx, uint64_t fy)
+inline typename S::V bilinearHalfWeighed(const uint8_t* const* pairs, size_t pitch, typename S::V wx1,
+                                         typename S::V wy1)
 {
     using V = typename S::V;
     const V full = S::set16(256), low = S::set16(255);
     const V t = S::evenOdd32(S::loadPairs(pairs, 0)), b = S::evenOdd32(S::loadPairs(pairs, pitch));
-    const V wx1 = S::spread16(fx), wy1 = S::spread16(fy);
     const V wx0 = S::sub(full, wx1), wy0 = S::sub(full, wy1);
     const V upper = S::add(S::mullo(S::lo8(t), wx0), S::mullo(S::hi8(t), wx1));
     const V lower = S::add(S::mullo(S::lo8(b), wx0), S::mullo(S::hi8(b), wx1));
@@ -193,12 +194,70 @@ inline typename S::V bilinearHalf(const uint8_t* const* pairs, size_t pitch, uin
     return S::srl(S::add(high, S::srl(rest)));
 }
 
+template <class S>
+inline typename S::V bilinearHalf(const uint8_t* const* pairs, size_t pitch, uint64_t fx, uint64_t fy)
+{
+    return bilinearHalfWeighed<S>(pairs, pitch, S::spread16(fx), S::spread16(fy));
+}
+
 template <class S, bool OPAQUE>
 inline typename S::V bilinearBlock(const TSampleBlock<S::kPixels>& block, size_t pitch)
 {
     constexpr int32_t half = S::kPixels / 2;
     const typename S::V pixels = S::packOrdered(bilinearHalf<S>(block.pairs, pitch, block.fx[0], block.fy[0]),
                                                 bilinearHalf<S>(block.pairs + half, pitch, block.fx[1], block.fy[1]));
+    return OPAQUE ? S::bor(pixels, S::set32(kOpaqueAlpha)) : pixels;
+}
+
+// A whole block of eight bilinear samples with AVX2, the positions, addresses
+// and weights of the eight pixels worked out in 32-bit lanes instead of one
+// pixel at a time. Every position of a full block lies inside the source,
+// below 2^30 in 16.16, so 32-bit lanes hold u + k du exactly; `steps` holds
+// k du and k dv for k = 0..7. Each pixel's pair p00, p10 is interleaved byte
+// by byte, so that one multiply-add of 16-bit lanes gives the horizontal step
+// p00 (256 - fx) + p10 fx of a channel in a 32-bit lane, where the vertical
+// step (top (256 - fy) + bottom fy) >> 16 fits as well: the scalar formula itself.
+template <class S, bool OPAQUE>
+inline __m256i bilinearWideBlock(const uint8_t* base, size_t pitch, int64_t u, int64_t v, __m256i stepsU,
+                                 __m256i stepsV)
+{
+    const __m256i uu = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(u)), stepsU);
+    const __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(v)), stepsV);
+    const __m256i offsets = _mm256_add_epi32(
+        _mm256_mullo_epi32(_mm256_srli_epi32(vv, 16), _mm256_set1_epi32(static_cast<int32_t>(pitch))),
+        _mm256_slli_epi32(_mm256_srli_epi32(uu, 16), 2));
+    alignas(32) uint32_t offset[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset), offsets);
+    const uint8_t* pairs[8];
+    for (int32_t j = 0; j < 8; ++j)
+        pairs[j] = base + offset[j];
+    const __m256i byte = _mm256_set1_epi32(255), full = _mm256_set1_epi32(256);
+    const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(uu, 8), byte);
+    const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vv, 8), byte);
+    // (256 - fx, fx) as the two 16-bit halves of each pixel's 32-bit lane
+    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
+    const __m256i wy0 = _mm256_sub_epi32(full, fy);
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2,
+                                                6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    __m256i halves[2];
+    for (int32_t h = 0; h < 2; ++h) {
+        // per 128-bit lane two pixels: the low lane k and k + 1, the high lane k + 2 and k + 3
+        const __m256i t = _mm256_shuffle_epi8(S::loadPairs(pairs + 4 * h, 0), interleave);
+        const __m256i b = _mm256_shuffle_epi8(S::loadPairs(pairs + 4 * h, pitch), interleave);
+        const int32_t k = 4 * h;
+        const __m256i first = _mm256_setr_epi32(k, k, k, k, k + 2, k + 2, k + 2, k + 2);
+        const __m256i second = _mm256_setr_epi32(k + 1, k + 1, k + 1, k + 1, k + 3, k + 3, k + 3, k + 3);
+        const auto pixel = [&](__m256i top, __m256i bottom, __m256i order) {
+            const __m256i w = _mm256_permutevar8x32_epi32(wx, order);
+            const __m256i upper = _mm256_madd_epi16(top, w), lower = _mm256_madd_epi16(bottom, w);
+            return _mm256_srli_epi32(
+                _mm256_add_epi32(_mm256_mullo_epi32(upper, _mm256_permutevar8x32_epi32(wy0, order)),
+                                 _mm256_mullo_epi32(lower, _mm256_permutevar8x32_epi32(fy, order))),
+                16);
+        };
+        halves[h] = _mm256_packus_epi32(pixel(S::lo8(t), S::lo8(b), first), pixel(S::hi8(t), S::hi8(b), second));
+    }
+    const __m256i pixels = S::packOrdered(halves[0], halves[1]);
     return OPAQUE ? S::bor(pixels, S::set32(kOpaqueAlpha)) : pixels;
 }
 
@@ -213,6 +272,13 @@ void bilinearRow(const CBilinearRun& run, int32_t count, CPixel* out)
     int64_t u = run.u - kHalfPixel, v = run.v - kHalfPixel;
     TSampleBlock<n> block;
     int32_t i = 0;
+    if constexpr (S::kWide) {
+        const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i stepsU = _mm256_mullo_epi32(k, _mm256_set1_epi32(static_cast<int32_t>(du)));
+        const __m256i stepsV = _mm256_mullo_epi32(k, _mm256_set1_epi32(static_cast<int32_t>(dv)));
+        for (; i + n <= count; i += n, u += n * du, v += n * dv)
+            S::store(out + i, bilinearWideBlock<S, OPAQUE>(base, pitch, u, v, stepsU, stepsV));
+    }
     for (; i + n <= count; i += n) {
         locate<n>(block, base, pitch, u, v, du, dv, n);
         S::store(out + i, bilinearBlock<S, OPAQUE>(block, pitch));

@@ -83,6 +83,33 @@ struct TSimd {
         VELNORA_SIMD_PICK(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xff), 0xff),
                           _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xff), 0xff));
     }
+    // alpha(lo8(v)) and alpha(hi8(v)) from the pixels themselves: one byte
+    // shuffle each where there is one (AVX2), two word shuffles otherwise.
+    static V alphaLo8(V v)
+    {
+        if constexpr (kWide) {
+            const V order = _mm256_setr_epi8(3, -1, 3, -1, 3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1, 3, -1, 3, -1,
+                                             3, -1, 3, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+            return _mm256_shuffle_epi8(v, order);
+        } else {
+            return alpha(lo8(v));
+        }
+    }
+    static V alphaHi8(V v)
+    {
+        if constexpr (kWide) {
+            const V order = _mm256_setr_epi8(11, -1, 11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1, 11, -1,
+                                             11, -1, 11, -1, 11, -1, 15, -1, 15, -1, 15, -1, 15, -1);
+            return _mm256_shuffle_epi8(v, order);
+        } else {
+            return alpha(hi8(v));
+        }
+    }
+    // Per byte: b where `mask` is set (all ones or zeros per element), a elsewhere.
+    static V select(V mask, V a, V b)
+    {
+        VELNORA_SIMD_PICK(_mm256_blendv_epi8(a, b, mask), bor(band(mask, b), bandnot(mask, a)));
+    }
 
     // kPixels / 2 pairs of pixels, 8 bytes each, from p[k] + offset.
     static V loadPairs(const uint8_t* const* p, size_t offset)

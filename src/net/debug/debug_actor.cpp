@@ -1,11 +1,16 @@
 #include "net/debug/debug_actor.h"
 
+#include "net/debug/debug_json.h"
+#include "net/debug/page_assets.h"
+
 #include "base/atoi.h"
 #include "base/encoding.h"
 #include "base/path_parts.h"
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -41,6 +46,16 @@ std::string contentType(const std::string& name)
     if (extension == "png")
         return "image/png";
     return {};
+}
+
+// The debugger page's own files.
+std::string assetType(const std::string& name)
+{
+    if (name.ends_with(".js"))
+        return "text/javascript; charset=UTF-8";
+    if (name.ends_with(".css"))
+        return "text/css; charset=UTF-8";
+    return "text/html; charset=UTF-8";
 }
 
 std::string lower(std::string text)
@@ -113,6 +128,25 @@ bool sameSecret(std::string_view given, std::string_view secret)
     for (size_t i = 0; i < secret.size(); ++i)
         difference |= static_cast<unsigned char>(given[i] ^ secret[i]);
     return difference == 0;
+}
+
+// The value of NAME in a query "a=1&NAME=VALUE", percent-decoded.
+std::string queryValue(const std::string& query, const std::string& name)
+{
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos)
+            end = query.size();
+        const std::string pair = query.substr(start, end - start);
+        if (pair.rfind(name + "=", 0) == 0) {
+            std::string value = pair.substr(name.size() + 1);
+            std::replace(value.begin(), value.end(), '+', ' ');
+            return percentDecoded(value);
+        }
+        start = end + 1;
+    }
+    return {};
 }
 
 } // namespace
@@ -243,6 +277,129 @@ void CDebugActor::sendFile(const std::optional<std::string>& name)
     respondHeaders("200 OK", *bytes, keepAlive(), headers);
 }
 
+bool CDebugActor::answerPicture()
+{
+    if (m_picture.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    const std::string png = m_picture.get();
+    m_picture = {};
+    if (png.empty())
+        respond("503 Service Unavailable", "no picture", m_pictureKeepAlive);
+    else
+        respondHeaders("200 OK", png, m_pictureKeepAlive, { { "Content-Type", "image/png" }, { "Cache-Control", "no-store" } });
+    return true;
+}
+
+void CDebugActor::resume()
+{
+    if (m_picture.valid() && !answerPicture())
+        return;
+    CHttpActor::resume();
+}
+
+bool CDebugActor::refusedToken()
+{
+    if (isLoopbackPeer() && sameSecret(header("x-velnora-token"), m_access.token))
+        return false;
+    respond("403 Forbidden", "403 Forbidden", keepAlive());
+    return true;
+}
+
+void CDebugActor::sendJson(const std::string& body)
+{
+    respondHeaders("200 OK", body, keepAlive(),
+                   { { "Content-Type", "application/json" }, { "Cache-Control", "no-store" },
+                     { "X-Content-Type-Options", "nosniff" } });
+}
+
+bool CDebugActor::debuggerGet(const std::string& path, const std::string& query)
+{
+    if (path == "/velnora") {
+        respondHeaders("301 Moved Permanently", "", keepAlive(), { { "Location", "/velnora/" } });
+        return true;
+    }
+    if (path.rfind("/velnora/", 0) != 0)
+        return false;
+    const std::string name = path.substr(9);
+    if (name.rfind("api/", 0) != 0) {
+        const CPageAsset* asset = findPageAsset(name.empty() ? "index.html" : name);
+        if (!asset) {
+            respond("404", "404 Not Found", keepAlive());
+            return true;
+        }
+        // the page's scripts come only from here; nothing may frame it
+        respondHeaders("200 OK", std::string(reinterpret_cast<const char*>(asset->data), asset->size), keepAlive(),
+                       { { "Content-Type", assetType(asset->name) },
+                         { "Content-Security-Policy", "default-src 'self'; img-src 'self' blob:; frame-ancestors 'none'" },
+                         { "X-Content-Type-Options", "nosniff" } });
+        return true;
+    }
+    const std::string api = name.substr(4);
+    if (api == "state") {
+        const std::optional<CDebugState> state = m_target.state();
+        if (state)
+            sendJson(CDebugJson::state(*state));
+        else
+            respond("503 Service Unavailable", "no game", keepAlive());
+    } else if (api == "layers") {
+        sendJson(CDebugJson::layers(m_target.layers()));
+    } else if (api == "vars") {
+        sendJson(CDebugJson::variables(m_target.variables()));
+    } else if (api == "log") {
+        const std::string after = queryValue(query, "after");
+        sendJson(CDebugJson::log(m_target.log(after.empty() ? 0 : std::strtoull(after.c_str(), nullptr, 10))));
+    } else if (api == "source") {
+        const std::optional<std::string> text = m_target.scenarioText(queryValue(query, "file"));
+        if (text)
+            respondHeaders("200 OK", *text, keepAlive(),
+                           { { "Content-Type", "text/plain; charset=UTF-8" }, { "X-Content-Type-Options", "nosniff" } });
+        else
+            respond("404", "404 Not Found", keepAlive());
+    } else if (api == "screen.png") {
+        m_picture = m_target.screenPng();
+        m_pictureKeepAlive = keepAlive();
+        if (!m_picture.valid())
+            respond("503 Service Unavailable", "no picture", keepAlive());
+        else
+            (void)answerPicture(); // else a later poll answers
+    } else {
+        respond("404", "404 Not Found", keepAlive());
+    }
+    return true;
+}
+
+void CDebugActor::debuggerPost(const std::string& path, const std::string& body)
+{
+    if (refusedToken())
+        return;
+    const std::string api = path.substr(13);
+    std::optional<IDebugTarget::CONTROL> control;
+    if (api == "pause")
+        control = IDebugTarget::CONTROL_PAUSE;
+    else if (api == "step")
+        control = IDebugTarget::CONTROL_STEP;
+    else if (api == "continue")
+        control = IDebugTarget::CONTROL_CONTINUE;
+    if (control) {
+        if (m_target.control(*control))
+            respond("503 Service Unavailable", "no game", keepAlive());
+        else
+            sendJson(R"({"ok":true})");
+        return;
+    }
+    if (api == "breakpoint") {
+        const std::optional<CDebugJson::CBreakpoint> point = CDebugJson::breakpoint(body);
+        if (!point)
+            respond("400 Bad Request", "a breakpoint is {\"file\": NAME, \"line\": N, \"on\": true|false}", keepAlive());
+        else if (m_target.setBreakpoint(point->file, point->line, point->on))
+            respond("503 Service Unavailable", "no game", keepAlive());
+        else
+            sendJson(R"({"ok":true})");
+        return;
+    }
+    respond("404", "404 Not Found", keepAlive());
+}
+
 void CDebugActor::onGet(const std::string& path)
 {
     if (refusedHost())
@@ -251,6 +408,9 @@ void CDebugActor::onGet(const std::string& path)
     const std::map<std::string, std::string> plain = { { "Content-Type", "text/plain; charset=UTF-8" },
                                                         { "X-Content-Type-Options", "nosniff" } };
     const std::string clean = path.substr(0, path.find('?'));
+    const size_t mark = path.find('?');
+    if (debuggerGet(clean, mark == std::string::npos ? std::string() : path.substr(mark + 1)))
+        return;
     if (clean == "/var") {
         respondHeaders("200 OK", variablesJson(m_target.variables()), keepAlive(), plain);
     } else if (clean.rfind("/var/", 0) == 0) {
@@ -276,6 +436,10 @@ void CDebugActor::onPost(const std::string& path, const std::string& body)
 {
     if (refusedHost() || refusedPost())
         return;
+    if (path.rfind("/velnora/api/", 0) == 0) {
+        debuggerPost(path.substr(0, path.find('?')), body);
+        return;
+    }
     if (body.empty()) {
         respond("200 OK", "Invalid POST body.", keepAlive());
         return;

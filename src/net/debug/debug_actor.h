@@ -1,16 +1,21 @@
 #pragma once
 // The debug server's actors: the routes /var, /var/NAME, /trace,
 // /memory_layer, /font_cache/FILE, static files under the server root, and
-// POST /lua/FUNCTION (from loopback peers only).
+// POST /lua/FUNCTION (from loopback peers only), and the browser debugger:
+// its page under /velnora/ and its routes under /velnora/api/.
 //
 // Any web page in the player's browser can send requests here, so: a
 // request whose Host line names another server (DNS rebinding) gets only an
 // error; a POST from another origin (Origin, Sec-Fetch-Site) is refused; and
-// POST /lua also needs the run's token in the X-Velnora-Token header.
+// POST /lua and the debugger's POSTs also need the run's token in the
+// X-Velnora-Token header. No route hands the token out: other local users
+// reach loopback too. The page gets it from the address the console shows
+// (in the URL fragment, which never reaches the server) or from its author.
 #include "net/debug/debug_target.h"
 #include "net/server/http_actor.h"
 #include "net/server/server_socket.h"
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,11 +47,24 @@ public:
     // with any port, or the listen address.
     static bool isOwnHost(const std::string& host, const std::string& listenAddress);
 
+    void resume() override;
+
 protected:
     void onGet(const std::string& path) override;
     void onPost(const std::string& path, const std::string& body) override;
+    // Requests wait while a picture is being encoded, so answers keep their order.
+    bool holdsRequests() const override { return m_picture.valid(); }
 
 private:
+    // Answers screen.png once its picture is ready; false while it is not.
+    bool answerPicture();
+    // The page and its API; false when the path is not theirs.
+    bool debuggerGet(const std::string& path, const std::string& query);
+    void debuggerPost(const std::string& path, const std::string& body);
+    void sendJson(const std::string& body);
+    // Answers 403 and returns true unless a loopback peer sent the token.
+    bool refusedToken();
+
     void sendFile(const std::optional<std::string>& name);
     bool isLoopbackPeer() const;
     // The request's header, "" when absent.
@@ -58,6 +76,9 @@ private:
     IDebugTarget& m_target;
     std::string m_serverRoot;
     CDebugAccess m_access;
+    // GET /velnora/api/screen.png waiting for its picture, and what arrived meanwhile.
+    std::shared_future<std::string> m_picture;
+    bool m_pictureKeepAlive = true;
 };
 
 class CDebugActorFactory : public CActorFactory {

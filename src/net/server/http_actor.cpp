@@ -98,7 +98,7 @@ void CHttpActor::resume()
 void CHttpActor::takeRequests()
 {
     // requests past the output budget wait in the parser until it drains
-    while (!isClosed() && !outputFull()) {
+    while (!isClosed() && !outputFull() && !holdsRequests()) {
         switch (m_parser.next()) {
         case CHttpRequestParser::RESULT_MORE:
             return;

@@ -43,6 +43,8 @@ protected:
     const CHttpRequest& request() const { return m_parser.request(); }
     // Whether the request asked to keep the connection open.
     bool keepAlive() const { return m_keepAlive; }
+    // While true, further requests wait in the parser (an answer still being made).
+    virtual bool holdsRequests() const { return false; }
 
 private:
     void takeRequests();

@@ -3,9 +3,18 @@
 #include <SDL.h>
 
 #include "platform/sdl/alsa_quiet.h"
+#include "platform/sdl/gl_probe.h"
 #include "platform/sdl/loader/sdl_loader.h"
 
 namespace velnora::sdl {
+
+namespace {
+
+// A driver takes well under a second to make a context; a probe that takes
+// longer is stuck, and the window asks in process instead.
+constexpr std::chrono::milliseconds GL_PROBE_TIMEOUT { 5000 };
+
+} // namespace
 
 CSdlPlatform::CSdlPlatform() = default;
 
@@ -84,6 +93,13 @@ host::IHostWindow* CSdlPlatform::openWindow(const host::CWindowRequest& request)
     }
     m_window = CSdlWindow::open(request, m_options, m_error);
     return m_window.get();
+}
+
+std::optional<std::string> CSdlPlatform::probeGlRenderer() const
+{
+    if (m_glProbe.empty())
+        return std::nullopt;
+    return sdl::probeGlRenderer(m_glProbe, GL_PROBE_TIMEOUT);
 }
 
 void CSdlPlatform::messageBox(std::string_view caption, std::string_view text, host::MESSAGE_ICON icon)

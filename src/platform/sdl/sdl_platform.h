@@ -7,6 +7,7 @@
 // The platform of a run in a window. initialize() tells whether a display is
 // there at all; the launcher falls back to the headless platform when not.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/platform.h"
@@ -50,6 +51,13 @@ public:
     // Closes the window (before the platform goes, or to open another kind).
     void closeWindow() { m_window.reset(); }
 
+    // Lets OpenGL's name be asked in a child process, `program` started with
+    // GL_PROBE_OPTION (gl_probe.h), so that its driver stays out of this one.
+    void setGlProbe(std::string program) { m_glProbe = std::move(program); }
+    // GL_RENDERER of the context an OpenGL window would get, as the probe
+    // tells it; nullopt without a probe or when it fails (ask in process then).
+    std::optional<std::string> probeGlRenderer() const;
+
     // A message box without a window (before one exists); UTF-8 texts.
     void messageBox(std::string_view caption, std::string_view text, host::MESSAGE_ICON icon);
 
@@ -66,6 +74,7 @@ private:
     std::unique_ptr<CSdlWindow> m_window;
     std::unique_ptr<CSdlAudioDevice> m_audio;
     std::string m_error;
+    std::string m_glProbe;
     bool m_initialized = false;
 };
 
