@@ -64,7 +64,7 @@ bool isInside(const std::string& path, const std::optional<std::string>& folder)
 
 std::string utf8(const std::string& text)
 {
-    return engineToUtf8(text, os::CONVERT::REPLACE).value_or(text);
+    return engineToUtf8(text, processEncodingFallback(), os::CONVERT::REPLACE).value_or(text);
 }
 
 const char* statusName(ENGINE_STATUS status)
@@ -492,7 +492,7 @@ bool CDebugSession::setBreakpoint(const std::string& file, int32_t line, bool on
 {
     if (!m_position)
         return true;
-    m_position->setBreakpoint(utf8ToEngine(file, os::CONVERT::REPLACE).value_or(file), line, on);
+    m_position->setBreakpoint(utf8ToEngine(file, processEncodingFallback(), os::CONVERT::REPLACE).value_or(file), line, on);
     return false;
 }
 
