@@ -5,18 +5,17 @@
 namespace velnora {
 
 namespace {
-// Written once by start-up, read by every thread afterwards.
-std::atomic<ENCODING> g_engineEncoding{ENCODING_UTF8};
+std::atomic<ENCODING> g_processEncodingFallback{ENCODING_UTF8};
 } // namespace
 
-ENCODING engineEncoding()
+ENCODING processEncodingFallback()
 {
-    return g_engineEncoding.load(std::memory_order_relaxed);
+    return g_processEncodingFallback.load(std::memory_order_relaxed);
 }
 
-void setEngineEncoding(ENCODING encoding)
+void setProcessEncodingFallback(ENCODING encoding)
 {
-    g_engineEncoding.store(encoding, std::memory_order_relaxed);
+    g_processEncodingFallback.store(encoding, std::memory_order_relaxed);
 }
 
 bool isLeadByte(uint8_t byte, ENCODING encoding, int& trailing)
@@ -65,24 +64,23 @@ std::optional<std::string> convertText(std::string_view text, ENCODING from, ENC
     return os::convert(text, codePage(from), codePage(to), mode);
 }
 
-std::optional<std::string> engineToUtf8(std::string_view text, os::CONVERT mode)
+std::optional<std::string> engineToUtf8(std::string_view text, ENCODING encoding, os::CONVERT mode)
 {
-    return convertText(text, engineEncoding(), ENCODING_UTF8, mode);
+    return convertText(text, encoding, ENCODING_UTF8, mode);
 }
 
-std::optional<std::string> utf8ToEngine(std::string_view utf8, os::CONVERT mode)
+std::optional<std::string> utf8ToEngine(std::string_view utf8, ENCODING encoding, os::CONVERT mode)
 {
-    return convertText(utf8, ENCODING_UTF8, engineEncoding(), mode);
+    return convertText(utf8, ENCODING_UTF8, encoding, mode);
 }
 
-std::string engineText(std::string_view utf8)
+std::string engineText(std::string_view utf8, ENCODING encoding)
 {
-    return utf8ToEngine(utf8, os::CONVERT::REPLACE).value_or(std::string(utf8));
+    return utf8ToEngine(utf8, encoding, os::CONVERT::REPLACE).value_or(std::string(utf8));
 }
 
-std::string escapeValueLines(const std::string& value)
+std::string escapeValueLines(const std::string& value, ENCODING encoding)
 {
-    const ENCODING encoding = engineEncoding();
     std::string out;
     out.reserve(value.size());
     for (size_t i = 0; i < value.size();) {

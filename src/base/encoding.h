@@ -16,14 +16,15 @@ enum ENCODING : int32_t {
     ENCODING_UTF8 = 2,
 };
 
-// The process-wide engine encoding. It is UTF-8 from start-up until system.ini
-// has been read, then UTF-8 or Shift-JIS by its CHARSET key.
-ENCODING engineEncoding();
+// The encoding of the game started last in this process, kept only for the
+// few readers that do not reach their game's context yet. Start-up sets it
+// together with the context's.
+ENCODING processEncodingFallback();
+void setProcessEncodingFallback(ENCODING encoding);
 
 // A value on one line: backslashes doubled, then line feeds as \n; trail
-// bytes of multibyte characters (in the engine's encoding) are never touched.
-std::string escapeValueLines(const std::string& value);
-void setEngineEncoding(ENCODING encoding);
+// bytes of multibyte characters (in `encoding`) are never touched.
+std::string escapeValueLines(const std::string& value, ENCODING encoding);
 
 // Whether `byte` begins a multibyte character under `encoding`; when it does,
 // `trailing` receives the number of bytes that follow it. In UTF-8 a stray
@@ -50,10 +51,13 @@ os::CODEPAGE codePage(ENCODING encoding);
 // "?" in its place.
 [[nodiscard]] std::optional<std::string> convertText(std::string_view text, ENCODING from, ENCODING to,
                                        os::CONVERT mode = os::CONVERT::STRICT);
-[[nodiscard]] std::optional<std::string> engineToUtf8(std::string_view text, os::CONVERT mode = os::CONVERT::STRICT);
-[[nodiscard]] std::optional<std::string> utf8ToEngine(std::string_view utf8, os::CONVERT mode = os::CONVERT::STRICT);
+// Between a game's encoding and UTF-8.
+[[nodiscard]] std::optional<std::string> engineToUtf8(std::string_view text, ENCODING encoding,
+                                                      os::CONVERT mode = os::CONVERT::STRICT);
+[[nodiscard]] std::optional<std::string> utf8ToEngine(std::string_view utf8, ENCODING encoding,
+                                                      os::CONVERT mode = os::CONVERT::STRICT);
 
-// An engine message, written in UTF-8 in our sources, in the engine encoding.
-std::string engineText(std::string_view utf8);
+// An engine message, written in UTF-8 in our sources, in the game's encoding.
+std::string engineText(std::string_view utf8, ENCODING encoding);
 
 } // namespace velnora

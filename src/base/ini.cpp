@@ -198,11 +198,6 @@ private:
 
 } // namespace
 
-CIni::CIni()
-    : CIni(engineEncoding())
-{
-}
-
 CIni::CIni(ENCODING encoding)
     : m_encoding(encoding)
 {

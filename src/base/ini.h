@@ -16,9 +16,7 @@ public:
     using SECTION = std::map<std::string, std::string, std::less<>>;
     using SECTIONS = std::map<std::string, SECTION, std::less<>>;
 
-    // The encoding kind decides which bytes begin multibyte characters; it is
-    // the engine encoding at construction unless given.
-    CIni();
+    // The encoding kind decides which bytes begin multibyte characters.
     explicit CIni(ENCODING encoding);
 
     // Replaces all contents by the sections found in `text`. The text ends at

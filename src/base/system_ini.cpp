@@ -66,7 +66,7 @@ std::span<const SYSTEM_INI_ROW> systemIniRows()
     return ROWS;
 }
 
-void loadSystemIni(CDynamicVariables& store, std::optional<std::string_view> bytes)
+ENCODING loadSystemIni(CDynamicVariables& store, std::optional<std::string_view> bytes)
 {
     for (const ROW& row : ROWS)
         writeDefault(store, row);
@@ -77,7 +77,7 @@ void loadSystemIni(CDynamicVariables& store, std::optional<std::string_view> byt
         for (const ROW& row : ROWS)
             writeFromIni(store, ini, row);
     }
-    setEngineEncoding(store.getString("ini.Charset") == "UTF-8" ? ENCODING_UTF8 : ENCODING_SJIS);
+    return store.getString("ini.Charset") == "UTF-8" ? ENCODING_UTF8 : ENCODING_SJIS;
 }
 
 } // namespace velnora

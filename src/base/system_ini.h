@@ -1,5 +1,7 @@
 #pragma once
 // The system.ini settings: section WINDOWS, stored as "ini." settings.
+#include "base/encoding.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,8 +26,8 @@ class CDynamicVariables;
 std::span<const SYSTEM_INI_ROW> systemIniRows();
 
 // Writes the defaults into the settings store `store`, then the values `bytes` gives
-// (none when the file was not found; the text ends at a NUL byte), and sets
-// the engine encoding: UTF-8 when ini.Charset is exactly "UTF-8", else Shift-JIS.
-void loadSystemIni(CDynamicVariables& store, std::optional<std::string_view> bytes);
+// (none when the file was not found; the text ends at a NUL byte), and gives
+// the game's encoding: UTF-8 when ini.Charset is exactly "UTF-8", else Shift-JIS.
+ENCODING loadSystemIni(CDynamicVariables& store, std::optional<std::string_view> bytes);
 
 } // namespace velnora

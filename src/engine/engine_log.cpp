@@ -10,7 +10,7 @@ void CEngineLog::write(const std::string& line)
     if (m_mode == MODE_CONSOLE) {
         if (!m_console)
             return;
-        std::string utf8 = engineToUtf8(line, os::CONVERT::REPLACE).value_or(line);
+        std::string utf8 = engineToUtf8(line, processEncodingFallback(), os::CONVERT::REPLACE).value_or(line);
         utf8 += '\n';
         m_console(utf8);
     } else if (m_mode == MODE_DEBUGGER) {

@@ -41,7 +41,7 @@ std::vector<std::string> splitList(const std::string& text)
 
 std::string toUtf8(const std::string& text)
 {
-    return engineToUtf8(text, os::CONVERT::REPLACE).value_or(text);
+    return engineToUtf8(text, processEncodingFallback(), os::CONVERT::REPLACE).value_or(text);
 }
 
 // The module's path under the game folder: never a search of the system's

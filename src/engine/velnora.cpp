@@ -32,6 +32,7 @@ CVelnora::CVelnora(host::IClock& clock, host::IHostWindow& window, const CDynami
     , m_touch(m_input)
     , m_services(withNulls(std::move(services)))
     , m_keyConfig(std::make_unique<CVelnoraKeyConfig>(m_input))
+    , m_variables(m_files->encoding())
     , m_interpreter(*this, m_variables, m_files, *m_services.lua,
                     { .jumped = [this] { m_services.messages->hideGlyph(); },
                       .called =

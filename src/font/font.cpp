@@ -5,7 +5,7 @@
 
 namespace velnora {
 
-CFont::CFont() : m_encoding(engineEncoding()) { }
+CFont::CFont() : m_encoding(processEncodingFallback()) { }
 
 void CFont::SGlyph::fitCell()
 {

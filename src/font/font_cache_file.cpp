@@ -30,7 +30,7 @@ std::string indexName(std::string_view directory) { return std::string(directory
 bool writeBytes(const std::string& name, const void* bytes, size_t size)
 {
     std::FILE* stream = nullptr;
-    if (createPathFile(name, &stream) || !stream)
+    if (createPathFile(name, &stream, processEncodingFallback()) || !stream)
         return true;
     const bool failed = std::fwrite(bytes, 1, size, stream) != size;
     return (std::fclose(stream) != 0) || failed;
@@ -38,7 +38,7 @@ bool writeBytes(const std::string& name, const void* bytes, size_t size)
 
 bool renameFile(const std::string& from, const std::string& to)
 {
-    return os::renameFile(hostPath(from, engineEncoding()), hostPath(to, engineEncoding()));
+    return os::renameFile(hostPath(from, processEncodingFallback()), hostPath(to, processEncodingFallback()));
 }
 
 template <class T> void put(CBinaryStream& out, T value) { out.write(&value, sizeof value); }
@@ -136,12 +136,12 @@ bool CGlyphCache::save(std::string_view directory, CLooseNames& names) const
         return true;
     // Until the new index is in place there is none, so pages and index
     // never mix across two saves.
-    (void)removeFile(names, indexName(directory)); // there may be none yet
+    (void)removeFile(names, indexName(directory), processEncodingFallback()); // there may be none yet
     for (size_t n = 0; n < pages.size(); ++n) {
         if (renameFile(pageName(directory, n) + kTemporary, pageName(directory, n)))
             return true;
     }
-    for (size_t n = pages.size(); !removeFile(names, pageName(directory, n)); ++n) {
+    for (size_t n = pages.size(); !removeFile(names, pageName(directory, n), processEncodingFallback()); ++n) {
     }
     return renameFile(indexName(directory) + kTemporary, indexName(directory));
 }

@@ -21,7 +21,7 @@ CFontRenderer::CFontRenderer(std::shared_ptr<IGraphicsRenderer> renderer, std::s
     : m_fonts(std::move(fonts))
     , m_renderer(std::move(renderer))
     , m_glyphs(std::move(glyphs))
-    , m_encoding(engineEncoding())
+    , m_encoding(processEncodingFallback())
 {
 }
 

@@ -146,7 +146,7 @@ bool CRenderedFontFile::isUtf8Font(const std::string& name)
     // Entry 0 holds the settings in both rft3 layouts.
     bool utf8 = false;
     if (!openEntry(0)) {
-        CIni ini;
+        CIni ini(encoding());
         ini.parse(readRest(*this, kMaxSettingsSize));
         utf8 = ini.getValue("FONT", "CHARSET") == "UTF-8";
     }

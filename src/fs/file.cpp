@@ -14,7 +14,7 @@ CFile::SStream::~SStream()
 
 CFile::CFile(std::shared_ptr<CFileContext> context)
     : m_context(std::move(context))
-    , m_encoding(engineEncoding())
+    , m_encoding(m_context ? m_context->encoding() : ENCODING_UTF8)
 {
 }
 

@@ -3,6 +3,7 @@
 // loose-name cache. Every file object of a game holds the game's context
 // (file factories hand it on), so two games never see each other's archives,
 // aliases or folder listings.
+#include "base/encoding.h"
 #include "fs/archive_tables.h"
 #include "fs/loose_names.h"
 #include "fs/pack_format.h"
@@ -22,6 +23,11 @@ public:
 
     CArchiveTables& archives() { return m_archives; }
     CLooseNames& looseNames() { return m_looseNames; }
+
+    // The game's encoding: UTF-8 until system.ini has been read, then what
+    // its CHARSET key chose. File names and texts are in it.
+    ENCODING encoding() const { return m_encoding; }
+    void setEncoding(ENCODING encoding) { m_encoding = encoding; }
 
     // The main archive's path, chosen once at start-up.
     void setPackPath(std::string_view path);
@@ -54,6 +60,7 @@ private:
     CLooseNames m_looseNames;
     PACK_INDEX_KEY m_indexKey = defaultPackIndexKey();
     std::function<void()> m_writeBarrier;
+    ENCODING m_encoding = ENCODING_UTF8;
 };
 
 } // namespace velnora

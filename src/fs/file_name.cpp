@@ -5,7 +5,6 @@ namespace velnora {
 CFileName::CFileName(std::string_view path, char separator)
     : m_path(path)
     , m_separator(separator)
-    , m_encoding(engineEncoding())
 {
 }
 

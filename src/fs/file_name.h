@@ -1,8 +1,6 @@
 #pragma once
 // Splits a path into folder, stem and extension by plain byte searches for the
 // last separator and the last full stop.
-#include "base/encoding.h"
-
 #include <string>
 #include <string_view>
 
@@ -24,14 +22,12 @@ public:
     std::string pathWithoutExtension() const;
     const std::string& path() const { return m_path; }
     char separator() const { return m_separator; }
-    ENCODING encoding() const { return m_encoding; }
 
 private:
     std::string_view leaf() const;
 
     std::string m_path;
     char m_separator;
-    ENCODING m_encoding;
 };
 
 } // namespace velnora

@@ -183,8 +183,8 @@ int callShellExecute(lua_State* L)
     getField(L, ARG, "block");
     const bool block = lua_isboolean(L, -1) ? lua_toboolean(L, -1) != 0 : numberField(L, ARG, "block").value_or(0) != 0;
     lua_pop(L, 1);
-    const std::string name = engineToUtf8(*file, os::CONVERT::REPLACE).value_or(*file);
-    const std::string options = engineToUtf8(option, os::CONVERT::REPLACE).value_or(option);
+    const std::string name = engineToUtf8(*file, processEncodingFallback(), os::CONVERT::REPLACE).value_or(*file);
+    const std::string options = engineToUtf8(option, processEncodingFallback(), os::CONVERT::REPLACE).value_or(option);
     (void)bridge.engine()->openDocument(name, options, block);
     return 0;
 }
@@ -197,7 +197,7 @@ int writeClipboard(lua_State* L)
         bridge.logMessage(LOG_ERROR, "writeClipboardの引数が不正です");
         return 0;
     }
-    const std::string utf8 = engineToUtf8(*text, os::CONVERT::REPLACE).value_or(*text);
+    const std::string utf8 = engineToUtf8(*text, processEncodingFallback(), os::CONVERT::REPLACE).value_or(*text);
     (void)bridge.engine()->context().window().setClipboardText(utf8);
     return 0;
 }

@@ -125,7 +125,7 @@ bool CLua::pushFunction(const std::string& name)
 {
     lua_State* L = state();
     lua_pushvalue(L, LUA_GLOBALSINDEX);
-    const ENCODING encoding = engineEncoding();
+    const ENCODING encoding = processEncodingFallback();
     size_t start = 0;
     for (;;) {
         size_t end = start;
@@ -171,7 +171,7 @@ bool CLua::call(const std::string& name, const PARAMS& params)
 {
     lua_State* L = state();
     if (!L || !lua_checkstack(L, 8) || !pushFunction(name)) {
-        m_lastMessage = engineText("指定されたfunctionが見つかりません");
+        m_lastMessage = engineText("指定されたfunctionが見つかりません", processEncodingFallback());
         return true;
     }
     if (!params.empty())
@@ -312,7 +312,7 @@ std::string CLua::sourcePosition()
 
 void CLua::logMessage(int32_t level, const char* utf8)
 {
-    logText(level, engineText(utf8), false);
+    logText(level, engineText(utf8, processEncodingFallback()), false);
 }
 
 void CLua::logText(int32_t level, const std::string& text, bool raw)

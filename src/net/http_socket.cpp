@@ -153,7 +153,7 @@ bool CHttpSocket::sinkBody(std::string_view bytes)
     if (isRedirect())
         return false;
     if (!m_outputFile.empty()) {
-        if (!m_file && !(m_file = os::CPartialFile::create(makePathFolders(m_outputFile))))
+        if (!m_file && !(m_file = os::CPartialFile::create(makePathFolders(m_outputFile, processEncodingFallback()))))
             return true;
         if (m_downloadLimit != 0 && bytes.size() > m_downloadLimit - std::min(m_downloadLimit, m_file->size()))
             return true;

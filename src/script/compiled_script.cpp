@@ -113,7 +113,7 @@ bool isCompiledScript(std::string_view bytes)
     return bytes.size() >= HEADER_SIZE && bytes.substr(0, 3) == "ASB" && bytes[4] == '\0';
 }
 
-CScriptData readCompiledScript(std::string_view bytes)
+CScriptData readCompiledScript(std::string_view bytes, ENCODING encoding)
 {
     CScriptData out;
     if (!isCompiledScript(bytes))
@@ -124,7 +124,7 @@ CScriptData readCompiledScript(std::string_view bytes)
     for (uint32_t i = 0; ok && i < count; ++i)
         ok = readRecord(in, out);
     if (!ok)
-        out.messages.push_back("(0): " + parser_message::localise(COMPILED_TRUNCATED, engineEncoding()));
+        out.messages.push_back("(0): " + parser_message::localise(COMPILED_TRUNCATED, encoding));
     return out;
 }
 

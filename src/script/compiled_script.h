@@ -13,7 +13,7 @@ bool isCompiledScript(std::string_view bytes);
 
 // Reads the records. A truncated or inconsistent file keeps what was read
 // before the damage and gets a message.
-CScriptData readCompiledScript(std::string_view bytes);
+CScriptData readCompiledScript(std::string_view bytes, ENCODING encoding);
 
 // Writes blocks and labels; each label record goes just before the block it
 // names, labels of one index in name order.

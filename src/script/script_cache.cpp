@@ -1,28 +1,32 @@
 #include "script/script_cache.h"
 
+#include "fs/file_context.h"
+
 #include "script/compiled_script.h"
 #include "script/game_files.h"
 
 namespace velnora {
 
-CScriptData parseScript(std::string_view bytes, CVelnoraParser::TAG_TABLE tags)
+CScriptData parseScript(std::string_view bytes, ENCODING encoding, CVelnoraParser::TAG_TABLE tags)
 {
     if (isCompiledScript(bytes))
-        return readCompiledScript(bytes);
-    CVelnoraParser parser(std::move(tags));
+        return readCompiledScript(bytes, encoding);
+    CVelnoraParser parser(encoding, std::move(tags));
     parser.parseText(bytes.data(), bytes.data() + bytes.size());
     return parser.take();
 }
 
 CScriptCache::CScriptCache(std::shared_ptr<CFileContext> files)
     : m_open([files](const std::string& name) { return readGameFile(files, name); })
-    , m_tagTables([files] { return loadTagTable(files, engineEncoding()); })
+    , m_tagTables([files] { return loadTagTable(files, files->encoding()); })
+    , m_encoding(files->encoding())
 {
 }
 
-CScriptCache::CScriptCache(OPENER opener, TAG_TABLE_SOURCE tagTables)
+CScriptCache::CScriptCache(OPENER opener, ENCODING encoding, TAG_TABLE_SOURCE tagTables)
     : m_open(std::move(opener))
     , m_tagTables(std::move(tagTables))
+    , m_encoding(encoding)
 {
 }
 
@@ -50,8 +54,8 @@ bool CScriptCache::load(std::string& name)
     }
     // tag.ini is read only for text that is parsed.
     CScriptData script = isCompiledScript(*bytes)
-        ? readCompiledScript(*bytes)
-        : parseScript(*bytes, m_tagTables ? m_tagTables() : CVelnoraParser::TAG_TABLE());
+        ? readCompiledScript(*bytes, m_encoding)
+        : parseScript(*bytes, m_encoding, m_tagTables ? m_tagTables() : CVelnoraParser::TAG_TABLE());
     runLua(name, script);
     std::vector<std::string> messages = std::move(script.messages);
     script.messages.clear();

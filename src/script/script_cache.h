@@ -16,7 +16,7 @@ namespace velnora {
 
 // Parses a whole file's bytes: the precompiled form when it carries the
 // signature, scenario text otherwise (which ends at its first NUL byte).
-CScriptData parseScript(std::string_view bytes, CVelnoraParser::TAG_TABLE tags = {});
+CScriptData parseScript(std::string_view bytes, ENCODING encoding, CVelnoraParser::TAG_TABLE tags = {});
 
 class CFileContext;
 
@@ -34,7 +34,7 @@ public:
     // Game files and tag.ini come through the file layer, in the game's file
     // context `files`.
     explicit CScriptCache(std::shared_ptr<CFileContext> files);
-    explicit CScriptCache(OPENER opener, TAG_TABLE_SOURCE tagTables = {});
+    CScriptCache(OPENER opener, ENCODING encoding, TAG_TABLE_SOURCE tagTables = {});
 
     void setLuaRunner(LUA_RUNNER runner) { m_lua = std::move(runner); }
     void setReporter(REPORTER reporter) { m_report = std::move(reporter); }
@@ -53,6 +53,7 @@ private:
     LUA_RUNNER m_lua;
     REPORTER m_report;
     TAG_TABLE_SOURCE m_tagTables;
+    ENCODING m_encoding;
     std::unordered_map<std::string, CScriptData> m_scripts;
 };
 

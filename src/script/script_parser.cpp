@@ -14,9 +14,9 @@ bool isAsciiLetter(char c)
 
 } // namespace
 
-CScriptParser::CScriptParser()
+CScriptParser::CScriptParser(ENCODING encoding)
 {
-    setEncoding(engineEncoding());
+    setEncoding(encoding);
 }
 
 CScriptParser::~CScriptParser() = default;

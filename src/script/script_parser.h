@@ -18,7 +18,8 @@ class CScriptParser {
 public:
     using ARGS = std::vector<std::string>;
 
-    CScriptParser();
+    // `encoding` decides which bytes begin multibyte characters.
+    explicit CScriptParser(ENCODING encoding);
     virtual ~CScriptParser();
     CScriptParser(const CScriptParser&) = delete;
     CScriptParser& operator=(const CScriptParser&) = delete;

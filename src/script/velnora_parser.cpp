@@ -17,8 +17,9 @@ const std::string* find(const CScriptBlock::PARAMS& params, const char* key)
 
 } // namespace
 
-CVelnoraParser::CVelnoraParser(TAG_TABLE tags)
-    : m_tags(std::move(tags))
+CVelnoraParser::CVelnoraParser(ENCODING encoding, TAG_TABLE tags)
+    : CScriptParser(encoding)
+    , m_tags(std::move(tags))
 {
     m_markers.add('@');
     m_lineCommands.add('*');

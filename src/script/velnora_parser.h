@@ -28,8 +28,9 @@ public:
     // Looks up section and key of tag.ini; the empty text when missing.
     using TAG_TABLE = std::function<std::string(const std::string& section, const std::string& key)>;
 
-    // `tags` is the tag.ini table, or empty when there is none.
-    explicit CVelnoraParser(TAG_TABLE tags = {});
+    // `tags` is the tag.ini table, or empty when there is none; scripts are
+    // in the game's `encoding`.
+    explicit CVelnoraParser(ENCODING encoding, TAG_TABLE tags = {});
 
     // Parses a whole text (NUL or `end` ends it) into blocks and labels.
     void parseText(const char* start, const char* end);

@@ -16,7 +16,7 @@ constexpr size_t kFormatBufferSize = 10240;
 std::string formatText(const char* format, va_list arguments)
 {
     std::vector<char> buffer(kFormatBufferSize);
-    if (std::vsnprintf(buffer.data(), buffer.size(), engineText(format).c_str(), arguments) < 0)
+    if (std::vsnprintf(buffer.data(), buffer.size(), engineText(format, processEncodingFallback()).c_str(), arguments) < 0)
         return {};
     return std::string(buffer.data());
 }
@@ -26,7 +26,7 @@ std::string formatText(const char* format, va_list arguments)
 void ITagContext::reportAt(int32_t level, const CScriptBlock& block, std::string_view utf8)
 {
     if (isReportEnabled(level))
-        reportText(level, &block, engineText(utf8));
+        reportText(level, &block, engineText(utf8, processEncodingFallback()));
 }
 
 void ITagContext::report(int32_t level, const char* format, ...)

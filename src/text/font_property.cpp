@@ -119,7 +119,7 @@ CFontProperty::CFontProperty(int32_t encoding)
 }
 
 CFontProperty::CFontProperty()
-    : CFontProperty(engineEncoding())
+    : CFontProperty(processEncodingFallback())
 {
 }
 

@@ -22,8 +22,8 @@ CTextLayer::CTextLayer(std::shared_ptr<CFontRenderer> fontRenderer, std::shared_
                        CTweenTable& tweens)
     : m_fontRenderer(std::move(fontRenderer))
     , m_renderer(std::move(renderer))
-    , m_property(std::make_unique<CFontProperty>(engineEncoding()))
-    , m_encoding(engineEncoding())
+    , m_property(std::make_unique<CFontProperty>(processEncodingFallback()))
+    , m_encoding(processEncodingFallback())
     , m_tweenTable(&tweens)
 {
     resetProhibit();

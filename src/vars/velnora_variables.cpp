@@ -12,7 +12,7 @@
 
 namespace velnora {
 
-CVelnoraVariables::CVelnoraVariables() = default;
+CVelnoraVariables::CVelnoraVariables(ENCODING encoding) : CCompute(encoding) {}
 
 CVelnoraVariables::~CVelnoraVariables() = default;
 
@@ -76,7 +76,7 @@ void CVelnoraVariables::clearGameVariables()
 
 void CVelnoraVariables::pushScope()
 {
-    m_scopes.push_back(std::make_unique<CVelnoraVariables>());
+    m_scopes.push_back(std::make_unique<CVelnoraVariables>(encoding()));
 }
 
 void CVelnoraVariables::popScope()
@@ -133,7 +133,7 @@ void CVelnoraVariables::loadAt(CSerializer& serializer, int depth)
     if (depth >= kMaxLoadDepth || !serializer.read(KEY_SCOPES, count))
         return;
     for (uint32_t i = 0; i < count; ++i) {
-        auto scope = std::make_unique<CVelnoraVariables>();
+        auto scope = std::make_unique<CVelnoraVariables>(encoding());
         if (!serializer.beginObject(0))
             break; // fewer objects than the count claims
         scope->loadAt(serializer, depth + 1);

@@ -14,7 +14,7 @@ namespace velnora {
 
 class CVelnoraVariables : public CCompute, public ISerializable {
 public:
-    CVelnoraVariables();
+    explicit CVelnoraVariables(ENCODING encoding);
     ~CVelnoraVariables() override;
 
     // Reads see the current local scope first (never outer scopes); writes

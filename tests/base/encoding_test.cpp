@@ -38,18 +38,14 @@ TEST(Encoding, CharLengthStopsAtTheEnd)
     EXPECT_EQ(charLength("a", 1, ENCODING_SJIS), 0u);
 }
 
-TEST(Encoding, EngineTextFollowsTheEngineEncoding)
+TEST(Encoding, EngineTextFollowsTheGivenEncoding)
 {
-    const ENCODING saved = engineEncoding();
-    setEngineEncoding(ENCODING_SJIS);
-    EXPECT_EQ(engineText("起動エラー"), "\x8B\x4E\x93\xAE\x83\x47\x83\x89\x81\x5B");
-    EXPECT_EQ(engineToUtf8("\x83\x5C\x95\x5C"), "ソ表");
-    EXPECT_EQ(utf8ToEngine("\xF0\x9F\x98\x80"), std::nullopt);
-    EXPECT_EQ(utf8ToEngine("a\xF0\x9F\x98\x80", os::CONVERT::REPLACE), "a?");
-    setEngineEncoding(ENCODING_UTF8);
-    EXPECT_EQ(engineText("起動エラー"), "起動エラー");
-    EXPECT_EQ(engineToUtf8("\xFF"), "\xFF"); // same kind: passed through unchecked
-    setEngineEncoding(saved);
+    EXPECT_EQ(engineText("起動エラー", ENCODING_SJIS), "\x8B\x4E\x93\xAE\x83\x47\x83\x89\x81\x5B");
+    EXPECT_EQ(engineToUtf8("\x83\x5C\x95\x5C", ENCODING_SJIS), "ソ表");
+    EXPECT_EQ(utf8ToEngine("\xF0\x9F\x98\x80", ENCODING_SJIS), std::nullopt);
+    EXPECT_EQ(utf8ToEngine("a\xF0\x9F\x98\x80", ENCODING_SJIS, os::CONVERT::REPLACE), "a?");
+    EXPECT_EQ(engineText("起動エラー", ENCODING_UTF8), "起動エラー");
+    EXPECT_EQ(engineToUtf8("\xFF", ENCODING_UTF8), "\xFF"); // same kind: passed through unchecked
     EXPECT_EQ(convertText("\xA4\xA2", ENCODING_EUCJP, ENCODING_SJIS), "\x82\xA0");
 }
 

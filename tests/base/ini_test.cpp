@@ -130,13 +130,6 @@ TEST(Ini, SectionsAreOrderedBytewiseAndReplacedByParse)
     EXPECT_NE(ini.findSection("c"), nullptr);
 }
 
-TEST(Ini, TakesTheEngineEncodingWhenBuilt)
-{
-    const ENCODING saved = engineEncoding();
-    setEngineEncoding(ENCODING_SJIS);
-    EXPECT_EQ(CIni().encoding(), ENCODING_SJIS);
-    setEngineEncoding(saved);
-}
 
 } // namespace
 } // namespace velnora

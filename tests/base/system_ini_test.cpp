@@ -15,8 +15,6 @@ using namespace std::string_literals;
 
 class SystemIni : public ::testing::Test {
 protected:
-    void SetUp() override { setEngineEncoding(ENCODING_UTF8); }
-    void TearDown() override { setEngineEncoding(ENCODING_UTF8); }
     CDynamicVariables& store() { return m_store; }
 
     CDynamicVariables m_store;
@@ -24,7 +22,7 @@ protected:
 
 TEST_F(SystemIni, MissingFileKeepsEveryDefault)
 {
-    loadSystemIni(m_store, std::nullopt);
+    EXPECT_EQ(loadSystemIni(m_store, std::nullopt), ENCODING_SJIS);
     EXPECT_EQ(systemIniRows().size(), 21u);
     for (const auto& row : systemIniRows()) {
         switch (row.type) {
@@ -47,7 +45,6 @@ TEST_F(SystemIni, MissingFileKeepsEveryDefault)
     EXPECT_EQ(store().getInt("ini.SavePathCSIDL"), -1);
     EXPECT_EQ(store().getString("ini.Boot"), "main.iet");
     EXPECT_EQ(store().getString("ini.Charset"), "SHIFT_JIS");
-    EXPECT_EQ(engineEncoding(), ENCODING_SJIS);
 }
 
 struct Case {
@@ -105,16 +102,13 @@ TEST_F(SystemIni, CharsetChoosesTheEngineEncoding)
         {"[WINDOWS]\n", ENCODING_SJIS},
     };
     for (const auto& [file, encoding] : cases) {
-        setEngineEncoding(ENCODING_UTF8);
-        loadSystemIni(m_store, std::string_view(file));
-        EXPECT_EQ(engineEncoding(), encoding) << file;
+        EXPECT_EQ(loadSystemIni(m_store, std::string_view(file)), encoding) << file;
     }
 }
 
-TEST_F(SystemIni, ReadsAsUtf8WhateverTheEngineEncoding)
+TEST_F(SystemIni, ReadsAsUtf8WhateverTheGameEncoding)
 {
     // In Shift-JIS 0x95 would take the LF as its trail byte and swallow the WIDTH line.
-    setEngineEncoding(ENCODING_SJIS);
     loadSystemIni(m_store, "[WINDOWS]\nSIDE_PICTURE=\x95\nWIDTH=5\n"s);
     EXPECT_EQ(store().getInt("ini.Width"), 5);
 }

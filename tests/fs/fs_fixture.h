@@ -17,16 +17,8 @@ namespace velnora::test {
 
 class CFsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
-        setEngineEncoding(ENCODING_UTF8);
-    }
-    void TearDown() override
-    {
-        setEngineEncoding(ENCODING_UTF8);
-        m_cwd.reset();
-    }
+    void SetUp() override { m_cwd = std::make_unique<CCurrentDir>(m_dir.path()); }
+    void TearDown() override { m_cwd.reset(); }
 
     void writeArchive(const std::string& name, const std::vector<SPackEntry>& entries, int version = 8)
     {

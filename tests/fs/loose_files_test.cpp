@@ -54,9 +54,9 @@ TEST_F(CLooseFileTest, ShiftJisNamesUseTheUtf8FileSystem)
     // "表" is 95 5C in Shift-JIS: its trail byte is a backslash.
     const std::string hyou = "\x95\x5c";
     const std::string hyouUtf8 = "\xe8\xa1\xa8";
-    setEngineEncoding(ENCODING_SJIS);
+    m_files->setEncoding(ENCODING_SJIS);
     std::FILE* stream = nullptr;
-    ASSERT_FALSE(createPathFile(hyou + "\\" + hyou + ".txt", &stream));
+    ASSERT_FALSE(createPathFile(hyou + "\\" + hyou + ".txt", &stream, ENCODING_SJIS));
     std::fputs("sjis", stream);
     std::fclose(stream);
     EXPECT_TRUE(std::filesystem::is_directory(m_dir.path() / hyouUtf8));
@@ -66,8 +66,8 @@ TEST_F(CLooseFileTest, ShiftJisNamesUseTheUtf8FileSystem)
     CFile utf8(m_files);
     utf8.setEncoding(ENCODING_UTF8);
     EXPECT_FALSE(utf8.open(hyouUtf8 + "/" + hyouUtf8 + ".txt"));
-    EXPECT_NE(fileTime(m_files->looseNames(), hyou + "\\" + hyou + ".txt"), 0);
-    EXPECT_FALSE(removeFile(m_files->looseNames(), hyou + "\\" + hyou + ".txt"));
+    EXPECT_NE(fileTime(m_files->looseNames(), hyou + "\\" + hyou + ".txt", ENCODING_SJIS), 0);
+    EXPECT_FALSE(removeFile(m_files->looseNames(), hyou + "\\" + hyou + ".txt", ENCODING_SJIS));
     EXPECT_FALSE(std::filesystem::exists(m_dir.path() / hyouUtf8 / (hyouUtf8 + ".txt")));
 }
 
@@ -76,26 +76,26 @@ TEST_F(CLooseFileTest, ShiftJisEntryNamesInArchives)
     const std::string name = "\x83\x65\x83\x58\x83\x67.txt"; // "テスト.txt"
     writeArchive("root.pfs", { { name, "entry" } });
     setPackPath("root.pfs");
-    setEngineEncoding(ENCODING_SJIS);
+    m_files->setEncoding(ENCODING_SJIS);
     EXPECT_EQ(readAll(name), "entry");
 }
 
 TEST_F(CLooseFileTest, FileSystemOperations)
 {
-    ASSERT_FALSE(createPathFile("save/deep/er/file.dat"));
+    ASSERT_FALSE(createPathFile("save/deep/er/file.dat", nullptr, ENCODING_UTF8));
     EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "save" / "deep" / "er" / "file.dat"));
-    ASSERT_FALSE(createPathFile("save\\deep\\other.dat")); // existing folders are fine
-    int64_t time = fileTime(m_files->looseNames(), "save/deep/other.dat");
+    ASSERT_FALSE(createPathFile("save\\deep\\other.dat", nullptr, ENCODING_UTF8)); // existing folders are fine
+    int64_t time = fileTime(m_files->looseNames(), "save/deep/other.dat", ENCODING_UTF8);
     EXPECT_GT(time, 1'600'000'000);
     std::tm local = localCalendarTime(time);
     EXPECT_GE(local.tm_year, 120);
-    EXPECT_EQ(fileTime(m_files->looseNames(), "save/none.dat"), 0);
-    EXPECT_FALSE(removeFile(m_files->looseNames(), "save/deep/other.dat"));
-    EXPECT_TRUE(removeFile(m_files->looseNames(), "save/deep/other.dat"));
-    EXPECT_FALSE(setCurrentDirectory(m_files->looseNames(), "SAVE"));
+    EXPECT_EQ(fileTime(m_files->looseNames(), "save/none.dat", ENCODING_UTF8), 0);
+    EXPECT_FALSE(removeFile(m_files->looseNames(), "save/deep/other.dat", ENCODING_UTF8));
+    EXPECT_TRUE(removeFile(m_files->looseNames(), "save/deep/other.dat", ENCODING_UTF8));
+    EXPECT_FALSE(setCurrentDirectory(m_files->looseNames(), "SAVE", ENCODING_UTF8));
     EXPECT_EQ(readAll("deep/er/file.dat"), "");
-    EXPECT_TRUE(setCurrentDirectory(m_files->looseNames(), "nowhere"));
-    EXPECT_TRUE(createPathFile("deep/er/file.dat/below")); // a file is in the way
+    EXPECT_TRUE(setCurrentDirectory(m_files->looseNames(), "nowhere", ENCODING_UTF8));
+    EXPECT_TRUE(createPathFile("deep/er/file.dat/below", nullptr, ENCODING_UTF8)); // a file is in the way
 }
 
 TEST(CFileName, SplitsAtTheLastSeparatorAndFullStop)

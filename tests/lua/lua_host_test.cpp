@@ -73,7 +73,7 @@ public:
     ~CHostGame()
     {
         m_session.reset();
-        setEngineEncoding(ENCODING_UTF8);
+        setProcessEncodingFallback(ENCODING_UTF8);
     }
 
     std::string var(const std::string& name) { return m_session->engine().variables().getString(name); }

@@ -173,7 +173,7 @@ TEST(ScriptBlock, JumpTargetIsReadOnceFromTheStoredForm)
     data.blocks.emplace_back(GOTO_BLOCK, CScriptBlock::PARAMS{{INDEX_KEY, "5"}}, 0);
     data.blocks.emplace_back("if", CScriptBlock::PARAMS{{"estimate", "$x"}, {INDEX_KEY, "9"}}, 2);
     const std::string bytes = writeCompiledScript(data);
-    CScriptData read = readCompiledScript(bytes);
+    CScriptData read = readCompiledScript(bytes, ENCODING_UTF8);
     ASSERT_EQ(read.blocks.size(), 2u);
     EXPECT_EQ(read.blocks[0].kind(), CScriptBlock::KIND_JUMP);
     EXPECT_EQ(read.blocks[0].jumpTarget(), 5);

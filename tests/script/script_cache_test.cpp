@@ -36,7 +36,7 @@ TEST(ScriptCache, LoadsWithIetFallbackAndCaches)
     files.files["main.iet"] = "*start\n[a]\n[/if]";
     files.files["plain"] = "[b]";
     std::vector<std::string> reports;
-    CScriptCache cache(files.opener());
+    CScriptCache cache(files.opener(), ENCODING_UTF8);
     cache.setReporter([&](const std::string& line) { reports.push_back(line); });
 
     std::string name = "main";
@@ -68,7 +68,7 @@ TEST(ScriptCache, RunsLuaSectionsOnce)
     files.files["a.iet"] = "[lua]ok[/lua]\n[lua]\nbad[/lua][lua]unclosed";
     std::vector<std::string> ran;
     std::vector<std::string> reports;
-    CScriptCache cache(files.opener());
+    CScriptCache cache(files.opener(), ENCODING_UTF8);
     cache.setLuaRunner([&](const std::string& script) -> std::optional<std::string> {
         ran.push_back(script);
         if (script == "\nbad")
@@ -88,7 +88,7 @@ TEST(ScriptCache, TagTableComesWithEachParse)
     CFiles files;
     files.files["a.iet"] = "say x,y\n";
     int loads = 0;
-    CScriptCache cache(files.opener(), [&] {
+    CScriptCache cache(files.opener(), ENCODING_UTF8, [&] {
         ++loads;
         return test::table({{"say", {{"0", "who"}, {"1", "text"}}}});
     });
@@ -117,14 +117,14 @@ TEST(CompiledScript, RoundTrip)
     CScriptData parsed = test::parseText(text);
     std::string bytes = writeCompiledScript(parsed);
     ASSERT_TRUE(isCompiledScript(bytes));
-    CScriptData read = readCompiledScript(bytes);
+    CScriptData read = readCompiledScript(bytes, ENCODING_UTF8);
     EXPECT_EQ(read.blocks, parsed.blocks);
     EXPECT_EQ(read.labels, parsed.labels);
     EXPECT_TRUE(read.messages.empty());
     // Through the loader as well.
     CFiles files;
     files.files["c.iet"] = bytes;
-    CScriptCache cache(files.opener());
+    CScriptCache cache(files.opener(), ENCODING_UTF8);
     std::string name = "c";
     ASSERT_FALSE(cache.load(name));
     EXPECT_EQ(cache.find(name)->labels, parsed.labels);
@@ -145,7 +145,7 @@ TEST(CompiledScript, Layout)
     // Unknown record kinds are skipped after their name.
     std::string other = expected;
     other[9] = 5;
-    CScriptData read = readCompiledScript(other);
+    CScriptData read = readCompiledScript(other, ENCODING_UTF8);
     EXPECT_TRUE(read.labels.empty());
     EXPECT_EQ(read.blocks.size(), 1u);
 }
@@ -155,13 +155,13 @@ TEST(CompiledScript, TruncatedAtEveryLength)
     CScriptData parsed = test::parseText("*l\n[t a=1 b=2]「x\n");
     std::string bytes = writeCompiledScript(parsed);
     for (size_t n = 5; n < bytes.size(); ++n) {
-        CScriptData read = readCompiledScript(std::string_view(bytes).substr(0, n));
+        CScriptData read = readCompiledScript(std::string_view(bytes).substr(0, n), ENCODING_UTF8);
         ASSERT_EQ(read.messages.size(), 1u) << n;
         EXPECT_LE(read.blocks.size(), parsed.blocks.size());
     }
     // A count far beyond the data allocates nothing for it.
     std::string huge("ASB\x01\0\xFF\xFF\xFF\x7F", 9);
-    EXPECT_TRUE(readCompiledScript(huge).blocks.empty());
+    EXPECT_TRUE(readCompiledScript(huge, ENCODING_UTF8).blocks.empty());
     EXPECT_FALSE(isCompiledScript(std::string_view("ASB\x01", 4)));
     EXPECT_FALSE(isCompiledScript(std::string_view("ASB\x01x", 5)));
 }

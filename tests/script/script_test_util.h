@@ -51,8 +51,7 @@ inline CVelnoraParser::TAG_TABLE table(INI ini)
 inline CScriptData parseText(std::string_view text, ENCODING encoding = ENCODING_UTF8,
                              CVelnoraParser::TAG_TABLE tags = {})
 {
-    CVelnoraParser parser(std::move(tags));
-    parser.setEncoding(encoding);
+    CVelnoraParser parser(encoding, std::move(tags));
     parser.parseText(text.data(), text.data() + text.size());
     return parser.take();
 }

@@ -35,7 +35,8 @@ void CEngineHarness::start(const std::map<std::string, std::string>& files, std:
     m_cwd = std::make_unique<CCurrentDir>(m_dir.path());
     m_files->setPackPath(m_dir.str() + "/root.pfs");
     std::optional<std::string> ini = readGameFile(m_files, "system.ini");
-    loadSystemIni(m_settings, ini ? std::optional<std::string_view>(*ini) : std::nullopt);
+    m_files->setEncoding(loadSystemIni(m_settings, ini ? std::optional<std::string_view>(*ini) : std::nullopt));
+    setProcessEncodingFallback(m_files->encoding());
     headless::CInputScript script;
     std::vector<headless::CInputScriptError> errors;
     m_inputFailed = script.parse(input, errors); // a bad line of a test shows as an event that never comes

@@ -210,7 +210,7 @@ int extract(const std::vector<std::string>& args, const PACK_INDEX_KEY& key)
             continue;
         }
         std::FILE* stream = nullptr;
-        if (createPathFile(args[1] + "\\" + name, &stream)) {
+        if (createPathFile(args[1] + "\\" + name, &stream, ENCODING_UTF8)) {
             status = fail("cannot create " + name + " in " + args[1]);
             continue;
         }

@@ -63,6 +63,7 @@ std::optional<std::string> readHostFile(const std::filesystem::path& path)
 struct CArgs {
     std::vector<std::string> positional;
     std::vector<std::pair<std::string, std::string>> sets;
+    ENCODING encoding = ENCODING_UTF8;
 };
 
 // Reads the options every command shares; false on a usage error.
@@ -76,9 +77,9 @@ bool parseArgs(int argc, char** argv, bool allowSet, CArgs& args)
         } else if (arg == "--") {
             options = false;
         } else if (arg == "--charset=sjis") {
-            setEngineEncoding(ENCODING_SJIS);
+            args.encoding = ENCODING_SJIS;
         } else if (arg == "--charset=utf8") {
-            setEngineEncoding(ENCODING_UTF8);
+            args.encoding = ENCODING_UTF8;
         } else if (allowSet && arg == "--set" && i + 1 < argc) {
             std::string pair = argv[++i];
             size_t equals = pair.find('=');
@@ -93,20 +94,20 @@ bool parseArgs(int argc, char** argv, bool allowSet, CArgs& args)
 }
 
 // Parses FILE as the engine does, with tag.ini from FILE's folder.
-std::optional<CScriptData> parseFile(const std::string& file)
+std::optional<CScriptData> parseFile(const std::string& file, ENCODING encoding)
 {
     std::optional<std::string> bytes = readHostFile(file);
     if (!bytes)
         return std::nullopt;
     std::optional<std::string> ini = readHostFile(std::filesystem::path(file).parent_path() / "tag.ini");
-    return parseScript(*bytes, ini ? makeTagTable(*ini, engineEncoding()) : CVelnoraParser::TAG_TABLE());
+    return parseScript(*bytes, encoding, ini ? makeTagTable(*ini, encoding) : CVelnoraParser::TAG_TABLE());
 }
 
 int dump(const CArgs& args)
 {
     if (args.positional.size() != 1)
         return usage();
-    std::optional<CScriptData> script = parseFile(args.positional[0]);
+    std::optional<CScriptData> script = parseFile(args.positional[0], args.encoding);
     if (!script)
         return fail("cannot read " + args.positional[0]);
     write(tool::dumpScript(*script));
@@ -117,7 +118,7 @@ int compile(const CArgs& args)
 {
     if (args.positional.size() != 2)
         return usage();
-    std::optional<CScriptData> script = parseFile(args.positional[0]);
+    std::optional<CScriptData> script = parseFile(args.positional[0], args.encoding);
     if (!script)
         return fail("cannot read " + args.positional[0]);
     for (const auto& message : script->messages)
@@ -133,7 +134,7 @@ int eval(const CArgs& args)
 {
     if (args.positional.size() != 1)
         return usage();
-    CCompute compute;
+    CCompute compute(args.encoding);
     compute.addQuote('\'');
     for (const auto& [name, value] : args.sets)
         compute.setString(name, value);

@@ -9,7 +9,7 @@ namespace {
 
 std::string utf8(const std::string& engine)
 {
-    return engineToUtf8(engine, os::CONVERT::REPLACE).value_or(engine);
+    return engineToUtf8(engine, processEncodingFallback(), os::CONVERT::REPLACE).value_or(engine);
 }
 
 } // namespace

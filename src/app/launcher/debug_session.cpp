@@ -64,7 +64,7 @@ bool isInside(const std::string& path, const std::optional<std::string>& folder)
 
 std::string utf8(const std::string& text)
 {
-    return engineToUtf8(text, os::CONVERT::REPLACE).value_or(text);
+    return engineToUtf8(text, processEncodingFallback(), os::CONVERT::REPLACE).value_or(text);
 }
 
 const char* statusName(ENGINE_STATUS status)
@@ -155,7 +155,7 @@ void CDebugSession::attach(ITagContext& context, IScriptPosition& position, IEng
 
 std::optional<std::string> CDebugSession::checkedRoot(const std::string& root) const
 {
-    std::string path = engineToUtf8(root, os::CONVERT::REPLACE).value_or(root);
+    std::string path = engineToUtf8(root, processEncodingFallback(), os::CONVERT::REPLACE).value_or(root);
     std::replace(path.begin(), path.end(), '\\', '/');
     // ":alias" roots name folders the game registered anywhere
     if (!path.empty() && path.front() == ':')
@@ -492,7 +492,7 @@ bool CDebugSession::setBreakpoint(const std::string& file, int32_t line, bool on
 {
     if (!m_position)
         return true;
-    m_position->setBreakpoint(utf8ToEngine(file, os::CONVERT::REPLACE).value_or(file), line, on);
+    m_position->setBreakpoint(utf8ToEngine(file, processEncodingFallback(), os::CONVERT::REPLACE).value_or(file), line, on);
     return false;
 }
 

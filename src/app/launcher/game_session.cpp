@@ -111,7 +111,7 @@ void CGameSession::createServices(CGameContext& context, const CGameSeams& seams
     m_network = std::make_unique<os::CNetwork>();
     const auto hostPath = [&settings](std::string_view key) {
         const std::string path = settings.getString(key);
-        return engineToUtf8(path, os::CONVERT::REPLACE).value_or(path);
+        return engineToUtf8(path, processEncodingFallback(), os::CONVERT::REPLACE).value_or(path);
     };
     m_debugSession = std::make_shared<CDebugSession>(
         m_debugger, *m_network, seams.clock, std::make_shared<CVelnoraPackFileFactory>(context.files()),

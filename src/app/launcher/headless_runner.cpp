@@ -144,7 +144,7 @@ int CHeadlessRunner::run()
     std::unique_ptr<CGameSession> session = createSession(context, platform, *window, m_options, log.get(), gpu);
     if (session->boot()) {
         const std::string text = startup.bootErrorText();
-        m_errors << engineToUtf8(text, os::CONVERT::REPLACE).value_or(text);
+        m_errors << engineToUtf8(text, processEncodingFallback(), os::CONVERT::REPLACE).value_or(text);
         m_errors << bootFailureHint(context.settings());
         return EXIT_BOOT_FAILED;
     }

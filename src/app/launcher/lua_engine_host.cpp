@@ -128,7 +128,7 @@ bool CLuaEngineHost::openDocument(const std::string& file, const std::string& op
     if (files && target.size() > 1 && target[0] == ':' && end != 1) {
         const std::string alias = target.substr(1, end == std::string::npos ? std::string::npos : end - 1);
         if (const std::optional<std::string> directory = files->magicPath(alias))
-            target = hostPath(*directory, engineEncoding()) + (end == std::string::npos ? "" : target.substr(end));
+            target = hostPath(*directory, processEncodingFallback()) + (end == std::string::npos ? "" : target.substr(end));
     }
     if (files)
         target = files->looseNames().match(target).value_or(target);

@@ -90,12 +90,12 @@ std::string lockName(const std::string& name)
 
 std::string toEngine(const std::string& utf8)
 {
-    return utf8ToEngine(utf8, os::CONVERT::REPLACE).value_or(utf8);
+    return utf8ToEngine(utf8, processEncodingFallback(), os::CONVERT::REPLACE).value_or(utf8);
 }
 
 std::string toHost(const std::string& engine)
 {
-    return engineToUtf8(engine, os::CONVERT::REPLACE).value_or(engine);
+    return engineToUtf8(engine, processEncodingFallback(), os::CONVERT::REPLACE).value_or(engine);
 }
 
 // A file made and removed again: read-only mounts and ACLs answer too.
@@ -113,8 +113,8 @@ bool folderTakesFiles(const std::string& folder)
 // Creating a file creates its folders; only the folders are wanted.
 void makeFolders(CFileContext& files, const std::string& folder)
 {
-    if (!createPathFile(folder + "/dummy"))
-        (void)removeFile(files.looseNames(), folder + "/dummy");
+    if (!createPathFile(folder + "/dummy", nullptr, files.encoding()))
+        (void)removeFile(files.looseNames(), folder + "/dummy", files.encoding());
 }
 
 std::string lastName(const std::string& path)
@@ -153,7 +153,8 @@ CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& er
     CDynamicVariables& settings = m_context.settings();
     CFileContext& files = *m_context.files();
     storeCommandLine(settings, options.engineArguments);
-    setEngineEncoding(ENCODING_UTF8);
+    files.setEncoding(ENCODING_UTF8);
+    setProcessEncodingFallback(ENCODING_UTF8);
     // A game given as its archive lives in the archive's folder.
     std::string folder = options.gameDirectory;
     std::string archive;
@@ -179,7 +180,8 @@ CStartup::OUTCOME CStartup::run(const CLauncherOptions& options, std::string& er
     files.setPackPath(pack);
 
     std::optional<std::string> ini = readGameFile(m_context.files(), "system.ini");
-    loadSystemIni(settings, ini ? std::optional<std::string_view>(*ini) : std::nullopt);
+    files.setEncoding(loadSystemIni(settings, ini ? std::optional<std::string_view>(*ini) : std::nullopt));
+    setProcessEncodingFallback(files.encoding());
 
     const std::string mutexName = settings.getString("ini.PreventMultipleProcess");
     if (!mutexName.empty() && m_lock.acquire(lockName(mutexName)))
@@ -238,9 +240,9 @@ std::string CStartup::bootErrorText() const
 {
     const CDynamicVariables& settings = m_context.settings();
     const std::string pack = m_context.files()->packPath();
-    const std::string hostPack = engineToUtf8(pack, os::CONVERT::REPLACE).value_or(pack);
-    std::string text = engineText("起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: ") + pack
-        + (plainFileOpens(hostPack) ? " <OK>" : " <NG>") + engineText("\nパッチファイル状況: ");
+    const std::string hostPack = engineToUtf8(pack, processEncodingFallback(), os::CONVERT::REPLACE).value_or(pack);
+    std::string text = engineText("起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: ", processEncodingFallback()) + pack
+        + (plainFileOpens(hostPack) ? " <OK>" : " <NG>") + engineText("\nパッチファイル状況: ", processEncodingFallback());
     for (int n = 0; n <= 999; ++n) {
         char suffix[8];
         std::snprintf(suffix, sizeof suffix, ".%03d", n);
@@ -249,9 +251,9 @@ std::string CStartup::bootErrorText() const
             text += std::to_string(n);
         }
     }
-    text += engineText("\nホームディレクトリ: ") + settings.getString(SETTING_GAME_DATA_PATH);
-    text += engineText("\nセーブディレクトリ: ") + settings.getString(SETTING_SAVE_DATA_PATH);
-    text += engineText("\n起動スクリプトパス: ") + settings.getString("ini.Boot") + "\n";
+    text += engineText("\nホームディレクトリ: ", processEncodingFallback()) + settings.getString(SETTING_GAME_DATA_PATH);
+    text += engineText("\nセーブディレクトリ: ", processEncodingFallback()) + settings.getString(SETTING_SAVE_DATA_PATH);
+    text += engineText("\n起動スクリプトパス: ", processEncodingFallback()) + settings.getString("ini.Boot") + "\n";
     return text;
 }
 

@@ -24,7 +24,7 @@ std::string formatVariableDump(const CVariables& variables)
         if (!first)
             out += ',';
         first = false;
-        out += "\n\t\"" + name + "\": \"" + escapeValueLines(value) + '"';
+        out += "\n\t\"" + name + "\": \"" + escapeValueLines(value, processEncodingFallback()) + '"';
     }
     out += "\n}\n";
     return out;

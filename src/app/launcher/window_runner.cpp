@@ -32,7 +32,7 @@ namespace {
 
 std::string hostText(const std::string& engine)
 {
-    return engineToUtf8(engine, os::CONVERT::REPLACE).value_or(engine);
+    return engineToUtf8(engine, processEncodingFallback(), os::CONVERT::REPLACE).value_or(engine);
 }
 
 constexpr const char* STARTUP_ERROR_CAPTION = "起動エラー";

@@ -20,7 +20,7 @@ void CMessageLayerTarget::print(const std::string& text, bool underline)
 {
     if (text.empty())
         return;
-    const std::string shown = utf8ToEngine(text, os::CONVERT::REPLACE).value_or(text);
+    const std::string shown = utf8ToEngine(text, processEncodingFallback(), os::CONVERT::REPLACE).value_or(text);
     if (!underline) {
         m_layer->print(shown);
         return;

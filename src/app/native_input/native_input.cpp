@@ -37,12 +37,12 @@ public:
 
 std::string toUtf8(const std::string& text)
 {
-    return engineToUtf8(text, os::CONVERT::REPLACE).value_or(text);
+    return engineToUtf8(text, processEncodingFallback(), os::CONVERT::REPLACE).value_or(text);
 }
 
 std::string fromUtf8(const std::string& text)
 {
-    return utf8ToEngine(text, os::CONVERT::REPLACE).value_or(text);
+    return utf8ToEngine(text, processEncodingFallback(), os::CONVERT::REPLACE).value_or(text);
 }
 
 bool sameFit(const CDisplayFit& a, const CDisplayFit& b)
@@ -127,7 +127,7 @@ void CNativeInput::dialogTag(const CScriptBlock& block)
         if (inputMode && !textName.empty()) {
             std::string entered = fromUtf8(text);
             if (limit > 0)
-                entered = utf8::cutToCharacters(entered, static_cast<size_t>(limit), engineEncoding());
+                entered = utf8::cutToCharacters(entered, static_cast<size_t>(limit), processEncodingFallback());
             variables.setString(textName, entered);
         }
         self->closeDialog();

@@ -360,7 +360,7 @@ void CLayerTags::lysave(const CScriptBlock& block)
     }
     // A finished file or none: written beside it, then put in its place.
     const std::string path = m_engine.settings().getString("SaveDataPath") + "/" + name;
-    if (writeWholeFile(m_engine.files().looseNames(), path, bytes))
+    if (writeWholeFile(m_engine.files(), path, bytes))
         m_engine.reportAt(ITagContext::LEVEL_ERROR, block, "lysave: %s", path.c_str());
 }
 

@@ -6,11 +6,11 @@
 
 namespace velnora {
 
-class CLooseNames;
+class CFileContext;
 
-// Writes `bytes` to the engine path `name` ("\" or "/" folders, engine
+// Writes `bytes` to the engine path `name` ("\" or "/" folders, the game's
 // encoding), missing folders made: first beside it, then renamed into place,
 // so an old file is never left half overwritten. True on failure.
-[[nodiscard]] bool writeWholeFile(CLooseNames& names, const std::string& name, const std::vector<uint8_t>& bytes);
+[[nodiscard]] bool writeWholeFile(CFileContext& files, const std::string& name, const std::vector<uint8_t>& bytes);
 
 } // namespace velnora

@@ -157,7 +157,7 @@ bool CPng::writeFile(const ISurface& surface, std::string_view path, int32_t lev
     if (encode(surface, bytes, level, comments))
         return true;
     std::FILE* stream = nullptr;
-    if (createPathFile(path, &stream))
+    if (createPathFile(path, &stream, processEncodingFallback()))
         return true;
     const bool failed = std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size();
     return (std::fclose(stream) != 0) || failed;

@@ -214,7 +214,7 @@ std::string CDebugActor::variablesJson(const std::vector<std::pair<std::string, 
         body += "\n\t\"";
         body += name;
         body += "\": \"";
-        body += escapeValueLines(value);
+        body += escapeValueLines(value, processEncodingFallback());
         body += '"';
     }
     body += "\n}\n";

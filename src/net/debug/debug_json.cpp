@@ -74,8 +74,8 @@ std::string CDebugJson::variables(const std::vector<std::pair<std::string, std::
     CJsonWriter json;
     json.beginObject();
     for (const auto& [name, value] : variables)
-        json.key(engineToUtf8(name, os::CONVERT::REPLACE).value_or(name))
-            .value(engineToUtf8(value, os::CONVERT::REPLACE).value_or(value));
+        json.key(engineToUtf8(name, processEncodingFallback(), os::CONVERT::REPLACE).value_or(name))
+            .value(engineToUtf8(value, processEncodingFallback(), os::CONVERT::REPLACE).value_or(value));
     json.endObject();
     return json.take();
 }

@@ -165,7 +165,7 @@ void CVelnoraHttp::begin(const CScriptBlock& block, bool post, const std::string
 
 void CVelnoraHttp::deliverFailure(int32_t code, const char* message)
 {
-    std::string text = engineText(message);
+    std::string text = engineText(message, processEncodingFallback());
     text += " (" + std::to_string(m_socket->errorCode()) + "," + std::to_string(m_socket->errorDetail()) + ")";
     if (code == -2 && m_socket->isTls() && !m_socket->errorText().empty())
         text += " " + m_socket->errorText();

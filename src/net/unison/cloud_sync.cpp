@@ -27,9 +27,8 @@ constexpr const char* kBadUpload = "アップロード中にサーバが不正�
 constexpr size_t MAX_DOWNLOAD = size_t(64) * 1024 * 1024;
 
 // The reply split at ",", stepping over multibyte characters.
-std::vector<std::string> fields(const std::string& text)
+std::vector<std::string> fields(const std::string& text, ENCODING encoding)
 {
-    const ENCODING encoding = engineEncoding();
     std::vector<std::string> out(1);
     for (size_t i = 0; i < text.size();) {
         const size_t length = charLength(text, i, encoding);
@@ -102,7 +101,7 @@ CCloudSync::CCloudSync(host::INetwork& network, host::IClock& clock, std::shared
 std::string CCloudSync::sync(const CRequest& request, const std::string& saveFolder)
 {
     if (!isConfinedName(request.file))
-        return engineText(kCannotOpen);
+        return engineText(kCannotOpen, m_files->encoding());
     const std::string query = "&appname=" + request.appName + "&id=" + request.id + "&pass=" + request.pass
         + "&filename=" + request.file;
     // The exchange compares, reads and replaces the file: no save may land
@@ -110,32 +109,32 @@ std::string CCloudSync::sync(const CRequest& request, const std::string& saveFol
     m_files->waitForWrites();
     // A download replaces the save of any letter case, as a save does.
     std::string path = joinPath(saveFolder, request.file);
-    if (std::optional<std::string> matched = m_files->looseNames().match(hostPath(path, engineEncoding())))
-        path = guestName(*matched, engineEncoding()); // an exact name wins
+    if (std::optional<std::string> matched = m_files->looseNames().match(hostPath(path, m_files->encoding())))
+        path = guestName(*matched, m_files->encoding()); // an exact name wins
 
     CHttpSocket info(m_network);
     if (info.get(request.server + "?mode=info" + query))
-        return engineText(kCannotSend);
+        return engineText(kCannotSend, m_files->encoding());
     if (exchange(info, m_timeout) != CHttpSocket::RESULT_DONE)
-        return engineText(kTransferFailed);
-    const std::vector<std::string> reply = fields(info.body());
+        return engineText(kTransferFailed, m_files->encoding());
+    const std::vector<std::string> reply = fields(info.body(), m_files->encoding());
     if (reply.size() >= 2 && reply[0] == "NG")
         return reply[1];
     if (reply.size() < 2 || reply[0] != "OK")
-        return engineText(kBadInfo);
+        return engineText(kBadInfo, m_files->encoding());
     const int64_t serverTime = decimal(reply[1]);
-    const int64_t localTime = fileTime(m_files->looseNames(), path);
+    const int64_t localTime = fileTime(m_files->looseNames(), path, m_files->encoding());
 
     if (localTime < serverTime) {
         CHttpSocket down(m_network);
         down.setMemoryLimit(MAX_DOWNLOAD);
         if (down.get(request.server + "?mode=down" + query))
-            return engineText(kCannotSend);
+            return engineText(kCannotSend, m_files->encoding());
         // only a whole 200 reply replaces the save: an error page never does
         if (exchange(down, m_timeout) != CHttpSocket::RESULT_DONE || down.status() != 200)
-            return engineText(kTransferFailed);
-        if (writeFileDurably(path, down.body().data(), down.body().size()))
-            return engineText(kCannotOpen);
+            return engineText(kTransferFailed, m_files->encoding());
+        if (writeFileDurably(path, down.body().data(), down.body().size(), m_files->encoding()))
+            return engineText(kCannotOpen, m_files->encoding());
         m_files->looseNames().clear();
         return {};
     }
@@ -144,7 +143,7 @@ std::string CCloudSync::sync(const CRequest& request, const std::string& saveFol
 
     std::shared_ptr<CFile> file = std::make_shared<CFile>(m_files);
     if (file->open(path))
-        return engineText(kCannotOpen);
+        return engineText(kCannotOpen, m_files->encoding());
     std::string bytes;
     char buffer[64 * 1024];
     for (size_t got; (got = file->read(buffer, sizeof buffer)) > 0;)
@@ -165,15 +164,15 @@ std::string CCloudSync::sync(const CRequest& request, const std::string& saveFol
     CHttpSocket up(m_network);
     up.extraHeaders()["Content-Type"] = "multipart/form-data; boundary=" + boundary;
     if (up.post(request.server, CVelnoraHttp::multipartBody(parts, boundary)))
-        return engineText(kCannotSend);
+        return engineText(kCannotSend, m_files->encoding());
     if (exchange(up, m_timeout) != CHttpSocket::RESULT_DONE)
-        return engineText(kTransferFailed);
-    const std::vector<std::string> answer = fields(up.body());
+        return engineText(kTransferFailed, m_files->encoding());
+    const std::vector<std::string> answer = fields(up.body(), m_files->encoding());
     if (answer.size() >= 2 && answer[0] == "NG")
         return answer[1];
     if (answer[0] == "OK")
         return {};
-    return engineText(kBadUpload);
+    return engineText(kBadUpload, m_files->encoding());
 }
 
 void registerCloudSyncTag(ITagContext& engine, std::shared_ptr<CCloudSync> sync)

@@ -111,13 +111,13 @@ bool CSaveData::noSave() const
 
 std::string CSaveData::pathOf(const std::string& name) const
 {
-    return slashedPath(m_context->settings().getString(SETTING_SAVE_DATA_PATH) + "/" + name, engineEncoding());
+    return slashedPath(m_context->settings().getString(SETTING_SAVE_DATA_PATH) + "/" + name, processEncodingFallback());
 }
 
 std::string CSaveData::existingPathOf(const std::string& name)
 {
     const std::string path = pathOf(name);
-    const ENCODING encoding = engineEncoding();
+    const ENCODING encoding = processEncodingFallback();
     // Compared as host names: a Shift-JIS trail byte is no letter.
     const std::string host = hostPath(path, encoding);
     if (m_writer) {
@@ -144,7 +144,7 @@ void CSaveData::write(CSerializer& writer, SAVE_KIND kind, const std::string& fi
     if (!m_writer) {
         // The game's encoding is settled before its first save.
         m_writer = std::make_unique<CSaveWriter>(
-            [encoding = engineEncoding()](const std::string& path, const std::vector<uint8_t>& bytes) {
+            [encoding = processEncodingFallback()](const std::string& path, const std::vector<uint8_t>& bytes) {
                 return writeFileDurably(path, bytes.data(), bytes.size(), encoding);
             });
     }
@@ -156,7 +156,7 @@ void CSaveData::write(CSerializer& writer, SAVE_KIND kind, const std::string& fi
 std::optional<CSaveFile> CSaveData::read(const std::string& fileName)
 {
     const std::string path = existingPathOf(fileName);
-    std::optional<std::vector<uint8_t>> bytes = readPlainFile(hostPath(path, engineEncoding()));
+    std::optional<std::vector<uint8_t>> bytes = readPlainFile(hostPath(path, processEncodingFallback()));
     if (!bytes)
         return std::nullopt;
     std::string reason;

@@ -152,7 +152,8 @@ bool readSlotState(CSerializer& reader, CSlotState& state)
                 state.sound->read(reader, section);
             break;
         case PART_VARIABLES: {
-            auto variables = std::make_shared<CVelnoraVariables>();
+            // A holder only: restoring copies its contents into the game's store.
+            auto variables = std::make_shared<CVelnoraVariables>(ENCODING_UTF8);
             if (reader.read(KEY_VARIABLES, *variables))
                 state.variables = std::move(variables);
             break;

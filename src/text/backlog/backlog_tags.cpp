@@ -26,7 +26,7 @@ std::vector<std::string> splitNames(const std::string& text)
     std::vector<std::string> names;
     if (text.empty())
         return names;
-    const ENCODING encoding = engineEncoding();
+    const ENCODING encoding = processEncodingFallback();
     std::string name;
     for (size_t pos = 0; pos < text.size();) {
         const size_t length = std::max<size_t>(1, charLength(text, pos, encoding));

@@ -27,7 +27,7 @@ CMessageFlow::CMessageFlow(std::shared_ptr<IGraphicsRenderer> renderer, std::sha
     , m_loaders(std::move(loaders))
     , m_tweens(tweens)
     , m_glyphs(std::move(glyphs))
-    , m_defaultProperty(engineEncoding())
+    , m_defaultProperty(processEncodingFallback())
 {
 }
 
@@ -48,7 +48,7 @@ void CMessageFlow::reset()
     m_layerStack.clear();
     m_ruby = CRuby();
     m_backlogIcons.clear();
-    m_defaultProperty = CFontProperty(engineEncoding());
+    m_defaultProperty = CFontProperty(processEncodingFallback());
     for (const char* name : { kBacklogLayer, kDefaultLayer }) {
         selectMessageLayer(name, LAYERED_KEEP);
         CLayerRecord& record = currentRecord();

@@ -29,7 +29,7 @@ int32_t wrap(uint32_t value)
 
 } // namespace
 
-CCompute::CCompute() : m_encoding(engineEncoding()) {}
+CCompute::CCompute(ENCODING encoding) : m_encoding(encoding) {}
 
 CCompute::~CCompute() = default;
 

@@ -16,7 +16,8 @@ namespace velnora {
 
 class CCompute : public CVariables {
 public:
-    CCompute();
+    // `encoding` decides which bytes begin multibyte characters in texts.
+    explicit CCompute(ENCODING encoding);
     CCompute(const CCompute&) = delete;
     CCompute& operator=(const CCompute&) = delete;
     ~CCompute() override;

@@ -26,7 +26,7 @@ CNativeGame::~CNativeGame()
 {
     // The native input goes before the engine it was registered with.
     m_native.reset();
-    setEngineEncoding(ENCODING_UTF8);
+    setProcessEncodingFallback(ENCODING_UTF8);
 }
 
 } // namespace velnora::test

@@ -125,7 +125,7 @@ TEST(NativeInputTags, ShiftJisGameRoundTrips)
     CNativeGame game(
         { { "system.ini", "[WINDOWS]\n" }, { "main.iet", script } }, "3 text 様\n40 key 13\n45 text 語\n46 key 13\n");
     game.frames(5);
-    ASSERT_EQ(engineEncoding(), ENCODING_SJIS);
+    ASSERT_EQ(processEncodingFallback(), ENCODING_SJIS);
     EXPECT_EQ(game.native().dialog().editor().text(), "太郎様");
     game.frames(50);
     EXPECT_EQ(game.var("name"), kSjisTaro + "\x97\x6C"); // "太郎様"

@@ -10,7 +10,7 @@ namespace {
 class ComputeTest : public ::testing::Test {
 protected:
     ComputeTest() { calc.addQuote('\''); }
-    CCompute calc;
+    CCompute calc{ENCODING_UTF8};
 };
 
 struct Case {
@@ -174,10 +174,8 @@ TEST_F(ComputeTest, BareReferenceKeepsTheStoredKind)
 TEST_F(ComputeTest, MultibyteLiteralHidesQuoteBytes)
 {
     // In Shift-JIS the trailing byte of 0x83 0x27 is a quote byte in ASCII.
-    setEngineEncoding(ENCODING_SJIS);
-    CCompute sjis;
+    CCompute sjis(ENCODING_SJIS);
     sjis.addQuote('\'');
-    setEngineEncoding(ENCODING_UTF8);
     EXPECT_EQ(sjis.compute("'\x83\x27'+'x'"), "\x83\x27x");
     // A lead byte at the very end leaves the literal open.
     EXPECT_EQ(sjis.compute("'\x83"), "");
@@ -185,7 +183,7 @@ TEST_F(ComputeTest, MultibyteLiteralHidesQuoteBytes)
 
 TEST_F(ComputeTest, WithoutQuotesAQuoteIsAName)
 {
-    CCompute bare;
+    CCompute bare{ENCODING_UTF8};
     EXPECT_EQ(bare.compute("'a'"), "0");
 }
 

@@ -75,7 +75,8 @@ public:
 
 // A context over a fresh store; subsystems are attached by each test.
 struct CVarFixture {
-    CVarFixture() : context{variables, reporter, settings, random, std::make_shared<CFileContext>()}
+    explicit CVarFixture(ENCODING encoding = ENCODING_UTF8)
+        : variables(encoding), context{variables, reporter, settings, random, std::make_shared<CFileContext>()}
     {
         variables.addQuote('\'');
     }

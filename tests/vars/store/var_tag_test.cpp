@@ -80,9 +80,7 @@ TEST_F(VarTagTest, RandomStaysInItsRange)
 
 TEST_F(VarTagTest, LengthAndFind)
 {
-    setEngineEncoding(ENCODING_SJIS);
-    CVarFixture sjis;
-    setEngineEncoding(ENCODING_UTF8);
+    CVarFixture sjis(ENCODING_SJIS);
     const std::string twoChars = "\x82\xA0\x82\xA2";
     sjis.run({{"name", "n"}, {"system", "length"}, {"source", twoChars}, {"mode", "0"}});
     EXPECT_EQ(sjis.variables.getInt("n"), 4);
@@ -262,9 +260,7 @@ TEST_F(VarTagTest, FontList)
     EXPECT_EQ(variables.getString("v.0"), "@Vertical");
     EXPECT_EQ(asked, (std::vector<bool>{false, true}));
 
-    setEngineEncoding(ENCODING_SJIS);
-    CVarFixture sjis;
-    setEngineEncoding(ENCODING_UTF8);
+    CVarFixture sjis(ENCODING_SJIS);
     sjis.context.fontFamilies = [](bool) { return std::vector<std::string>{"あ"}; };
     sjis.run({{"name", "f"}, {"system", "get_font"}});
     EXPECT_EQ(sjis.variables.getString("f.0"), "\x82\xA0");

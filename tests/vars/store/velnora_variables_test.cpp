@@ -26,7 +26,7 @@ void loadInto(CVelnoraVariables& variables, CMemory data)
 
 TEST(VelnoraVariables, MacroParameterShadowsUntilReturn)
 {
-    CVelnoraVariables vars;
+    CVelnoraVariables vars{ENCODING_UTF8};
     vars.addQuote('\'');
     vars.pushScope();
     vars.currentScope()->setString("x", "param");
@@ -40,7 +40,7 @@ TEST(VelnoraVariables, MacroParameterShadowsUntilReturn)
 
 TEST(VelnoraVariables, OnlyTheCurrentScopeIsAsked)
 {
-    CVelnoraVariables vars;
+    CVelnoraVariables vars{ENCODING_UTF8};
     vars.pushScope();
     vars.currentScope()->setInt("outer", 1);
     vars.pushScope();
@@ -53,7 +53,7 @@ TEST(VelnoraVariables, OnlyTheCurrentScopeIsAsked)
 
 TEST(VelnoraVariables, GlobalsChangedOnlyOnADifferentValue)
 {
-    CVelnoraVariables vars;
+    CVelnoraVariables vars{ENCODING_UTF8};
     vars.setInt("g.a", 5);
     EXPECT_TRUE(vars.globalsChanged());
     vars.clearGlobalsChanged();
@@ -73,7 +73,7 @@ TEST(VelnoraVariables, GlobalsChangedOnlyOnADifferentValue)
 
 TEST(VelnoraVariables, EqualValueKeepsTheStoredKind)
 {
-    CVelnoraVariables vars;
+    CVelnoraVariables vars{ENCODING_UTF8};
     vars.setString("v", "5");
     vars.setInt("v", 5);
     EXPECT_TRUE(vars.find("v")->isString());
@@ -81,7 +81,7 @@ TEST(VelnoraVariables, EqualValueKeepsTheStoredKind)
 
 TEST(VelnoraVariables, EraseAndClearKeepTheRightNameSpaces)
 {
-    CVelnoraVariables vars;
+    CVelnoraVariables vars{ENCODING_UTF8};
     for (const char* name : {"s.a", "g.a", "t.a", "a", "b.c"})
         vars.setInt(name, 1);
     vars.clearGameVariables();
@@ -98,7 +98,7 @@ TEST(VelnoraVariables, EraseAndClearKeepTheRightNameSpaces)
 
 TEST(VelnoraVariables, SaveAndLoadRoundTrip)
 {
-    CVelnoraVariables vars;
+    CVelnoraVariables vars{ENCODING_UTF8};
     vars.addQuote('\'');
     vars.addQuote('"');
     vars.setInt("n", 5);
@@ -110,7 +110,7 @@ TEST(VelnoraVariables, SaveAndLoadRoundTrip)
     vars.currentScope()->setString("param", "p");
     const CMemory data = saveOf(vars);
 
-    CVelnoraVariables loaded;
+    CVelnoraVariables loaded{ENCODING_UTF8};
     loaded.setInt("g.own", 7);
     loaded.setInt("stale", 1);
     loadInto(loaded, data);
@@ -134,7 +134,7 @@ TEST(VelnoraVariables, SaveAndLoadRoundTrip)
 // same bytes however its names were added.
 TEST(VelnoraVariables, SavedBytesDoNotDependOnTheOrderOfTheNames)
 {
-    CVelnoraVariables forward, backward;
+    CVelnoraVariables forward{ENCODING_UTF8}, backward{ENCODING_UTF8};
     for (int i = 0; i < 200; ++i) {
         forward.setInt("v" + std::to_string(i), i);
         backward.setInt("v" + std::to_string(199 - i), 199 - i);
@@ -145,9 +145,9 @@ TEST(VelnoraVariables, SavedBytesDoNotDependOnTheOrderOfTheNames)
 
 TEST(VelnoraVariables, LoadReplacesScopesAndKeepsDefaultsForMissingKeys)
 {
-    CVelnoraVariables empty;
+    CVelnoraVariables empty{ENCODING_UTF8};
     const CMemory data = saveOf(empty);
-    CVelnoraVariables vars;
+    CVelnoraVariables vars{ENCODING_UTF8};
     vars.addQuote('\'');
     vars.pushScope();
     vars.pushScope();
@@ -160,7 +160,7 @@ TEST(VelnoraVariables, LoadReplacesScopesAndKeepsDefaultsForMissingKeys)
     writer.beginObject(1);
     writer.write(9, 0);
     writer.endObject();
-    CVelnoraVariables other;
+    CVelnoraVariables other{ENCODING_UTF8};
     other.addQuote('\'');
     loadInto(other, writer.finish());
     EXPECT_EQ(other.quotes(), std::set<char>{'\''});
@@ -173,7 +173,7 @@ TEST(VelnoraVariables, ForgedScopeCountStopsAtTheData)
     writer.beginObject(1);
     writer.write(3, uint32_t{1000000});
     writer.endObject();
-    CVelnoraVariables vars;
+    CVelnoraVariables vars{ENCODING_UTF8};
     loadInto(vars, writer.finish());
     EXPECT_EQ(vars.scopeDepth(), 0u);
 }
@@ -183,7 +183,7 @@ TEST(VelnoraVariables, BootVariables)
     CDynamicVariables settings;
     settings.setString(SETTING_GAME_DATA_PATH, "/games/x");
     settings.setString(SETTING_SAVE_DATA_PATH, "/saves/x");
-    CVelnoraVariables vars;
+    CVelnoraVariables vars{ENCODING_UTF8};
     writeDefaultVolumes(vars);
     writeBootVariables(vars, settings, "6.1", true);
     EXPECT_EQ(vars.getInt("s.engineversion"), 2664);

@@ -232,7 +232,7 @@ void CTransitionTags::savess(const CScriptBlock& block)
     }
     // Written straight below the save folder instead of changing the process's
     // current folder there and back; a file that cannot be made is skipped.
-    (void)writeWholeFile(m_engine.files().looseNames(), m_engine.settings().getString("SaveDataPath") + "\\" + name, bytes);
+    (void)writeWholeFile(m_engine.files(), m_engine.settings().getString("SaveDataPath") + "\\" + name, bytes);
     m_stage.surfaces().forgetName(file);
 }
 
