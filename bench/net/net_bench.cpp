@@ -31,7 +31,7 @@ using CLOCK = std::chrono::steady_clock;
 
 void BM_VariablesBody(benchmark::State& state)
 {
-    CVelnoraVariables variables;
+    CVelnoraVariables variables(ENCODING_UTF8);
     for (int i = 0; i < 10000; ++i)
         variables.setString("game.variable" + std::to_string(i), "value\\with\nline " + std::to_string(i));
     for (auto _ : state) {

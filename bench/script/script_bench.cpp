@@ -49,8 +49,7 @@ void BM_ParseScenario(benchmark::State& state)
 {
     const std::string text = makeScenario(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
-        auto parser = std::make_unique<CVelnoraParser>(sayTable());
-        parser->setEncoding(ENCODING_UTF8);
+        auto parser = std::make_unique<CVelnoraParser>(ENCODING_UTF8, sayTable());
         parser->parseText(text.data(), text.data() + text.size());
         benchmark::DoNotOptimize(parser->blocks().size());
         // Freeing the blocks is the cache's business, later; not parse time.
@@ -65,9 +64,9 @@ BENCHMARK(BM_ParseScenario)->Arg(10 << 20)->Iterations(5)->Unit(benchmark::kMill
 void BM_ReadCompiled(benchmark::State& state)
 {
     const std::string text = makeScenario(static_cast<size_t>(state.range(0)));
-    const std::string compiled = writeCompiledScript(parseScript(text, sayTable()));
+    const std::string compiled = writeCompiledScript(parseScript(text, ENCODING_UTF8, sayTable()));
     for (auto _ : state) {
-        CScriptData script = readCompiledScript(compiled);
+        CScriptData script = readCompiledScript(compiled, ENCODING_UTF8);
         benchmark::DoNotOptimize(script.blocks.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(compiled.size()));
@@ -81,7 +80,7 @@ void BM_CacheLoadFirst(benchmark::State& state)
     for (auto _ : state) {
         CScriptCache cache([&](const std::string& name) -> std::optional<std::string> {
             return name == "scene.iet" ? std::optional<std::string>(text) : std::nullopt;
-        });
+        }, ENCODING_UTF8);
         std::string name = "scene";
         benchmark::DoNotOptimize(cache.load(name));
     }
@@ -95,7 +94,7 @@ void BM_CacheLoadCached(benchmark::State& state)
     const std::string text = makeScenario(1 << 20);
     CScriptCache cache([&](const std::string& name) -> std::optional<std::string> {
         return name == "scene.iet" ? std::optional<std::string>(text) : std::nullopt;
-    });
+    }, ENCODING_UTF8);
     std::string first = "scene";
     (void)cache.load(first);
     for (auto _ : state) {

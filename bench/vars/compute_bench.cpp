@@ -22,7 +22,7 @@ void prepare(velnora::CCompute& calc)
 
 void runExpression(benchmark::State& state, const char* expression)
 {
-    velnora::CCompute calc;
+    velnora::CCompute calc(velnora::ENCODING_UTF8);
     prepare(calc);
     for (auto _ : state)
         benchmark::DoNotOptimize(calc.compute(expression));
@@ -32,7 +32,7 @@ void runExpression(benchmark::State& state, const char* expression)
 // The engine's store inside a macro call: reads ask the local scope first.
 void BM_StoreInScopeVariablePlusOne(benchmark::State& state)
 {
-    velnora::CVelnoraVariables store;
+    velnora::CVelnoraVariables store(velnora::ENCODING_UTF8);
     prepare(store);
     store.pushScope();
     store.currentScope()->setString("param", "7");

@@ -21,15 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CVelnoraParser::TAG_TABLE tags;
     if (withTable)
         tags = makeTagTable("[say]\n0=name\n1=text\n[if]\n0=estimate\n[&autoinsert]\n0=target\n1=command\n", encoding);
-    CVelnoraParser parser(tags);
-    parser.setEncoding(encoding);
+    CVelnoraParser parser(encoding, tags);
     parser.parseText(text.data(), text.data() + text.size());
     CScriptData parsed = parser.take();
 
-    CScriptData back = readCompiledScript(writeCompiledScript(parsed));
+    CScriptData back = readCompiledScript(writeCompiledScript(parsed), encoding);
     if (back.blocks != parsed.blocks || back.labels != parsed.labels || !back.messages.empty())
         __builtin_trap();
 
-    readCompiledScript(text);
+    readCompiledScript(text, encoding);
     return 0;
 }

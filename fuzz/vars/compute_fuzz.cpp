@@ -11,9 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     // The first byte picks the encoding so multibyte literals are covered.
-    velnora::setEngineEncoding(static_cast<velnora::ENCODING>(data[0] % 3));
-    velnora::CCompute calc;
-    velnora::setEngineEncoding(velnora::ENCODING_UTF8);
+    velnora::CCompute calc(static_cast<velnora::ENCODING>(data[0] % 3));
     calc.addQuote('\'');
     calc.setInt("i", 2);
     calc.setString("s", "0x1f");

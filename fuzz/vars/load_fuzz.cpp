@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     velnora::CSerializer reader;
     if (reader.open(form, velnora::CMemory::copyOf(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1))))
         return 0;
-    velnora::CVelnoraVariables variables;
+    velnora::CVelnoraVariables variables(velnora::ENCODING_UTF8);
     variables.setInt("g.kept", 1);
     reader.read(1, variables);
     variables.compute("a+1");

@@ -270,7 +270,7 @@ void bilinearRow(const CBilinearRun& run, int32_t count, CPixel* out)
     const size_t pitch = run.pitch;
     const int64_t du = run.du, dv = run.dv;
     int64_t u = run.u - kHalfPixel, v = run.v - kHalfPixel;
-    TSampleBlock<n> block;
+    TSampleBlock<n> block {}; // zeroed once a row: GCC at -O3 cannot see every lane is written before it is read
     int32_t i = 0;
     if constexpr (S::kWide) {
         const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
