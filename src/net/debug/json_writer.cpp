@@ -1,6 +1,7 @@
 #include "net/debug/json_writer.h"
 
 #include <charconv>
+#include <type_traits>
 #include <cmath>
 
 namespace velnora {
@@ -141,45 +142,25 @@ CJsonWriter& CJsonWriter::value(std::string_view text)
     return *this;
 }
 
-CJsonWriter& CJsonWriter::value(int64_t number)
+// Shortest round-trip digits; JSON has no infinity or NaN, so those are null.
+template <class T>
+CJsonWriter& CJsonWriter::number(T value)
 {
-    separate();
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, number);
-    m_text.append(digits, result.ptr);
-    return *this;
-}
-
-CJsonWriter& CJsonWriter::value(uint64_t number)
-{
-    separate();
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, number);
-    m_text.append(digits, result.ptr);
-    return *this;
-}
-
-CJsonWriter& CJsonWriter::value(double number)
-{
-    if (!std::isfinite(number))
-        return null();
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value))
+            return null();
+    }
     separate();
     char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
     m_text.append(digits, result.ptr);
     return *this;
 }
 
-CJsonWriter& CJsonWriter::value(float number)
-{
-    if (!std::isfinite(number))
-        return null();
-    separate();
-    char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, number);
-    m_text.append(digits, result.ptr);
-    return *this;
-}
+CJsonWriter& CJsonWriter::value(int64_t number) { return this->number(number); }
+CJsonWriter& CJsonWriter::value(uint64_t number) { return this->number(number); }
+CJsonWriter& CJsonWriter::value(double number) { return this->number(number); }
+CJsonWriter& CJsonWriter::value(float number) { return this->number(number); }
 
 CJsonWriter& CJsonWriter::value(bool flag)
 {

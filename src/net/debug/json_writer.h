@@ -40,6 +40,8 @@ private:
     CJsonWriter& open(char bracket);
     CJsonWriter& close(char bracket);
     void separate();
+    template <class T>
+    CJsonWriter& number(T value);
 
     std::string m_text;
     // Whether the open container already holds a member.
