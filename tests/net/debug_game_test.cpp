@@ -1,6 +1,7 @@
 // The debug server and the debugger channel of whole games.
 #include "game_run.h"
 #include "support/debugger_end.h"
+#include "support/local_port.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -19,25 +20,6 @@
 namespace velnora::test {
 namespace {
 
-// A port in the debug tag's range that nothing listens on now.
-int freePort()
-{
-    std::mt19937 random(static_cast<unsigned>(getpid()));
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int port = 20000 + static_cast<int>(random() % 20000);
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        if (free)
-            return port;
-    }
-    return 0;
-}
-
 std::string shell(const std::string& command)
 {
     std::string text;
@@ -54,13 +36,11 @@ TEST(DebugGame, CurlReachesTheServerOfARealtimeHeadlessRun)
 {
     if (std::system("curl --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "curl is not installed";
-    const int port = freePort();
+    const int port = freeLoopbackPort();
     ASSERT_NE(port, 0);
     // the token file goes to this run's own runtime folder
     CTempDir runtime;
-    const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string restore = savedRuntime ? savedRuntime : "";
-    setenv("XDG_RUNTIME_DIR", runtime.str().c_str(), 1);
+    const CScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.str());
     const std::string url = "http://127.0.0.1:" + std::to_string(port);
     const std::string tokenFile = runtime.str() + "/velnora/debug-" + std::to_string(port) + ".token";
     const std::string post = "curl -s -m 2 -d \"function f(o) o:setHttpResponse('pong') end\" ";
@@ -80,10 +60,6 @@ TEST(DebugGame, CurlReachesTheServerOfARealtimeHeadlessRun)
                                    .frames = 240,
                                    .extraArguments = { "--realtime" } });
     const std::string answered = answers.get();
-    if (savedRuntime)
-        setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(answered, "hello\nmain.iet(4): \np{color:red}\n403 Forbidden\n403 Forbidden\npong");
     // the run took its token file with it
@@ -96,12 +72,10 @@ TEST(DebugGame, TheLauncherPortStaysAndTheScenarioPausesAndGoesOn)
 {
     if (std::system("curl --version > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "curl is not installed";
-    const int port = freePort();
+    const int port = freeLoopbackPort();
     ASSERT_NE(port, 0);
     CTempDir runtime;
-    const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string restore = savedRuntime ? savedRuntime : "";
-    setenv("XDG_RUNTIME_DIR", runtime.str().c_str(), 1);
+    const CScopedEnv runtimeFolder("XDG_RUNTIME_DIR", runtime.str());
     const std::string url = "http://127.0.0.1:" + std::to_string(port);
     const std::string token = "-H \"X-Velnora-Token: $(cat " + runtime.str() + "/velnora/debug-"
         + std::to_string(port) + ".token)\" ";
@@ -123,10 +97,6 @@ TEST(DebugGame, TheLauncherPortStaysAndTheScenarioPausesAndGoesOn)
                                    .frames = 240,
                                    .extraArguments = { "--realtime", "--debug-server=" + std::to_string(port) } });
     const std::string answered = answers.get();
-    if (savedRuntime)
-        setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     std::istringstream lines(answered);
     std::string paused;

@@ -6,6 +6,7 @@
 // fragment, as the console shows it; without it the page only reads.
 #include "devtools_pipe.h"
 #include "support/game_run.h"
+#include "support/local_port.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -28,24 +29,6 @@ namespace velnora::test {
 namespace {
 
 using JSON = nlohmann::json;
-
-int freePort()
-{
-    std::mt19937 random(static_cast<unsigned>(getpid()) * 7919u);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int port = 20000 + static_cast<int>(random() % 20000);
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        close(fd);
-        if (free)
-            return port;
-    }
-    return 0;
-}
 
 // build/velnora as a child process, ended when the object goes.
 class CGameProcess {
@@ -136,7 +119,7 @@ protected:
         const std::string chromium = CDevToolsPipe::findBrowser();
         if (chromium.empty())
             GTEST_SKIP() << "skipped: no Chromium found (install the Debian package chromium, or set VELNORA_CHROMIUM)";
-        m_port = freePort();
+        m_port = freeLoopbackPort();
         ASSERT_NE(m_port, 0);
         m_folder.write("game/system.ini", systemIni(1, 3));
         m_folder.write("game/main.iet", "[var name=g.greeting data=hello]\n"
